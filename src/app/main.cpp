@@ -1,0 +1,2 @@
+// viradav: the control program of the OMNIBRENNER EPROM programmer.
+int main() { return 0; }

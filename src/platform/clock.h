@@ -1,0 +1,20 @@
+// Time: a monotonic clock in microseconds and waits. The host backend follows the
+// real time; the virtual clock (tests, the simulated card's "virtual" speed) only
+// advances when someone waits on it, so every run gives the same result.
+#pragma once
+
+#include <cstdint>
+
+namespace viradav {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Microseconds since an arbitrary start; never goes backwards.
+  virtual uint64_t NowMicros() = 0;
+  // Returns once at least `micros` microseconds have passed.
+  virtual void DelayMicros(uint64_t micros) = 0;
+  void DelayMs(unsigned ms) { DelayMicros(uint64_t{ms} * 1000); }
+};
+
+}  // namespace viradav
