@@ -1,0 +1,174 @@
+// Keyboard input and input fields: the key reader that folds the PC's extended keys
+// into single-byte codes, the line editor all fields are built on, the text, hex byte
+// and hex address fields, positioned output relative to the current window, the error
+// beep, the program's colour scheme and the screen state kept from start-up to
+// shutdown. Owns the editor's options and the outcome of the last field (AbortFlag is
+// the run's, shared with everyone). Never shows a message: refused keys beep.
+// Field positions are relative to the current window's interior, counted from 1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/run_values.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "tui/menu_style.h"
+#include "tui/video.h"
+#include "tui/windows.h"
+
+namespace viradav {
+
+// Codes GetKey returns. Cursor keys share their code with their Ctrl-letter twin.
+namespace InputKey {
+constexpr uint8_t None = 0;        // an extended key without a code of its own
+constexpr uint8_t CtrlLeft = 1;    // Ctrl-A
+constexpr uint8_t Right = 4;       // Ctrl-D
+constexpr uint8_t Up = 5;          // Ctrl-E
+constexpr uint8_t CtrlRight = 6;   // Ctrl-F
+constexpr uint8_t Del = 7;         // Ctrl-G
+constexpr uint8_t Backspace = 8;
+constexpr uint8_t Tab = 9;
+constexpr uint8_t Enter = 13;
+constexpr uint8_t CtrlR = 18;
+constexpr uint8_t Left = 19;       // Ctrl-S
+constexpr uint8_t CtrlT = 20;
+constexpr uint8_t Ins = 22;        // Ctrl-V
+constexpr uint8_t Down = 24;       // Ctrl-X
+constexpr uint8_t CtrlY = 25;
+constexpr uint8_t Esc = 27;
+constexpr uint8_t F1 = 187;        // F1..F10 are 187..196 (128 + scan code)
+constexpr uint8_t F10 = 196;
+constexpr uint8_t Home = 199;
+constexpr uint8_t PgUp = 201;
+constexpr uint8_t End = 207;
+constexpr uint8_t PgDn = 209;
+constexpr uint8_t F(int n) { return static_cast<uint8_t>(F1 + n - 1); }
+}  // namespace InputKey
+
+// Colours of the program by role, 4-bit colour numbers.
+struct ColourScheme {
+  uint8_t ScreenFg, ScreenBg;       // outside any window, the command indicator, clearing
+  uint8_t WindowFg, WindowBg;       // windows, dialogs, input fields at rest
+  uint8_t ChangedFg;                // a field's text once changed (on WindowBg)
+  uint8_t BoxFg, BoxBg;             // help line, notice and question boxes
+  uint8_t BoxHighlight;             // key names in the help line, marked letters in boxes
+  uint8_t ErrorFg, ErrorHighlight, ErrorBg;  // the error box
+};
+
+constexpr ColourScheme ColourVariant{
+    .ScreenFg = 7, .ScreenBg = 0, .WindowFg = 14, .WindowBg = 1, .ChangedFg = 15,
+    .BoxFg = 0, .BoxBg = 7, .BoxHighlight = 4,
+    .ErrorFg = 15, .ErrorHighlight = 14, .ErrorBg = 4};
+constexpr ColourScheme MonochromeVariant{
+    .ScreenFg = 7, .ScreenBg = 0, .WindowFg = 7, .WindowBg = 0, .ChangedFg = 15,
+    .BoxFg = 0, .BoxBg = 7, .BoxHighlight = 0,
+    .ErrorFg = 0, .ErrorHighlight = 0, .ErrorBg = 7};
+
+// displayClass as Video::DisplayClass: 1 monochrome, 2 colour.
+constexpr ColourScheme ColourSchemeFor(uint8_t displayClass) {
+  return displayClass == 1 ? MonochromeVariant : ColourVariant;
+}
+
+// The menu engine's default style with the application's frame colours.
+constexpr MenuStyle AppMenuStyleFor(uint8_t displayClass) {
+  MenuStyle style = DefaultMenuStyle(displayClass);
+  style.FrameFg = displayClass == 1 ? 15 : 7;
+  style.FrameBg = displayClass == 1 ? 0 : 1;
+  return style;
+}
+
+// Text fields accept TextChars and move by words; hex fields accept HexChars, upper-cased.
+enum class FieldKind : uint8_t { Text, Hex };
+
+// What the screen looked like when the program started.
+struct SavedScreen {
+  uint8_t CursorCol = 1, CursorRow = 1;
+  uint8_t CursorStart = 0, CursorEnd = 0;
+  bool CursorShown = true;
+  uint8_t VideoMode = 3;
+  uint8_t ScreenRows = 25;
+};
+
+class Input {
+ public:
+  Input(Video& video, Windows& windows, Keyboard& keyboard, Speaker& speaker, RunValues& run)
+      : Video_(video), Windows_(windows), Keyboard_(keyboard), Speaker_(speaker), Run_(run) {}
+
+  // Options of the line editor, set by callers before a field and left as they are.
+  bool InsertMode = true;        // false: overwrite. Ins toggles it inside a field only.
+  bool VerticalKeysEnd = false;  // Up, Down, PgUp, PgDn end the field (else they beep)
+  bool FunctionKeysEnd = false;  // F1..F10 end the field (else they beep)
+  bool ExitAtEnd = false;        // typing into the last position or a cursor/function key ends it
+
+  // Outcome of the last field; read it right after the field returns. AbortFlag (Esc)
+  // is RunValues::AbortFlag.
+  bool FieldDone = false;
+  bool FieldChanged = false;
+  bool FieldFunctionKey = false;
+  bool FieldVerticalKey = false;
+  uint8_t LastKey = 0;           // last key the editor read (callers may store theirs too)
+  bool FirstKeyClears = true;    // the next accepted character replaces the whole text
+
+  // Chosen by SaveScreenState from the display class.
+  ColourScheme Colours = ColourVariant;
+  MenuStyle AppMenuStyle = AppMenuStyleFor(2);
+
+  // Waits for a key and gives its code (InputKey); unmapped extended keys give 0.
+  uint8_t GetKey();
+  // The error beep: 880 Hz for 100 ms.
+  void Beep();
+  // Cursor shape underline (insert) or block (overwrite) when the cursor is visible,
+  // and the keyboard status Insert bit to match.
+  void SetInsertMode(bool on);
+  // SetInsertMode(InsertMode), then the cursor to (col, row) of the current window's
+  // interior, or of the screen when no window is current.
+  void PlaceCursor(int col, int row);
+  // PlaceCursor, then the text in the current window's colours (screen colours without
+  // a window). Clipped at the interior's right edge.
+  void WriteAt(int col, int row, const std::string& text);
+  // Pads or cuts text to width (the caller's text changes) and writes it in the window
+  // colours of the scheme, or with the changed-field foreground when changed.
+  void WriteField(int col, int row, std::string& text, int width, bool changed);
+
+  // FirstKeyClears on, outcomes cleared, LastKey 0. Run at the start of every field.
+  void ResetFieldState();
+  // The line editor. mode 0 only prepares the text (padded to width) and sets FieldDone;
+  // mode 1 edits until Enter, Esc, an ending key or ExitAtEnd. The text comes back
+  // padded to width; after Esc it is the text the call began with.
+  void EditLine(uint8_t mode, int col, int row, std::string& text, int width, FieldKind kind);
+  // Label at (col, row), field right after it. The text comes back without leading
+  // blanks, padded to width.
+  void EditTextField(uint8_t mode, int col, int row, const std::string& label,
+                     std::string& text, int width);
+  // Two hex digits. A non-empty entry is parsed into value; an empty one leaves it.
+  void EditHexByteField(uint8_t mode, int col, int row, const std::string& label,
+                        uint8_t& value);
+  // Six hex digits; what is entered is cut to 24 bits.
+  void EditHexAddressField(uint8_t mode, int col, int row, const std::string& label,
+                           int32_t& value);
+
+  // Start-up: editor options to their defaults, colour scheme and AppMenuStyle for the
+  // display, the screen state recorded, the screen cleared, cursor at 1, 1.
+  void SaveScreenState();
+  // Shutdown: the recorded mode and rows again if they changed, the screen cleared in
+  // 7 on 0, the recorded cursor shape, position and visibility back.
+  void RestoreScreenState();
+  const SavedScreen& Saved() const { return Saved_; }
+
+ private:
+  // Writes text at an interior position (absolute without a window) in the colours.
+  void WriteText(int col, int row, const std::string& text, uint8_t fg, uint8_t bg);
+  // The three fields' common loop: edit, trim, redraw at rest.
+  void RunField(uint8_t mode, int col, int row, std::string& text, int width, FieldKind kind);
+
+  Video& Video_;
+  Windows& Windows_;
+  Keyboard& Keyboard_;
+  Speaker& Speaker_;
+  RunValues& Run_;
+  uint8_t LastRead_ = 0;         // last key any field read; LastKey after a display-only call
+  SavedScreen Saved_;
+};
+
+}  // namespace viradav
