@@ -1,0 +1,45 @@
+// Message boxes and status lines: numbered errors (ReportError), yes/no questions
+// (AskYesNo) and notices (ShowNotice), each in a one-line framed box in the middle of
+// the screen; the check of the last file operation (IOCheck); the bottom key line;
+// the running command's name in the top frame line. AbortFlag is the channel back to
+// the callers: an error always sets it, a question sets it when Esc ended it.
+// Boxes are modal and leave the screen as they found it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace viradav {
+
+class Dos;
+class Input;
+class Windows;
+struct RunValues;
+struct Window;
+
+class Messages {
+ public:
+  Messages(Windows& windows, Input& input, Dos& dos, RunValues& run)
+      : Windows_(windows), Input_(input), Dos_(dos), Run_(run) {}
+
+  // Shows error n with an optional detail, waits for Esc, sets AbortFlag.
+  void ReportError(uint8_t n, const std::string& detail);
+  // Asks question n ("@" replaced by the parameter). True for yes; Esc sets AbortFlag.
+  bool AskYesNo(uint8_t n, const std::string& parameter);
+  // Shows notice n until any key.
+  void ShowNotice(uint8_t n);
+  // Takes the result of the last DOS file operation (Dos::IOResult) into LastIOError;
+  // when it failed, reports error n with the file name and the code. True on failure.
+  bool IOCheck(uint8_t n, const std::string& fileName);
+  void ShowKeyLine(Window* window, const std::string& text, const std::string& keys);
+  void RestoreKeyLine(Window* window);
+  static std::string MemoryKindName(uint8_t kind);
+
+ private:
+  Windows& Windows_;
+  Input& Input_;
+  Dos& Dos_;
+  RunValues& Run_;
+};
+
+}  // namespace viradav
