@@ -1,0 +1,187 @@
+// The DOS file services as the program knows them from DOS and the Turbo Pascal
+// run-time: record files of a fixed record size with the count of records moved, a
+// text reader with a 4096-byte buffer that delivers lines, find-first/find-next by
+// mask and attribute, full-path expansion and splitting, delete, rename, file
+// attributes, the current directory, free disk space and free dynamic memory, the
+// environment, and the DOS error code of the last operation.
+//
+// Names are DOS names: drive "C:", backslashes, 8.3 components, upper case (look-up is
+// case-insensitive). Only drive C: exists. Backends own their open files and search
+// snapshots; nothing here ever shows a message or throws.
+//
+// Result channels, as in Turbo Pascal:
+//  - IOResult(): the code of the last file operation (Rewrite, Reset, TextReset, Seek,
+//    BlockRead, BlockWrite, FileSize, FilePos, ReadLn, TextEof, Close, Erase, Rename,
+//    ChDir), 0 on success; reading it clears it. Every operation sets it anew, so
+//    unlike Turbo Pascal a pending error never blocks the next operation.
+//  - FindFirst, FindNext, GetFAttr, Erase, Rename and ChDir also return their code
+//    directly; the Dos-unit calls (FindFirst, FindNext, GetFAttr) leave it in
+//    DosError() as well, which reading does not clear.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace viradav {
+
+// DOS error codes (int 21h) and Turbo Pascal run-time codes (100 and up).
+namespace DosCode {
+constexpr uint16_t Ok = 0;
+constexpr uint16_t InvalidFunction = 1;
+constexpr uint16_t FileNotFound = 2;      // the last component of a name does not exist
+constexpr uint16_t PathNotFound = 3;      // a directory on the way does not exist, or a bad name
+constexpr uint16_t TooManyOpenFiles = 4;
+constexpr uint16_t AccessDenied = 5;      // read-only, exists already, a directory, outside the drive
+constexpr uint16_t InvalidHandle = 6;
+constexpr uint16_t InvalidAccessCode = 12;  // record size 0
+constexpr uint16_t InvalidDrive = 15;     // a drive letter other than C:
+constexpr uint16_t CurrentDirectory = 16; // cannot remove/rename the current directory
+constexpr uint16_t NotSameDevice = 17;    // rename to another drive
+constexpr uint16_t NoMoreFiles = 18;      // find-first found nothing / find-next is through
+constexpr uint16_t DiskRead = 100;        // the host could not read (Turbo Pascal)
+constexpr uint16_t DiskWrite = 101;       // disk full or a write the host refused (Turbo Pascal)
+constexpr uint16_t FileNotOpen = 103;     // handle not open (Turbo Pascal)
+constexpr uint16_t WriteProtected = 150;  // read-only file system (critical error)
+constexpr uint16_t DeviceFault = 162;     // any other host failure (hardware failure)
+}  // namespace DosCode
+
+// File attribute bits, as in the DOS directory entry.
+namespace DosAttr {
+constexpr uint8_t ReadOnly = 0x01;
+constexpr uint8_t Hidden = 0x02;
+constexpr uint8_t SysFile = 0x04;
+constexpr uint8_t VolumeId = 0x08;
+constexpr uint8_t Directory = 0x10;
+constexpr uint8_t Archive = 0x20;
+constexpr uint8_t AnyFile = 0x3F;
+}  // namespace DosAttr
+
+// One open file. Id 0 is "not open"; Close sets it back to 0.
+struct DosFile {
+  int32_t Id = 0;
+  bool IsOpen() const { return Id > 0; }
+};
+
+enum class DosOpenMode : uint8_t { ReadOnly, ReadWrite };
+
+// What a directory search delivers about one entry.
+struct DosDirEntry {
+  uint8_t Attr = 0;
+  uint32_t Time = 0;  // packed DOS date and time: date in the high word, time in the low
+  uint32_t Size = 0;  // bytes
+  std::string Name;   // 8.3, upper case, "NAME.EXT" (no dot when there is no extension)
+};
+
+// The search record of FindFirst/FindNext. The matches are taken as a snapshot when
+// FindFirst runs; copies of a SearchRec share the snapshot and go on independently.
+struct SearchRec : DosDirEntry {
+  std::shared_ptr<const std::vector<DosDirEntry>> Matches;
+  size_t Next = 0;  // index of the match FindNext delivers
+};
+
+// Packed DOS date/time from its parts (year 1980..2107, seconds rounded down to even).
+uint32_t PackDosTime(int year, int month, int day, int hour, int minute, int second);
+
+class Dos {
+ public:
+  virtual ~Dos() = default;
+
+  // Creates the file, or truncates an existing one, and opens it for reading and
+  // writing with records of `recordSize` bytes (1..65535). A new file gets a lower-case
+  // host name. Failure: a closed DosFile and IOResult 2, 3, 4, 5, 12, 15, 150.
+  virtual DosFile Rewrite(const std::string& name, uint16_t recordSize) = 0;
+  // Opens an existing file at record 0. Failure: a closed DosFile, IOResult as above.
+  virtual DosFile Reset(const std::string& name, uint16_t recordSize, DosOpenMode mode) = 0;
+  // Moves to record `record`. Seeking beyond the end is allowed: a read there moves 0
+  // records, a write there extends the file (the gap reads as zero bytes).
+  virtual void Seek(DosFile f, uint32_t record) = 0;
+  // Reads up to `count` records into `buffer` (count × record size bytes of room).
+  // Returns the whole records read; a partial record at the end of the file is read
+  // into the buffer too but not counted. Reaching the end is not an error (IOResult
+  // 0); a host read failure gives 100.
+  virtual uint32_t BlockRead(DosFile f, void* buffer, uint32_t count) = 0;
+  // Writes `count` records. Returns the whole records written; when fewer than `count`
+  // were written (disk full) IOResult is 101, never 0.
+  virtual uint32_t BlockWrite(DosFile f, const void* buffer, uint32_t count) = 0;
+  // Size of the file in whole records, and the current record number.
+  virtual uint32_t FileSize(DosFile f) = 0;
+  virtual uint32_t FilePos(DosFile f) = 0;
+  // Closes a record or text file and sets f.Id to 0. A file not open gives 103.
+  virtual void Close(DosFile& f) = 0;
+
+  // Opens an existing file read-only as a text file, read through a 4096-byte buffer.
+  virtual DosFile TextReset(const std::string& name) = 0;
+  // Reads the next line into `line`: its bytes as they are (code page 437), without
+  // the line end. A line end is CR LF, LF alone or CR alone. A line longer than 255
+  // bytes is cut at 255 and the rest of it skipped. Ctrl-Z (1Ah) ends the file: nothing
+  // from it on is ever delivered. At the end of the file the line is empty and the
+  // result true. False (and IOResult 100 or 103) when the host read failed.
+  virtual bool ReadLn(DosFile f, std::string& line) = 0;
+  // True when no byte is left before the physical end or a Ctrl-Z (after the last
+  // line end has been consumed by ReadLn). May refill the buffer; a failing refill
+  // gives true and IOResult 100.
+  virtual bool TextEof(DosFile f) = 0;
+
+  // Finds the first entry of the directory of `mask` whose name matches the mask's
+  // last component ("*" and "?" as DOS treats them: "*.HEX", "A?C.*", "*.*") and whose
+  // attributes are allowed by `attr`: normal files always; hidden, system and
+  // directory entries only when their bit is in `attr`. Matches come in name order;
+  // non-root directories also hold "." and "..". Returns 0 with the entry in `s`,
+  // 3 when the directory does not exist, 18 when nothing matches, 15 another drive.
+  virtual uint16_t FindFirst(const std::string& mask, uint8_t attr, SearchRec& s) = 0;
+  // The next match of the same search: 0, or 18 when there is none.
+  uint16_t FindNext(SearchRec& s);
+  // Result of the last FindFirst, FindNext or GetFAttr; not cleared by reading.
+  uint16_t DosError() const { return DosError_; }
+
+  // Attributes of a file or directory: 0 and `attr` set, or 2, 3, 15.
+  virtual uint16_t GetFAttr(const std::string& name, uint8_t& attr) = 0;
+  // Deletes a file (not a directory: 5). Returns and leaves in IOResult 0, 2, 3, 5, 15.
+  virtual uint16_t Erase(const std::string& name) = 0;
+  // Renames or moves a file within the drive; `newName` must not exist (5). A new
+  // name on another drive gives 17. Returns and leaves in IOResult 0, 2, 3, 5, 15, 17.
+  virtual uint16_t Rename(const std::string& oldName, const std::string& newName) = 0;
+  // Makes `dir` the current directory: 0, 3, 15.
+  virtual uint16_t ChDir(const std::string& dir) = 0;
+  // The current directory of a drive (0 = current drive, 3 = C:), "C:\" or "C:\DATA";
+  // "" for a drive that does not exist.
+  virtual std::string GetDir(uint8_t drive) = 0;
+  // Free bytes of a drive (0 = current, 3 = C:); -1 when the drive does not exist.
+  // The value may exceed 32 bits.
+  virtual int64_t DiskFree(uint8_t drive) = 0;
+  // Free dynamic memory in bytes (Turbo Pascal's MemAvail).
+  virtual int32_t MemAvail() = 0;
+  // An environment variable, "" when unset. For PATH: ";"-separated entries that a
+  // caller completes with "\" and a file name. An entry is a DOS directory ("C:\BIN")
+  // or, for a host directory outside the drive, that directory's absolute host path
+  // ("/usr/local/etc"); see the backend for what such a name allows.
+  virtual std::string GetEnv(const std::string& name) = 0;
+
+  // Reads and clears the code of the last file operation.
+  uint16_t IOResult() {
+    uint16_t code = IOResult_;
+    IOResult_ = 0;
+    return code;
+  }
+
+  // The full DOS path of a name: drive and current directory added, "/" taken as "\",
+  // "." and ".." resolved (".." at the root stays at the root), letters in upper case,
+  // wildcards kept. A trailing "\" stays: "C:\DATA\" expands to itself.
+  std::string FExpand(const std::string& name);
+  // Splits a path into directory (with drive and trailing "\"), name (at most 8
+  // characters) and extension (with its dot, at most 4), as Turbo Pascal's FSplit.
+  static void FSplit(const std::string& path, std::string& dir, std::string& name,
+                     std::string& ext);
+
+ protected:
+  void SetIOResult(uint16_t code) { IOResult_ = code; }
+  uint16_t SetDosError(uint16_t code) { return DosError_ = code; }
+
+ private:
+  uint16_t IOResult_ = 0;
+  uint16_t DosError_ = 0;
+};
+
+}  // namespace viradav
