@@ -47,6 +47,7 @@ uint8_t ScriptedKeyboard::ReadKey() {
     HavePendingScan_ = false;
     return PendingScan_;
   }
+  if (BeforeRead) BeforeRead();
   BiosKey key{27, 0x01};
   if (Script_.empty()) {
     ++ReadsPastEnd;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ class ScriptedKeyboard : public Keyboard {
   bool KeyPressed() override;
   uint8_t StatusByte() const override { return Status_; }
   void SetStatusByte(uint8_t value) override { Status_ = value; }
+
+  // Called before every key is taken from the script (not for a pending scan code):
+  // lets a test look at the screen while a modal box waits.
+  std::function<void()> BeforeRead;
 
   size_t Pending() const { return Script_.size() + (HavePendingScan_ ? 1 : 0); }
   unsigned ReadsPastEnd = 0;

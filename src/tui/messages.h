@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace viradav {
 
@@ -36,6 +37,14 @@ class Messages {
   static std::string MemoryKindName(uint8_t kind);
 
  private:
+  static int BoxLeft(int lineLength);
+  int BoxRow() const;
+  // Creates, titles and shows a one-row box of the given interior width holding the
+  // line; none when it cannot be shown.
+  Window* OpenBox(const std::string& line, int width, bool error, std::string_view title);
+  void Highlight(int col, int count, bool error);
+  void CloseBox(Window* box, bool cursorWasVisible);
+
   Windows& Windows_;
   Input& Input_;
   Dos& Dos_;
