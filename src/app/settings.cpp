@@ -1,0 +1,149 @@
+#include "app/settings.h"
+
+#include <algorithm>
+
+#include "app/run_values.h"
+#include "platform/dos.h"
+#include "tui/messages.h"
+
+namespace viradav {
+
+namespace {
+
+constexpr size_t OffIoBase = 0;
+constexpr size_t OffDeviceIndex = 2;
+constexpr size_t OffVppIndex = 3;
+constexpr size_t OffMemoryKind = 4;
+constexpr size_t OffModeIndex = 5;
+constexpr size_t OffDefaultFileName = 6;  // length byte, then the characters
+constexpr size_t OffModifyAllowed = 86;
+
+constexpr uint8_t ErrorNotLoaded = 32;  // "Konfiguration nicht geladen"
+constexpr uint8_t ErrorOpen = 7;        // "Fehler beim Öffnen von"
+constexpr uint8_t ErrorWrite = 2;       // "Schreibfehler"
+constexpr uint8_t ErrorClose = 8;       // "Fehler beim Schließen von"
+constexpr uint8_t QuestionUnlock = 19;  // "Modify gesperrt. ERLAUBEN?"
+constexpr uint8_t QuestionLock = 20;    // "Modify möglich. SPERREN?"
+
+// What FSearch accepts: a name that exists and is neither a directory nor a volume label.
+bool IsPlainFile(Dos& dos, const std::string& name) {
+  uint8_t attr = 0;
+  if (dos.GetFAttr(name, attr) != DosCode::Ok) return false;
+  return (attr & (DosAttr::Directory | DosAttr::VolumeId)) == 0;
+}
+
+}  // namespace
+
+SettingsRecord EncodeSettings(const Settings& s) {
+  SettingsRecord r{};
+  r[OffIoBase] = static_cast<uint8_t>(s.IoBase & 0xFF);
+  r[OffIoBase + 1] = static_cast<uint8_t>(s.IoBase >> 8);
+  r[OffDeviceIndex] = s.DeviceIndex;
+  r[OffVppIndex] = s.VppIndex;
+  r[OffMemoryKind] = s.MemoryKind;
+  r[OffModeIndex] = s.ModeIndex;
+  const size_t length = std::min(s.DefaultFileName.size(), SettingsNameCapacity);
+  r[OffDefaultFileName] = static_cast<uint8_t>(length);
+  std::copy_n(s.DefaultFileName.begin(), length, r.begin() + OffDefaultFileName + 1);
+  r[OffModifyAllowed] = s.ModifyAllowed;
+  return r;
+}
+
+bool DecodeSettings(const SettingsRecord& r, Settings& s) {
+  s.IoBase = static_cast<uint16_t>(r[OffIoBase] | (r[OffIoBase + 1] << 8));
+  s.DeviceIndex = r[OffDeviceIndex];
+  s.VppIndex = r[OffVppIndex];
+  s.MemoryKind = r[OffMemoryKind];
+  s.ModeIndex = r[OffModeIndex];
+  const size_t stored = r[OffDefaultFileName];
+  const size_t length = std::min(stored, SettingsNameCapacity);
+  const auto text = r.begin() + OffDefaultFileName + 1;
+  s.DefaultFileName.assign(text, text + length);
+  s.ModifyAllowed = r[OffModifyAllowed];
+  return stored == length;
+}
+
+std::string SettingsFile::SearchSettingsFile() {
+  const std::string base = SettingsBaseName;
+  if (IsPlainFile(Dos_, base)) return base;
+  const std::string path = Dos_.GetEnv("PATH");
+  size_t from = 0;
+  while (from <= path.size()) {
+    size_t to = path.find(';', from);
+    if (to == std::string::npos) to = path.size();
+    std::string dir = path.substr(from, to - from);
+    from = to + 1;
+    if (dir.empty()) continue;  // an empty entry would only repeat the current directory
+    if (dir.back() != '\\' && dir.back() != ':') dir += '\\';
+    const std::string candidate = dir + base;
+    if (IsPlainFile(Dos_, candidate)) return candidate;
+  }
+  return "";
+}
+
+void SettingsFile::LoadSettings() {
+  bool loaded = false;
+  const std::string found = SearchSettingsFile();
+  if (!found.empty()) {
+    // Kept whole even beyond 79 characters: a cut name would make Save Options write
+    // some other file than the one read.
+    SettingsFileName = found;
+    DosFile f = Dos_.Reset(SettingsFileName, SettingsRecordSize, DosOpenMode::ReadOnly);
+    uint16_t code = Dos_.IOResult();
+    if (code == DosCode::Ok) {
+      // Read into a record of our own: a short file must leave Record untouched.
+      SettingsRecord bytes{};
+      const uint32_t records = Dos_.BlockRead(f, bytes.data(), 1);
+      code = Dos_.IOResult();
+      if (code == DosCode::Ok && records != 1) code = DosCode::DiskRead;  // short read
+      Dos_.Close(f);
+      Dos_.IOResult();  // a failing close of a file only read loses nothing
+      if (code == DosCode::Ok) {
+        DecodeSettings(bytes, Record);  // an over-long name length is clamped there
+        loaded = true;
+      }
+    }
+    Run_.LastIOError = code;
+  }
+  if (!loaded) {
+    Messages_.ReportError(ErrorNotLoaded, "");
+    return;
+  }
+  Run_.DefaultFileName = Record.DefaultFileName;
+  Run_.MemoryKind = Record.MemoryKind;
+  Run_.DeviceIndex = Record.DeviceIndex;
+  Run_.VppIndex = Record.VppIndex;
+  Run_.ModeIndex = Record.ModeIndex;
+  Run_.IoBase = Record.IoBase;
+  // Only 1 means allowed, as the command guard and Data Modify test it; any other
+  // byte counts as locked.
+  Run_.ModifyAllowed = Record.ModifyAllowed == 1;
+}
+
+void SettingsFile::SaveOptions() {
+  Record.IoBase = Run_.IoBase;
+  Record.ModifyAllowed = Run_.ModifyAllowed ? 1 : 0;
+  DosFile f = Dos_.Rewrite(SettingsFileName, SettingsRecordSize);
+  if (Messages_.IOCheck(ErrorOpen, SettingsFileName)) return;
+  const SettingsRecord bytes = EncodeSettings(Record);
+  Dos_.BlockWrite(f, bytes.data(), 1);
+  if (Messages_.IOCheck(ErrorWrite, SettingsFileName)) {
+    // Do not leave the handle open behind the error; the write error is the one shown.
+    Dos_.Close(f);
+    Dos_.IOResult();
+    return;
+  }
+  Dos_.Close(f);
+  Messages_.IOCheck(ErrorClose, SettingsFileName);
+}
+
+void ToggleDataModify(RunValues& run, Messages& messages) {
+  run.AbortFlag = false;
+  if (run.ModifyAllowed) {
+    if (messages.AskYesNo(QuestionLock, "") && !run.AbortFlag) run.ModifyAllowed = false;
+  } else {
+    if (messages.AskYesNo(QuestionUnlock, "")) run.ModifyAllowed = true;
+  }
+}
+
+}  // namespace viradav

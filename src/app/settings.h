@@ -1,0 +1,85 @@
+// The persisted options: the 87-byte Settings record of the settings file VIRADAV.CFG
+// (I/O base, default target, default file name, Data Modify lock), its search at
+// start-up, its writing by Save Options, and the Data Modify command.
+// Owns the record in memory and the name of the file it came from. Reports its own
+// failures through Messages (errors 32, 7, 2, 8); never throws.
+// The values read are taken over without range checks: whoever indexes a table with
+// them (the device catalogue) checks them there.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace viradav {
+
+class Dos;
+class Messages;
+struct RunValues;
+
+constexpr uint16_t SettingsRecordSize = 87;
+constexpr size_t SettingsNameCapacity = 79;  // PString capacity of DefaultFileName
+constexpr const char* SettingsBaseName = "VIRADAV.CFG";
+
+// The record, field by field. Byte layout (little-endian, no header):
+//   0  IoBase (2)        2 DeviceIndex     3 VppIndex     4 MemoryKind    5 ModeIndex
+//   6  DefaultFileName: length byte, then 79 character bytes (those after the text
+//      carry no meaning; written as 0)
+//   86 ModifyAllowed: 1 changes allowed, 0 locked
+struct Settings {
+  uint16_t IoBase = 0;
+  uint8_t DeviceIndex = 0;
+  uint8_t VppIndex = 0;
+  uint8_t MemoryKind = 0;
+  uint8_t ModeIndex = 0;
+  std::string DefaultFileName;  // code page 437, at most 79 characters
+  uint8_t ModifyAllowed = 0;
+
+  bool operator==(const Settings&) const = default;
+};
+
+using SettingsRecord = std::array<uint8_t, SettingsRecordSize>;
+
+// The record's bytes. A DefaultFileName longer than 79 characters is cut to 79.
+SettingsRecord EncodeSettings(const Settings& settings);
+// The record read from bytes. A length byte above 79 (a hand-edited file) would reach
+// past the field: it is clamped to 79 and the result is false; otherwise true.
+bool DecodeSettings(const SettingsRecord& bytes, Settings& settings);
+
+class SettingsFile {
+ public:
+  SettingsFile(Dos& dos, Messages& messages, RunValues& run)
+      : Dos_(dos), Messages_(messages), Run_(run) {}
+
+  // Start-up: looks for VIRADAV.CFG as the bare name in the current directory, then in
+  // each entry of PATH; reads its first 87 bytes into Record and takes the values over
+  // into the run (DefaultFileName, target, IoBase, ModifyAllowed). A file not found,
+  // not opened or shorter than a record gives error 32; then the run's values and
+  // Record stay as they were (SettingsFileName names the file tried, if any).
+  void LoadSettings();
+
+  // Save Options: Record takes IoBase and ModifyAllowed from the run, then is written
+  // to SettingsFileName (created or overwritten). Create, write and close failures are
+  // reported through IOCheck with errors 7, 2 and 8; Record keeps its new values.
+  void SaveOptions();
+
+  // The record in memory: every byte 0 at first; Default Prom and Default File leave
+  // their values here until the next Save Options.
+  Settings Record;
+  // "VIRADAV.CFG" until LoadSettings finds the file; then the name it was found under.
+  std::string SettingsFileName = SettingsBaseName;
+
+ private:
+  // The first existing candidate as it was tried, or "".
+  std::string SearchSettingsFile();
+
+  Dos& Dos_;
+  Messages& Messages_;
+  RunValues& Run_;
+};
+
+// Options/Data Modify: asks question 20 when changes are allowed (yes locks them) and
+// question 19 when they are locked (yes allows them). Esc changes nothing.
+void ToggleDataModify(RunValues& run, Messages& messages);
+
+}  // namespace viradav
