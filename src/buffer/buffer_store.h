@@ -1,0 +1,128 @@
+// The paged buffer store: the data buffer lives in the swap file VIRADAV.$$$ as records
+// of 16384 bytes (record n holds buffer addresses n * 16384 .. n * 16384 + 16383); one
+// page is resident in PageBuffer for reading and writing, a second one can be held
+// read-only in SecondPageBuffer. Owns the swap file, the three descriptors, both page
+// buffers and the 256-byte LineBuffer. Every other module reaches buffer bytes through
+// the page operations here and then indexes the page buffers directly.
+//
+// Results: operations return true on success; LastIOError (RunValues) tells why not:
+// a DOS code, 100 when a page is not in the swap file, 101 when a page write moved no
+// record. Only OpenSwapFile (23), CloseSwapFile (22), ResetBuffer and EnsureWritePage
+// (3) show messages; a caller that gets false from any other operation shows error 3.
+// Never exits the process: OpenSwapFile hands the decision back to the caller.
+// Talks to files only through Dos. Buffer addresses are 0 .. 16777215 (24 bits).
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "buffer/buffer_descriptor.h"
+#include "platform/dos.h"
+
+namespace viradav {
+
+class Messages;
+struct RunValues;
+
+inline constexpr char SwapFileBaseName[] = "VIRADAV.$$$";
+inline constexpr int32_t MaxBufferAddress = 0xFFFFFF;  // addresses are entered as 6 hex digits
+inline constexpr int MaxSwapPages = (MaxBufferAddress + 1) / SwapPageSize;  // 1024
+inline constexpr size_t LineBufferSize = 256;
+
+class BufferStore {
+ public:
+  BufferStore(Dos& dos, Messages& messages, RunValues& run);
+
+  BufferDescriptor CurrentBuffer;  // the buffer the user works on; its page is PageBuffer
+  BufferDescriptor SpareBuffer;    // working copy for fill, load, save, file commands
+  BufferDescriptor SecondBuffer;   // its Cursor, PageBase, PageNo describe SecondPageBuffer
+  std::array<uint8_t, SwapPageSize> PageBuffer{};
+  std::array<uint8_t, SwapPageSize> SecondPageBuffer{};
+  std::array<uint8_t, LineBufferSize> LineBuffer{};
+
+  // Hooks to modules built on top of the store. Until they are wired they do nothing.
+  // RequireTargetHook runs the target selection (SelectTarget(false), ShowTarget), which
+  // also sets the FillByte; ShowFileStatusHook redraws the file status lines.
+  std::function<void()> RequireTargetHook;
+  std::function<void(const BufferDescriptor&)> ShowFileStatusHook;
+
+  // Creates VIRADAV.$$$ empty in the current directory (an existing one is truncated).
+  // False after error 23 (LastIOError the DOS code): the caller ends the program with
+  // exit code 0.
+  [[nodiscard]] bool OpenSwapFile();
+  // Closes and deletes the swap file; error 22 when either fails. The delete is tried
+  // even when the close failed, so the file does not outlive the program. Safe to call
+  // again: once the file is gone it does nothing.
+  void CloseSwapFile();
+  // Empties the buffer. When BufferModified or BufferLoaded is set the swap file is
+  // truncated first (failure: error 3, false; flags and descriptors unchanged, the swap
+  // file maybe left closed). Then the flags are cleared, PageBuffer holds the FillByte,
+  // CurrentBuffer is cleared (FileName = DefaultFileName, FillValue kept) and copied
+  // into SecondBuffer, and the status lines are redrawn. Records left in the file from
+  // before are never read back.
+  bool ResetBuffer();
+  // SpareBuffer = CurrentBuffer with Start, End, Offset, Cursor and the page fields 0.
+  void ClearSpareRange();
+  // Pre: CurrentBuffer.Cursor holds the address. Makes its page resident without writing
+  // the page it replaces. False with LastIOError 100 when the page is not in the swap
+  // file (at or beyond PageCount, or an address outside 0 .. 16 MB); PageNo, PageBase and
+  // PageBuffer stay as they were on any failure.
+  bool EnsureReadPage();
+  // Pre: CurrentBuffer.Cursor holds the address. When it is outside the resident page,
+  // writes the resident page, then makes the Cursor's page resident: read back when the
+  // file holds it, otherwise FillByte (gap pages before it are written as FillByte
+  // records). Error 3 on every failure. A failed write of the resident page changes
+  // nothing; a failed gap write leaves the new page resident (all FillByte).
+  bool EnsureWritePage();
+  // Writes PageBuffer as record PageNo. False with LastIOError 101 (or the DOS code);
+  // PageNo and PageBase never change.
+  bool WritePage();
+  // Reads the page of SecondBuffer.Cursor into SecondPageBuffer, as it stands in the
+  // swap file (never compared with the page already held, never written back).
+  // False with LastIOError 100 when that page is not in the swap file.
+  bool LoadSecondPage();
+  // Stores LineBuffer[0..lastIndex] at address + CurrentBuffer.Offset upward and raises
+  // End to the address after the last byte. On failure sets AbortFlag and returns at
+  // once, End unchanged (error 3 shown).
+  void StoreBytes(int32_t address, uint16_t lastIndex);
+  // Runs the target selection when no device is chosen; no page is written before that.
+  void RequireTarget();
+
+  // Full DOS name of the swap file ("C:\VIRADAV.$$$") while it may exist on disk, ""
+  // before OpenSwapFile and after it was deleted. The application registers the removal
+  // of its host file for signals and other abnormal ends with this name.
+  const std::string& SwapFileName() const { return SwapName_; }
+  bool SwapFileOpen() const { return Swap_.IsOpen(); }
+
+ private:
+  // Whether page p can be read: below the extent of the buffer in the file.
+  bool PageExists(int32_t page) const { return page >= 0 && page < Extent_; }
+  // Reads page p into `into` (a 16384-byte page buffer); a page below the extent that
+  // never got a record reads as FillByte. Sets LastIOError; true on success. `touched`
+  // tells whether a read from the file was tried (and so may have changed `into`).
+  bool ReadPage(int32_t page, uint8_t* into, bool& touched);
+  // Writes `from` as record p. Sets LastIOError (101 when no record was moved).
+  bool WriteRecord(int32_t page, const uint8_t* from);
+  // LoadPage: ReadPage into PageBuffer and make p resident; on failure the resident
+  // page is put back as it was in the file.
+  bool LoadPage(int32_t page);
+  void SetResident(int32_t page);
+  void FillPage(std::array<uint8_t, SwapPageSize>& page);
+  void SwapFileError();
+
+  Dos& Dos_;
+  Messages& Messages_;
+  RunValues& Run_;
+  DosFile Swap_;
+  std::string SwapName_;
+  // The store's own record of the file, independent of the descriptor copies callers
+  // make: which records hold data written since the last truncation or reset, and how
+  // many pages the buffer spans (PageCount as the store last set it).
+  std::bitset<MaxSwapPages> Stored_;
+  int32_t Extent_ = 0;
+};
+
+}  // namespace viradav
