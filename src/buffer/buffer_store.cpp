@@ -136,7 +136,7 @@ bool BufferStore::EnsureReadPage() {
 
 bool BufferStore::WritePage() {
   Run_.LastIOError = 0;
-  RequireTarget();
+  SelectTargetIfNone();
   if (!WriteRecord(CurrentBuffer.PageNo, PageBuffer.data())) return false;
   CurrentBuffer.PageCount = static_cast<uint16_t>(Extent_);
   return true;
@@ -152,7 +152,7 @@ bool BufferStore::EnsureWritePage() {
     SwapFileError();
     return false;
   }
-  RequireTarget();
+  SelectTargetIfNone();
   if (!WriteRecord(b.PageNo, PageBuffer.data())) {
     SwapFileError();
     return false;
@@ -224,6 +224,18 @@ void BufferStore::StoreBytes(int32_t address, uint16_t lastIndex) {
 }
 
 void BufferStore::RequireTarget() {
+  const uint8_t before = Run_.FillByte;
+  SelectTargetIfNone();
+  // The chosen device decides the value of bytes never written. An empty buffer was
+  // filled with the old value by ResetBuffer; nothing has been stored in it yet, so
+  // it takes the new one. (Inside a page write this cannot be done: the caller has
+  // already put bytes into PageBuffer.)
+  if (Run_.FillByte != before && Extent_ == 0 && !Run_.BufferLoaded && !Run_.BufferModified) {
+    FillPage(PageBuffer);
+  }
+}
+
+void BufferStore::SelectTargetIfNone() {
   if ((Run_.MemoryKind == 0 || Run_.DeviceIndex == 0) && RequireTargetHook) RequireTargetHook();
 }
 

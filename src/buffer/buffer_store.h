@@ -88,7 +88,9 @@ class BufferStore {
   // End to the address after the last byte. On failure sets AbortFlag and returns at
   // once, End unchanged (error 3 shown).
   void StoreBytes(int32_t address, uint16_t lastIndex);
-  // Runs the target selection when no device is chosen; no page is written before that.
+  // Runs the target selection when no device is chosen (the page writes do so too, so no
+  // page is written before a target is chosen). Called on an empty buffer before any
+  // byte is stored, it also refills PageBuffer when the choice changed the FillByte.
   void RequireTarget();
 
   // Full DOS name of the swap file ("C:\VIRADAV.$$$") while it may exist on disk, ""
@@ -110,6 +112,7 @@ class BufferStore {
   // page is put back as it was in the file.
   bool LoadPage(int32_t page);
   void SetResident(int32_t page);
+  void SelectTargetIfNone();
   void FillPage(std::array<uint8_t, SwapPageSize>& page);
   void SwapFileError();
 

@@ -1,0 +1,663 @@
+#include "buffer/buffer_store.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run_values.h"
+#include "platform/dos_memory.h"
+#include "platform/headless.h"
+#include "platform/pc_video.h"
+#include "support/screen_text.h"
+#include "tui/input.h"
+#include "tui/messages.h"
+#include "tui/video.h"
+#include "tui/windows.h"
+
+namespace viradav {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr char SwapPath[] = "C:\\VIRADAV.$$$";
+constexpr int32_t Page = SwapPageSize;
+
+// Box texts of the store's errors as the error box shows them.
+constexpr char Error3[] = " Fehler mit VIRADAV.$$$. ";
+constexpr char Error22[] = " VIRADAV.$$$ nicht gel\x94scht. ";
+constexpr char Error23[] = " VIRADAV.$$$ nicht ge\x94" "ffnet. ";
+
+// A drive whose failed block reads leave garbage in the caller's buffer, as a host
+// read that broke off in the middle of a record may.
+class ScribblingDos : public DosMemory {
+ public:
+  bool Scribble = false;
+  uint32_t BlockRead(DosFile f, void* buffer, uint32_t count) override {
+    const uint32_t moved = DosMemory::BlockRead(f, buffer, count);
+    if (Scribble && moved < count) std::memset(buffer, 0xEE, SwapPageSize / 2);
+    return moved;
+  }
+};
+
+// The store on the in-memory drive with the program's message boxes on a headless
+// screen. Every box is answered with Esc; Boxes keeps its text.
+struct StoreTest : ::testing::Test {
+  PcVideo Screen;
+  Video Vid{Screen};
+  Windows Win{Vid};
+  ScriptedKeyboard Keys;
+  RecordingSpeaker Speaker;
+  RunValues Run;
+  Input In{Vid, Win, Keys, Speaker, Run};
+  ScribblingDos Drive;
+  Messages Msg{Win, In, Drive, Run};
+  BufferStore Store{Drive, Msg, Run};
+  std::vector<std::string> Boxes;
+
+  void SetUp() override {
+    Vid.InitScreen();
+    Win.InitWindows();
+    Keys.BeforeRead = [this] {
+      Boxes.push_back(testing::RowText(Screen, Screen.Visible().Rows / 2));
+    };
+    Run.MemoryKind = 1;  // a target is chosen unless a test says otherwise
+    Run.DeviceIndex = 3;
+    ASSERT_TRUE(Store.ResetBuffer());
+    ASSERT_TRUE(Store.OpenSwapFile());
+    ASSERT_TRUE(Boxes.empty());
+  }
+
+  BufferDescriptor& Cur() { return Store.CurrentBuffer; }
+
+  // Writes bytes from `address` upward by the store's calling rule: EnsureWritePage
+  // whenever the Cursor leaves the resident page, WritePage after the last byte.
+  bool Write(int32_t address, const std::vector<uint8_t>& bytes) {
+    Cur().Cursor = address;
+    for (uint8_t v : bytes) {
+      if (Cur().Cursor < Cur().PageBase || Cur().Cursor > Cur().PageBase + Page - 1) {
+        if (!Store.EnsureWritePage()) return false;
+      }
+      Store.PageBuffer[static_cast<size_t>(Cur().Cursor % Page)] = v;
+      ++Cur().Cursor;
+    }
+    return Store.WritePage();
+  }
+  bool WriteByte(int32_t address, uint8_t v) { return Write(address, {v}); }
+
+  // The byte at an address by the read rule; nullopt when the page cannot be read.
+  std::optional<uint8_t> Read(int32_t address) {
+    Cur().Cursor = address;
+    if (!Store.EnsureReadPage()) return std::nullopt;
+    return Store.PageBuffer[static_cast<size_t>(address % Page)];
+  }
+
+  std::string SwapFile() { return Drive.Contents(SwapPath).value_or("<missing>"); }
+  static std::string Fill(size_t n, uint8_t v) { return std::string(n, static_cast<char>(v)); }
+  static bool AllBytes(const std::array<uint8_t, SwapPageSize>& page, uint8_t v) {
+    return std::all_of(page.begin(), page.end(), [v](uint8_t b) { return b == v; });
+  }
+};
+
+// ---- The swap file ----
+
+TEST_F(StoreTest, OpenCreatesAnEmptySwapFileInTheStartDirectory) {
+  EXPECT_EQ(SwapFile(), "");
+  EXPECT_EQ(Store.SwapFileName(), SwapPath);
+  EXPECT_TRUE(Store.SwapFileOpen());
+  EXPECT_EQ(Run.LastIOError, 0);
+}
+
+TEST_F(StoreTest, OpenTruncatesAnExistingSwapFile) {
+  Store.CloseSwapFile();
+  ASSERT_TRUE(Drive.AddFile(SwapPath, Fill(3 * Page + 100, 0x41)));
+  ASSERT_TRUE(Store.OpenSwapFile());
+  EXPECT_EQ(SwapFile(), "");
+  // Nothing of the old file reads back as buffer data.
+  EXPECT_EQ(Read(Page), std::nullopt);
+  EXPECT_EQ(Run.LastIOError, 100);
+}
+
+TEST_F(StoreTest, OpenFailureShowsError23AndLeavesTheExitToTheCaller) {
+  Store.CloseSwapFile();
+  Drive.FailCall(DosCall::Open, 1, DosFailMode::Once, DosCode::AccessDenied);
+  EXPECT_FALSE(Store.OpenSwapFile());
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_THAT(Boxes[0], HasSubstr(Error23));
+  EXPECT_EQ(Run.LastIOError, DosCode::AccessDenied);
+  EXPECT_FALSE(Store.SwapFileOpen());
+  EXPECT_EQ(Store.SwapFileName(), "");
+  EXPECT_TRUE(Run.AbortFlag);
+}
+
+TEST_F(StoreTest, CloseDeletesTheFileWhereItWasCreatedAndIsSafeTwice) {
+  Store.CloseSwapFile();
+  ASSERT_TRUE(Drive.AddDir("C:\\WORK"));
+  ASSERT_EQ(Drive.ChDir("C:\\WORK"), 0);
+  ASSERT_TRUE(Store.OpenSwapFile());
+  EXPECT_EQ(Store.SwapFileName(), "C:\\WORK\\VIRADAV.$$$");
+  ASSERT_TRUE(WriteByte(0, 0x12));
+  ASSERT_EQ(Drive.ChDir("C:\\"), 0);  // the current directory moves on meanwhile
+  Store.CloseSwapFile();
+  EXPECT_FALSE(Drive.Exists("C:\\WORK\\VIRADAV.$$$"));
+  EXPECT_EQ(Store.SwapFileName(), "");
+  EXPECT_EQ(Drive.OpenFiles(), 0u);
+  Store.CloseSwapFile();
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Run.LastIOError, 0);
+}
+
+TEST_F(StoreTest, CloseFailuresShowError22AndStillRemoveTheFile) {
+  struct Case {
+    const char* what;
+    DosCall call;
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {"close fails", DosCall::Close, DosCode::InvalidHandle},
+      {"delete fails", DosCall::Erase, DosCode::AccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Boxes.clear();
+    if (!Store.SwapFileOpen()) {
+      ASSERT_TRUE(Store.OpenSwapFile());
+    }
+    Drive.FailCall(c.call, 1, DosFailMode::Once, c.code);
+    Store.CloseSwapFile();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_THAT(Boxes[0], HasSubstr(Error22));
+    EXPECT_EQ(Run.LastIOError, c.code);
+    if (c.call == DosCall::Close) {
+      // The file is of no use any more: it goes even though the close failed.
+      EXPECT_FALSE(Drive.Exists(SwapPath));
+      EXPECT_EQ(Store.SwapFileName(), "");
+    } else {
+      // The name is kept, so that a later call (or the exit cleanup) tries again.
+      EXPECT_TRUE(Drive.Exists(SwapPath));
+      EXPECT_EQ(Store.SwapFileName(), SwapPath);
+      Boxes.clear();
+      Store.CloseSwapFile();
+      EXPECT_TRUE(Boxes.empty());
+      EXPECT_FALSE(Drive.Exists(SwapPath));
+    }
+  }
+}
+
+// ---- Paging ----
+
+TEST_F(StoreTest, BytesWrittenAcrossPageBoundariesReadBack) {
+  struct Case {
+    const char* what;
+    int32_t address;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"first page boundary", Page - 3, 6},
+      {"several pages in one run", 3 * Page - 10, 2 * Page + 20},
+      {"last bytes below 16 MB", MaxBufferAddress - Page - 5, Page + 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes(c.count);
+    for (size_t i = 0; i < c.count; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+    ASSERT_TRUE(Write(c.address, bytes));
+    // Read back in reverse so that every page is fetched from the file again.
+    for (size_t i = c.count; i-- > 0;) {
+      const int32_t a = c.address + static_cast<int32_t>(i);
+      ASSERT_EQ(Read(a), bytes[i]) << "address " << std::hex << a;
+    }
+  }
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(StoreTest, WritingIntoAnEmptyBufferAtPage2MakesPages0And1FillRecords) {
+  ASSERT_TRUE(Write(0x8000, {0x11, 0x22}));
+  const std::string file = SwapFile();
+  ASSERT_EQ(file.size(), 3u * Page);
+  EXPECT_EQ(file.substr(0, 2 * Page), Fill(2 * Page, 0xFF));
+  EXPECT_EQ(file.substr(2 * Page, 3), "\x11\x22\xFF");
+  EXPECT_EQ(Cur().PageNo, 2);
+  EXPECT_EQ(Cur().PageBase, 0x8000);
+  EXPECT_EQ(Cur().PageCount, 3);
+}
+
+TEST_F(StoreTest, PagesNeverWrittenReadAsTheFillByte) {
+  Run.FillByte = 0x5A;
+  ASSERT_TRUE(Store.ResetBuffer());
+  ASSERT_TRUE(WriteByte(4 * Page + 1, 0x00));
+  for (int32_t a : {0, 1, Page, 2 * Page + 77, 4 * Page, 4 * Page + 2, 5 * Page - 1}) {
+    EXPECT_EQ(Read(a), 0x5A) << "address " << std::hex << a;
+  }
+  EXPECT_EQ(Read(4 * Page + 1), 0x00);
+}
+
+TEST_F(StoreTest, ReadingBeyondTheStoredPagesFailsWith100AndKeepsThePage) {
+  ASSERT_TRUE(Write(Page - 1, {0x31, 0x32}));  // pages 0 and 1, page 1 resident
+  const BufferDescriptor before = Cur();
+  const auto page = Store.PageBuffer;
+  for (int32_t a : {2 * Page, 2 * Page + 5, MaxBufferAddress, MaxBufferAddress + 1, -1}) {
+    SCOPED_TRACE(a);
+    Cur().Cursor = a;
+    EXPECT_FALSE(Store.EnsureReadPage());
+    EXPECT_EQ(Run.LastIOError, 100);
+    EXPECT_EQ(Cur().PageNo, before.PageNo);
+    EXPECT_EQ(Cur().PageBase, before.PageBase);
+    EXPECT_TRUE(Store.PageBuffer == page);
+  }
+  EXPECT_TRUE(Boxes.empty());  // EnsureReadPage reports nothing itself
+}
+
+TEST_F(StoreTest, DescendingWritesAcrossABoundaryKeepBothPages) {
+  for (int32_t a = Page + 3; a >= Page - 4; --a) {
+    ASSERT_TRUE(WriteByte(a, static_cast<uint8_t>(a & 0xFF)));
+  }
+  for (int32_t a = Page - 4; a <= Page + 3; ++a) {
+    EXPECT_EQ(Read(a), static_cast<uint8_t>(a & 0xFF)) << std::hex << a;
+  }
+}
+
+TEST_F(StoreTest, TheLastAddressIsUsableAndTheNextOneIsRefused) {
+  ASSERT_TRUE(WriteByte(MaxBufferAddress, 0x99));
+  EXPECT_EQ(Cur().PageCount, MaxSwapPages);
+  EXPECT_EQ(SwapFile().size(), size_t{MaxBufferAddress} + 1);
+  EXPECT_EQ(Read(MaxBufferAddress), 0x99);
+
+  for (int32_t a : {MaxBufferAddress + 1, 0x7FFFFFFF, -1, -Page}) {
+    SCOPED_TRACE(a);
+    Boxes.clear();
+    const BufferDescriptor before = Cur();
+    Cur().Cursor = a;
+    EXPECT_FALSE(Store.EnsureWritePage());
+    EXPECT_EQ(Run.LastIOError, 101);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_THAT(Boxes[0], HasSubstr(Error3));
+    EXPECT_EQ(Cur().PageNo, before.PageNo);
+  }
+  EXPECT_EQ(SwapFile().size(), size_t{MaxBufferAddress} + 1);
+}
+
+TEST_F(StoreTest, EnsureWritePageInsideTheResidentPageTouchesNothing) {
+  const unsigned writes = Drive.Calls(DosCall::Write);
+  Cur().Cursor = Page - 1;
+  EXPECT_TRUE(Store.EnsureWritePage());
+  EXPECT_EQ(Drive.Calls(DosCall::Write), writes);
+  EXPECT_EQ(Cur().PageCount, 0);
+}
+
+TEST_F(StoreTest, EnsureReadPageDropsUnwrittenChangesOfThePageItReplaces) {
+  ASSERT_TRUE(Write(0, {0x01}));
+  ASSERT_TRUE(Write(Page, {0x02}));        // page 1 resident
+  Store.PageBuffer[5] = 0x77;              // changed but not written
+  EXPECT_EQ(Read(0), 0x01);
+  EXPECT_EQ(Read(Page + 5), 0xFF);
+}
+
+TEST_F(StoreTest, AStaleLowPageCountInTheDescriptorDoesNotOverwriteStoredPages) {
+  // Callers copy descriptors around; a copy taken before the buffer grew must not
+  // make the store treat stored pages as new ones.
+  ASSERT_TRUE(Write(2 * Page, {0x42}));
+  ASSERT_TRUE(WriteByte(0, 0x41));
+  Cur().PageCount = 1;
+  ASSERT_TRUE(WriteByte(2 * Page + 1, 0x43));
+  EXPECT_EQ(Read(2 * Page), 0x42);
+  EXPECT_EQ(Read(2 * Page + 1), 0x43);
+  EXPECT_EQ(Cur().PageCount, 3);
+}
+
+// ---- The second page ----
+
+TEST_F(StoreTest, TheSecondPageIsIndependentOfTheResidentPage) {
+  ASSERT_TRUE(Write(0, {0xA0}));
+  ASSERT_TRUE(Write(Page, {0xA1}));
+  Store.PageBuffer[0] = 0xB1;  // a change to page 1 not yet written
+  const BufferDescriptor resident = Cur();
+  const auto page = Store.PageBuffer;
+
+  for (int32_t source : {Page + 0, 0}) {
+    SCOPED_TRACE(source);
+    Store.SecondBuffer.Cursor = source;
+    ASSERT_TRUE(Store.LoadSecondPage());
+    EXPECT_EQ(Store.SecondBuffer.PageNo, source / Page);
+    EXPECT_EQ(Store.SecondBuffer.PageBase, source);
+    // The second page is what the file holds, without the pending change.
+    EXPECT_EQ(Store.SecondPageBuffer[0], source == 0 ? 0xA0 : 0xA1);
+    EXPECT_EQ(Cur().PageNo, resident.PageNo);
+    EXPECT_EQ(Cur().PageBase, resident.PageBase);
+    EXPECT_TRUE(Store.PageBuffer == page);
+  }
+}
+
+TEST_F(StoreTest, LoadSecondPageBeyondTheBufferFailsWith100) {
+  ASSERT_TRUE(Write(0, {0x01}));
+  Store.SecondBuffer.Cursor = 0;
+  ASSERT_TRUE(Store.LoadSecondPage());
+  const auto held = Store.SecondPageBuffer;
+  Store.SecondBuffer.Cursor = Page + 10;
+  EXPECT_FALSE(Store.LoadSecondPage());
+  EXPECT_EQ(Run.LastIOError, 100);
+  EXPECT_EQ(Store.SecondBuffer.PageNo, 1);    // set before the read
+  EXPECT_EQ(Store.SecondBuffer.PageBase, 0);  // only a successful read moves it
+  EXPECT_TRUE(Store.SecondPageBuffer == held);
+  EXPECT_TRUE(Boxes.empty());
+}
+
+// ---- StoreBytes ----
+
+TEST_F(StoreTest, StoreBytesAddsTheOffsetSpansPagesAndRaisesEnd) {
+  Cur().Offset = 0x100;
+  for (size_t i = 0; i < 32; ++i) Store.LineBuffer[i] = static_cast<uint8_t>(0xC0 + i);
+  Store.StoreBytes(Page - 0x100 - 16, 31);  // 16 bytes before the boundary, 16 after
+  EXPECT_FALSE(Run.AbortFlag);
+  EXPECT_EQ(Cur().End, Page + 16);  // the address after the last byte
+  EXPECT_EQ(Cur().Cursor, Page + 16);
+  ASSERT_TRUE(Store.WritePage());
+  for (int32_t i = 0; i < 32; ++i) {
+    EXPECT_EQ(Read(Page - 16 + i), 0xC0 + i) << i;
+  }
+}
+
+TEST_F(StoreTest, StoreBytesWithLastIndex0StoresOneByteAndKeepsAHigherEnd) {
+  Cur().End = 0x5000;
+  Store.LineBuffer[0] = 0x7E;
+  Store.LineBuffer[1] = 0x7F;
+  Store.StoreBytes(0x20, 0);
+  EXPECT_FALSE(Run.AbortFlag);
+  EXPECT_EQ(Cur().End, 0x5000);
+  EXPECT_EQ(Store.PageBuffer[0x20], 0x7E);
+  EXPECT_EQ(Store.PageBuffer[0x21], 0xFF);
+}
+
+TEST_F(StoreTest, StoreBytesRefusesWhatDoesNotFitTheBuffer) {
+  struct Case {
+    const char* what;
+    int32_t address;
+    int32_t offset;
+    uint16_t lastIndex;
+    size_t stored;  // bytes that reach the page before the refusal
+  };
+  const Case cases[] = {
+      {"index past the line buffer", 0, 0, 256, 0},
+      {"negative address", -5, 0, 3, 0},
+      {"sum past 32 bits", 0x7FFFFFF0, 0x100, 3, 0},
+      {"runs over 16 MB", MaxBufferAddress - 1, 0, 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Store.ResetBuffer());
+    Boxes.clear();
+    Cur().Offset = c.offset;
+    Store.LineBuffer.fill(0x3C);
+    Store.StoreBytes(c.address, c.lastIndex);
+    EXPECT_TRUE(Run.AbortFlag);
+    EXPECT_EQ(Cur().End, 0);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_THAT(Boxes[0], HasSubstr(Error3));
+    if (c.stored > 0) {
+      EXPECT_EQ(Cur().PageNo, MaxSwapPages - 1);
+      EXPECT_EQ(Store.PageBuffer[Page - 2], 0x3C);
+      EXPECT_EQ(Store.PageBuffer[Page - 1], 0x3C);
+    }
+  }
+}
+
+// ---- Write and read failures ----
+
+TEST_F(StoreTest, DiskFullGives101Error3AndAbort) {
+  ASSERT_TRUE(WriteByte(0, 0x10));
+  Cur().Cursor = Page;
+  ASSERT_TRUE(Store.EnsureWritePage());  // page 1 resident, not yet in the file
+  Store.PageBuffer[1] = 0x20;
+  Drive.SetFreeSpace(100);                // less than a record
+  const BufferDescriptor before = Cur();
+  Cur().Cursor = 2 * Page;
+  EXPECT_FALSE(Store.EnsureWritePage());
+  EXPECT_EQ(Run.LastIOError, 101);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_THAT(Boxes[0], HasSubstr(Error3));
+  EXPECT_TRUE(Run.AbortFlag);
+  // The resident page is still there, with its change, for a later retry.
+  EXPECT_EQ(Cur().PageNo, before.PageNo);
+  EXPECT_EQ(Cur().PageBase, before.PageBase);
+  EXPECT_EQ(Cur().PageCount, 1);
+  EXPECT_EQ(Store.PageBuffer[1], 0x20);
+
+  // WritePage reports nothing itself: its callers show error 3.
+  Boxes.clear();
+  EXPECT_FALSE(Store.WritePage());
+  EXPECT_EQ(Run.LastIOError, 101);
+  EXPECT_TRUE(Boxes.empty());
+
+  Drive.SetFreeSpace(DosMemory::DefaultFreeSpace);
+  ASSERT_TRUE(Store.WritePage());
+  EXPECT_EQ(Cur().PageCount, 2);
+  EXPECT_EQ(Read(2 * Page), std::nullopt);
+  EXPECT_EQ(Read(0), 0x10);
+  EXPECT_EQ(Read(Page + 1), 0x20);
+}
+
+TEST_F(StoreTest, StoreBytesOnAFullDiskAbortsAndLeavesEndAlone) {
+  Cur().End = 7;
+  Drive.FailCall(DosCall::Write, 1, DosFailMode::FromThenOn);
+  Store.LineBuffer.fill(0x55);
+  Store.StoreBytes(Page - 2, 9);
+  EXPECT_TRUE(Run.AbortFlag);
+  EXPECT_EQ(Run.LastIOError, 101);
+  EXPECT_EQ(Cur().End, 7);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_THAT(Boxes[0], HasSubstr(Error3));
+  EXPECT_EQ(Cur().Cursor, Page);  // stopped at the first byte of the new page
+}
+
+TEST_F(StoreTest, AFailedGapWriteLeavesTheNewEmptyPageResident) {
+  ASSERT_TRUE(WriteByte(5, 0x66));
+  Drive.FailCall(DosCall::Write, 2);  // page 0 goes out, the fill record of page 1 not
+  Cur().Cursor = 3 * Page;
+  EXPECT_FALSE(Store.EnsureWritePage());
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_THAT(Boxes[0], HasSubstr(Error3));
+  // PageBuffer holds fill bytes now, so it must not pass for page 0 any more.
+  EXPECT_EQ(Cur().PageNo, 3);
+  EXPECT_EQ(Cur().PageBase, 3 * Page);
+  EXPECT_EQ(Cur().PageCount, 1);
+  EXPECT_EQ(Read(5), 0x66);
+}
+
+TEST_F(StoreTest, ReadFailuresKeepTheResidentPage) {
+  ASSERT_TRUE(Write(0, {0x01}));
+  ASSERT_TRUE(Write(Page, {0x02}));
+  ASSERT_TRUE(Write(2 * Page, {0x03}));  // page 2 resident
+  struct Case {
+    const char* what;
+    bool scribble;
+  };
+  for (const Case& c : {Case{"clean failure", false}, Case{"garbage left by the read", true}}) {
+    SCOPED_TRACE(c.what);
+    Drive.Scribble = c.scribble;
+    const auto page = Store.PageBuffer;
+    Drive.FailCall(DosCall::Read, 1);
+    EXPECT_EQ(Read(0), std::nullopt);
+    EXPECT_EQ(Run.LastIOError, 100);
+    EXPECT_EQ(Cur().PageNo, 2);
+    EXPECT_TRUE(Store.PageBuffer == page);
+  }
+  Drive.Scribble = false;
+  EXPECT_EQ(Read(0), 0x01);
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(StoreTest, AFailedReadBackInEnsureWritePageIsReported) {
+  ASSERT_TRUE(Write(0, {0x01}));
+  ASSERT_TRUE(Write(Page, {0x02}));  // page 1 resident
+  Drive.FailCall(DosCall::Read, 1);
+  Cur().Cursor = 0;
+  EXPECT_FALSE(Store.EnsureWritePage());
+  EXPECT_EQ(Run.LastIOError, 100);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_THAT(Boxes[0], HasSubstr(Error3));
+  EXPECT_EQ(Cur().PageNo, 1);
+  EXPECT_EQ(Store.PageBuffer[0], 0x02);
+}
+
+// ---- ResetBuffer and ClearSpareRange ----
+
+TEST_F(StoreTest, ResetWithClearFlagsLeavesTheFileButEmptiesTheBuffer) {
+  ASSERT_TRUE(Write(0, std::vector<uint8_t>(Page + 1, 0x21)));  // pages 0 and 1
+  Run.DefaultFileName = "C:\\ROMS\\BOOT.BIN";
+  Run.FillByte = 0x00;
+  Cur() = BufferDescriptor{"C:\\X.HEX", 4, 0x10, 0x20, 0x30, 0x40, Page, 1, 2, 0xAB};
+  int shown = 0;
+  Store.ShowFileStatusHook = [&](const BufferDescriptor& d) {
+    ++shown;
+    EXPECT_EQ(d.FileName, "C:\\ROMS\\BOOT.BIN");
+  };
+  const unsigned opens = Drive.Calls(DosCall::Open), closes = Drive.Calls(DosCall::Close);
+
+  ASSERT_TRUE(Store.ResetBuffer());
+  EXPECT_EQ(Drive.Calls(DosCall::Open), opens);
+  EXPECT_EQ(Drive.Calls(DosCall::Close), closes);
+  EXPECT_EQ(SwapFile().size(), 2u * Page);
+  EXPECT_EQ(shown, 1);
+  const BufferDescriptor& b = Cur();
+  EXPECT_EQ(b.FileName, "C:\\ROMS\\BOOT.BIN");
+  EXPECT_EQ(b.Format, 0);
+  EXPECT_EQ(b.Start | b.End | b.Offset | b.Cursor | b.PageBase, 0);
+  EXPECT_EQ(b.PageNo | b.PageCount, 0);
+  EXPECT_EQ(b.FillValue, 0xAB);
+  EXPECT_EQ(Store.SecondBuffer.FileName, b.FileName);
+  EXPECT_EQ(Store.SecondBuffer.FillValue, 0xAB);
+  EXPECT_TRUE(AllBytes(Store.PageBuffer, 0x00));  // the FillByte
+  // The records left in the file are not the buffer's any more.
+  EXPECT_EQ(Read(Page), std::nullopt);
+  EXPECT_EQ(Run.LastIOError, 100);
+}
+
+TEST_F(StoreTest, ResetWithAFlagSetTruncatesTheFileAndClearsTheFlags) {
+  for (bool modified : {true, false}) {
+    SCOPED_TRACE(modified ? "modified" : "loaded");
+    ASSERT_TRUE(Write(0, std::vector<uint8_t>(Page + 1, 0x21)));
+    Run.BufferModified = modified;
+    Run.BufferLoaded = !modified;
+    ASSERT_TRUE(Store.ResetBuffer());
+    EXPECT_EQ(SwapFile(), "");
+    EXPECT_FALSE(Run.BufferModified);
+    EXPECT_FALSE(Run.BufferLoaded);
+    EXPECT_TRUE(Store.SwapFileOpen());
+    EXPECT_EQ(Drive.OpenFiles(), 1u);
+    EXPECT_EQ(Read(0), 0xFF);
+  }
+}
+
+TEST_F(StoreTest, AFailedTruncationShowsError3AndChangesNothing) {
+  struct Case {
+    const char* what;
+    DosCall call;
+  };
+  for (const Case& c : {Case{"close fails", DosCall::Close}, Case{"create fails", DosCall::Open}}) {
+    SCOPED_TRACE(c.what);
+    if (!Store.SwapFileOpen()) {
+      ASSERT_TRUE(Store.OpenSwapFile());
+    }
+    ASSERT_TRUE(Store.ResetBuffer());
+    ASSERT_TRUE(WriteByte(Page, 0x21));
+    Run.BufferLoaded = true;
+    const BufferDescriptor before = Cur();
+    Boxes.clear();
+    Drive.FailCall(c.call, 1);
+    EXPECT_FALSE(Store.ResetBuffer());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_THAT(Boxes[0], HasSubstr(Error3));
+    EXPECT_NE(Run.LastIOError, 0);
+    EXPECT_TRUE(Run.BufferLoaded);
+    EXPECT_EQ(Cur().End, before.End);
+    EXPECT_EQ(Cur().PageCount, before.PageCount);
+    EXPECT_EQ(Cur().PageNo, before.PageNo);
+    // With the file closed, the next page operation fails as well.
+    Boxes.clear();
+    Cur().Cursor = 3 * Page;
+    EXPECT_FALSE(Store.EnsureWritePage());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_THAT(Boxes[0], HasSubstr(Error3));
+    // A later reset that succeeds brings the store back.
+    Boxes.clear();
+    ASSERT_TRUE(Store.ResetBuffer());
+    EXPECT_TRUE(Store.SwapFileOpen());
+    ASSERT_TRUE(WriteByte(0, 0x44));
+    EXPECT_EQ(Read(0), 0x44);
+    EXPECT_TRUE(Boxes.empty());
+    Run.BufferLoaded = false;
+  }
+  EXPECT_LE(Drive.OpenFiles(), 1u);
+}
+
+TEST_F(StoreTest, ClearSpareRangeKeepsNameFormatAndFillValue) {
+  Cur() = BufferDescriptor{"C:\\A.HEX", 2, 0x10, 0x20, 0x30, 0x40, Page, 1, 2, 0xAB};
+  Store.ClearSpareRange();
+  const BufferDescriptor& s = Store.SpareBuffer;
+  EXPECT_EQ(s.FileName, "C:\\A.HEX");
+  EXPECT_EQ(s.Format, 2);
+  EXPECT_EQ(s.FillValue, 0xAB);
+  EXPECT_EQ(s.Start | s.End | s.Offset | s.Cursor | s.PageBase, 0);
+  EXPECT_EQ(s.PageNo | s.PageCount, 0);
+  EXPECT_EQ(Cur().End, 0x20);  // the buffer itself is untouched
+}
+
+// ---- The target ----
+
+TEST_F(StoreTest, TheFirstPageWriteWithoutATargetRunsTheSelectionFirst) {
+  Run.MemoryKind = 0;
+  Run.DeviceIndex = 0;
+  std::vector<std::string> seen;
+  Store.RequireTargetHook = [&] {
+    seen.push_back(SwapFile());
+    Run.MemoryKind = 3;
+    Run.DeviceIndex = 10;
+    Run.FillByte = 0x00;
+  };
+  ASSERT_TRUE(Write(Page + 2, {0x12}));  // page 0 and page 1 written
+  ASSERT_EQ(seen.size(), 1u);             // once: the choice stands afterwards
+  EXPECT_EQ(seen[0], "");                 // nothing written before the choice
+  EXPECT_EQ(SwapFile().size(), 2u * Page);
+  EXPECT_EQ(Read(Page + 3), 0x00);        // the new page takes the device's value
+}
+
+TEST_F(StoreTest, RequireTargetOnAnEmptyBufferTakesTheNewFillByte) {
+  Run.MemoryKind = 0;
+  Store.RequireTargetHook = [&] {
+    Run.MemoryKind = 3;
+    Run.FillByte = 0x00;
+  };
+  Store.RequireTarget();
+  EXPECT_TRUE(AllBytes(Store.PageBuffer, 0x00));
+
+  // Once the buffer holds data, its page is left as it is.
+  ASSERT_TRUE(WriteByte(0, 0x12));
+  Run.MemoryKind = 0;
+  Store.RequireTargetHook = [&] {
+    Run.MemoryKind = 1;
+    Run.FillByte = 0xFF;
+  };
+  Store.RequireTarget();
+  EXPECT_EQ(Store.PageBuffer[0], 0x12);
+  EXPECT_EQ(Store.PageBuffer[1], 0x00);
+}
+
+TEST_F(StoreTest, RequireTargetDoesNothingWhenATargetIsChosen) {
+  int calls = 0;
+  Store.RequireTargetHook = [&] { ++calls; };
+  Store.RequireTarget();
+  ASSERT_TRUE(WriteByte(Page, 1));
+  EXPECT_EQ(calls, 0);
+  Run.DeviceIndex = 0;  // a kind without a device is no target either
+  Store.RequireTarget();
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace viradav
