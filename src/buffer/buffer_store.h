@@ -7,8 +7,9 @@
 //
 // Results: operations return true on success; LastIOError (RunValues) tells why not:
 // a DOS code, 100 when a page is not in the swap file, 101 when a page write moved no
-// record. Only OpenSwapFile (23), CloseSwapFile (22), ResetBuffer and EnsureWritePage
-// (3) show messages; a caller that gets false from any other operation shows error 3.
+// record. Only OpenSwapFile (23), CloseSwapFile (22), ResetBuffer, EnsureWritePage and
+// StoreBytes (3) show messages; a caller that gets false from EnsureReadPage, WritePage
+// or LoadSecondPage shows error 3 itself.
 // Never exits the process: OpenSwapFile hands the decision back to the caller.
 // Talks to files only through Dos. Buffer addresses are 0 .. 16777215 (24 bits).
 #pragma once

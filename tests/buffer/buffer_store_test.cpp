@@ -466,7 +466,20 @@ TEST_F(StoreTest, AFailedGapWriteLeavesTheNewEmptyPageResident) {
   EXPECT_EQ(Cur().PageNo, 3);
   EXPECT_EQ(Cur().PageBase, 3 * Page);
   EXPECT_EQ(Cur().PageCount, 1);
+
+  // Once page 3 is written, the pages that never got their fill record still read as
+  // the FillByte, also as the second page.
+  Boxes.clear();
+  Store.PageBuffer[9] = 0x67;
+  ASSERT_TRUE(Store.WritePage());
+  EXPECT_EQ(Cur().PageCount, 4);
   EXPECT_EQ(Read(5), 0x66);
+  EXPECT_EQ(Read(Page + 9), 0xFF);
+  EXPECT_EQ(Read(3 * Page + 9), 0x67);
+  Store.SecondBuffer.Cursor = 2 * Page;
+  ASSERT_TRUE(Store.LoadSecondPage());
+  EXPECT_TRUE(AllBytes(Store.SecondPageBuffer, 0xFF));
+  EXPECT_TRUE(Boxes.empty());
 }
 
 TEST_F(StoreTest, ReadFailuresKeepTheResidentPage) {

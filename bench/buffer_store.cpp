@@ -1,0 +1,202 @@
+// Throughput of the paged buffer store on the host file system: every one of the 16 MB
+// of buffer addresses written and read back through the page operations, byte by byte
+// by the calling rule (and through StoreBytes in 16-byte records, as the HEX loader
+// does), beside a plain sequential write and read of a 16 MB file in 16 KB blocks.
+// Resident memory is reported before and after each run: the store holds two pages
+// whatever the buffer size, so it must not grow with the data.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/run_values.h"
+#include "buffer/buffer_store.h"
+#include "platform/dos_posix.h"
+#include "platform/headless.h"
+#include "platform/pc_video.h"
+#include "tui/input.h"
+#include "tui/messages.h"
+#include "tui/video.h"
+#include "tui/windows.h"
+
+namespace viradav {
+namespace {
+
+constexpr int64_t AllAddresses = int64_t{MaxBufferAddress} + 1;
+
+long ResidentKiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A temporary folder that is drive C: for one benchmark run.
+struct TempFolder {
+  std::filesystem::path Path;
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "viradav-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) Path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!Path.empty()) std::filesystem::remove_all(Path, ec);
+  }
+};
+
+// The store with the program's headless screen stack around it (its messages need one).
+struct StoreRig {
+  TempFolder Folder;
+  PcVideo Screen;
+  Video Vid{Screen};
+  Windows Win{Vid};
+  ScriptedKeyboard Keys;
+  RecordingSpeaker Speaker;
+  RunValues Run;
+  Input In{Vid, Win, Keys, Speaker, Run};
+  DosPosix Drive{Folder.Path.string()};
+  Messages Msg{Win, In, Drive, Run};
+  BufferStore Store{Drive, Msg, Run};
+
+  bool Start() {
+    Vid.InitScreen();
+    Win.InitWindows();
+    Run.MemoryKind = 1;
+    Run.DeviceIndex = 3;
+    return Drive.IsReady() && Store.ResetBuffer() && Store.OpenSwapFile();
+  }
+  ~StoreRig() { Store.CloseSwapFile(); }
+};
+
+// Every address by the write rule: EnsureWritePage when the Cursor leaves the page.
+bool WriteAll(BufferStore& store) {
+  BufferDescriptor& b = store.CurrentBuffer;
+  b.Cursor = 0;
+  for (int64_t a = 0; a < AllAddresses; ++a) {
+    if (b.Cursor < b.PageBase || b.Cursor > b.PageBase + SwapPageSize - 1) {
+      if (!store.EnsureWritePage()) return false;
+    }
+    store.PageBuffer[static_cast<size_t>(b.Cursor % SwapPageSize)] = static_cast<uint8_t>(a * 31);
+    ++b.Cursor;
+  }
+  return store.WritePage();
+}
+
+// Every address by the read rule, checking what comes back.
+bool ReadAll(BufferStore& store) {
+  BufferDescriptor& b = store.CurrentBuffer;
+  for (int64_t a = 0; a < AllAddresses; ++a) {
+    b.Cursor = static_cast<int32_t>(a);
+    if (!store.EnsureReadPage()) return false;
+    if (store.PageBuffer[static_cast<size_t>(a % SwapPageSize)] != static_cast<uint8_t>(a * 31)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void ReportMemory(benchmark::State& state, long before) {
+  const long after = ResidentKiB();
+  state.counters["rss_before_KiB"] = static_cast<double>(before);
+  state.counters["rss_after_KiB"] = static_cast<double>(after);
+  state.counters["rss_growth_KiB"] = static_cast<double>(after - before);
+}
+
+void BM_StoreWriteThenReadAll(benchmark::State& state) {
+  StoreRig rig;
+  if (!rig.Start()) return state.SkipWithError("no swap file");
+  const long before = ResidentKiB();
+  for (auto _ : state) {
+    if (!WriteAll(rig.Store)) return state.SkipWithError("write failed");
+    if (!ReadAll(rig.Store)) return state.SkipWithError("read back differs");
+  }
+  state.SetBytesProcessed(state.iterations() * AllAddresses * 2);
+  ReportMemory(state, before);
+}
+
+void BM_StoreWriteAll(benchmark::State& state) {
+  StoreRig rig;
+  if (!rig.Start()) return state.SkipWithError("no swap file");
+  const long before = ResidentKiB();
+  for (auto _ : state) {
+    if (!WriteAll(rig.Store)) return state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(state.iterations() * AllAddresses);
+  ReportMemory(state, before);
+}
+
+void BM_StoreReadAll(benchmark::State& state) {
+  StoreRig rig;
+  if (!rig.Start() || !WriteAll(rig.Store)) return state.SkipWithError("no buffer");
+  const long before = ResidentKiB();
+  for (auto _ : state) {
+    if (!ReadAll(rig.Store)) return state.SkipWithError("read back differs");
+  }
+  state.SetBytesProcessed(state.iterations() * AllAddresses);
+  ReportMemory(state, before);
+}
+
+// The HEX loader's road: 16-byte records through StoreBytes.
+void BM_StoreBytesAll(benchmark::State& state) {
+  StoreRig rig;
+  if (!rig.Start()) return state.SkipWithError("no swap file");
+  for (size_t i = 0; i < 16; ++i) rig.Store.LineBuffer[i] = static_cast<uint8_t>(i);
+  const long before = ResidentKiB();
+  for (auto _ : state) {
+    for (int64_t a = 0; a < AllAddresses; a += 16) {
+      rig.Store.StoreBytes(static_cast<int32_t>(a), 15);
+      if (rig.Run.AbortFlag) return state.SkipWithError("store failed");
+    }
+    if (!rig.Store.WritePage()) return state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(state.iterations() * AllAddresses);
+  ReportMemory(state, before);
+}
+
+// For comparison: the same 16 MB as one file, written and read in 16 KB blocks.
+void BM_PlainFileWriteThenRead(benchmark::State& state) {
+  TempFolder folder;
+  const std::filesystem::path file = folder.Path / "plain.bin";
+  std::vector<char> block(SwapPageSize);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31);
+  const long before = ResidentKiB();
+  for (auto _ : state) {
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      for (int64_t done = 0; done < AllAddresses; done += SwapPageSize) {
+        out.write(block.data(), SwapPageSize);
+      }
+      if (!out) return state.SkipWithError("write failed");
+    }
+    std::ifstream in(file, std::ios::binary);
+    int64_t sum = 0;
+    for (int64_t done = 0; done < AllAddresses; done += SwapPageSize) {
+      in.read(block.data(), SwapPageSize);
+      sum += block[static_cast<size_t>(done / SwapPageSize) % SwapPageSize];
+    }
+    if (!in) return state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(state.iterations() * AllAddresses * 2);
+  ReportMemory(state, before);
+}
+
+BENCHMARK(BM_StoreWriteThenReadAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreWriteAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreReadAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreBytesAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainFileWriteThenRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace viradav
+
+BENCHMARK_MAIN();
