@@ -3,12 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "app/run_values.h"
 #include "platform/dos.h"
+#include "platform/dos_memory.h"
 #include "platform/headless.h"
 #include "platform/pc_video.h"
 #include "support/screen_text.h"
@@ -22,122 +22,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// A drive of whole files keyed by the exact name the program uses, with the PATH
-// variable and one-shot faults for the calls Save Options makes.
-class FakeDos : public Dos {
- public:
-  struct Entry {
-    std::vector<uint8_t> Bytes;
-    uint8_t Attr = DosAttr::Archive;
-  };
-  std::map<std::string, Entry> Files;
-  std::string Path;
-  uint16_t FailReset = 0;    // DOS code the next Reset fails with, 0 none
-  uint16_t FailRewrite = 0;
-  uint16_t FailWrite = 0;
-  uint16_t FailClose = 0;
-  int OpenFiles = 0;
-
-  DosFile Rewrite(const std::string& name, uint16_t recordSize) override {
-    if (Take(FailRewrite)) return {};
-    Files[name] = Entry{};
-    return Open(name, recordSize);
-  }
-  DosFile Reset(const std::string& name, uint16_t recordSize, DosOpenMode) override {
-    if (Take(FailReset)) return {};
-    auto it = Files.find(name);
-    if (it == Files.end() || (it->second.Attr & DosAttr::Directory)) {
-      SetIOResult(DosCode::FileNotFound);
-      return {};
-    }
-    return Open(name, recordSize);
-  }
-  void Seek(DosFile, uint32_t) override { SetIOResult(DosCode::InvalidFunction); }
-  uint32_t BlockRead(DosFile f, void* buffer, uint32_t count) override {
-    Handle* h = Find(f);
-    if (h == nullptr) return 0;
-    const std::vector<uint8_t>& bytes = Files[h->Name].Bytes;
-    size_t n = std::min<size_t>(size_t{count} * h->RecordSize, bytes.size() - h->Pos);
-    std::copy_n(bytes.begin() + h->Pos, n, static_cast<uint8_t*>(buffer));
-    h->Pos += n;
-    SetIOResult(DosCode::Ok);
-    return static_cast<uint32_t>(n / h->RecordSize);
-  }
-  uint32_t BlockWrite(DosFile f, const void* buffer, uint32_t count) override {
-    Handle* h = Find(f);
-    if (h == nullptr || Take(FailWrite)) return 0;
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    std::vector<uint8_t>& bytes = Files[h->Name].Bytes;
-    bytes.insert(bytes.end(), p, p + size_t{count} * h->RecordSize);
-    SetIOResult(DosCode::Ok);
-    return count;
-  }
-  uint32_t FileSize(DosFile) override { return 0; }
-  uint32_t FilePos(DosFile) override { return 0; }
-  void Close(DosFile& f) override {
-    if (Handles_.erase(f.Id) == 0) {
-      SetIOResult(DosCode::FileNotOpen);
-      return;
-    }
-    f.Id = 0;
-    --OpenFiles;
-    if (!Take(FailClose)) SetIOResult(DosCode::Ok);
-  }
-  DosFile TextReset(const std::string&) override { return Fail(); }
-  bool ReadLn(DosFile, std::string&) override { return false; }
-  bool TextEof(DosFile) override { return true; }
-  uint16_t FindFirst(const std::string&, uint8_t, SearchRec&) override {
-    return SetDosError(DosCode::NoMoreFiles);
-  }
-  uint16_t GetFAttr(const std::string& name, uint8_t& attr) override {
-    auto it = Files.find(name);
-    if (it == Files.end()) return SetDosError(DosCode::FileNotFound);
-    attr = it->second.Attr;
-    return SetDosError(DosCode::Ok);
-  }
-  uint16_t Erase(const std::string&) override { return DosCode::AccessDenied; }
-  uint16_t Rename(const std::string&, const std::string&) override { return DosCode::AccessDenied; }
-  uint16_t ChDir(const std::string&) override { return DosCode::PathNotFound; }
-  std::string GetDir(uint8_t) override { return "C:\\"; }
-  int64_t DiskFree(uint8_t) override { return 1 << 20; }
-  int32_t MemAvail() override { return 1 << 20; }
-  std::string GetEnv(const std::string& name) override { return name == "PATH" ? Path : ""; }
-
- private:
-  struct Handle {
-    std::string Name;
-    uint16_t RecordSize;
-    size_t Pos = 0;
-  };
-  bool Take(uint16_t& fault) {
-    if (fault == 0) return false;
-    SetIOResult(fault);
-    fault = 0;
-    return true;
-  }
-  DosFile Fail() {
-    SetIOResult(DosCode::FileNotFound);
-    return {};
-  }
-  DosFile Open(const std::string& name, uint16_t recordSize) {
-    Handles_[NextId_] = Handle{name, recordSize};
-    ++OpenFiles;
-    SetIOResult(DosCode::Ok);
-    return DosFile{NextId_++};
-  }
-  Handle* Find(DosFile f) {
-    auto it = Handles_.find(f.Id);
-    if (it == Handles_.end()) {
-      SetIOResult(DosCode::FileNotOpen);
-      return nullptr;
-    }
-    return &it->second;
-  }
-  std::map<int32_t, Handle> Handles_;
-  int32_t NextId_ = 1;
-};
-
-std::vector<uint8_t> Bytes(const SettingsRecord& r) { return {r.begin(), r.end()}; }
+std::string Bytes(const SettingsRecord& r) { return {r.begin(), r.end()}; }
 
 Settings Sample() {
   return Settings{.IoBase = 0x0318,
@@ -207,7 +92,7 @@ struct SettingsFixture : ::testing::Test {
   RecordingSpeaker Speaker;
   RunValues Run;
   Input In{Vid, Win, Keys, Speaker, Run};
-  FakeDos Drive;
+  DosMemory Drive;
   Messages Msg{Win, In, Drive, Run};
   SettingsFile Cfg{Drive, Msg, Run};
   std::vector<std::string> Boxes;  // the box row each time a box waits for a key
@@ -215,18 +100,29 @@ struct SettingsFixture : ::testing::Test {
   void SetUp() override {
     Vid.InitScreen();
     Win.InitWindows();
-    Keys.BeforeRead = [this] { Boxes.push_back(testing::RowText(Screen, Screen.Visible().Rows / 2)); };
+    Keys.BeforeRead = [this] {
+      Boxes.push_back(testing::RowText(Screen, Screen.Visible().Rows / 2));
+    };
   }
   void TearDown() override {
     EXPECT_EQ(Keys.ReadsPastEnd, 0u) << "a box waited for a key the test did not give";
-    EXPECT_EQ(Drive.OpenFiles, 0) << "a file was left open";
+    EXPECT_EQ(Drive.OpenFiles(), 0u) << "a file was left open";
+  }
+  // A fresh drive, run and record for the next case of a table.
+  void Restart() {
+    Drive = DosMemory();
+    Run = RunValues{};
+    Cfg.Record = Settings{};
+    Cfg.SettingsFileName = SettingsBaseName;
+    Boxes.clear();
   }
   void EscapeErrors(int n) {
     for (int i = 0; i < n; ++i) Keys.Type("\x1B");
   }
-  void PutFile(const std::string& name, std::vector<uint8_t> bytes) {
-    Drive.Files[name].Bytes = std::move(bytes);
+  void PutFile(const std::string& name, const std::string& bytes, uint8_t attr = DosAttr::Archive) {
+    ASSERT_TRUE(Drive.AddFile(name, bytes, attr)) << name;
   }
+  std::string FileBytes(const std::string& name) { return Drive.Contents(name).value_or("<none>"); }
   static bool SameRun(const RunValues& a, const RunValues& b) {
     return a.IoBase == b.IoBase && a.ModifyAllowed == b.ModifyAllowed &&
            a.DefaultFileName == b.DefaultFileName && a.MemoryKind == b.MemoryKind &&
@@ -236,7 +132,7 @@ struct SettingsFixture : ::testing::Test {
 };
 
 TEST_F(SettingsFixture, LoadTakesEveryValueOver) {
-  PutFile("VIRADAV.CFG", Bytes(EncodeSettings(Sample())));
+  PutFile("C:\\VIRADAV.CFG", Bytes(EncodeSettings(Sample())));
   Run.FillByte = 0x00;
   Cfg.LoadSettings();
   EXPECT_TRUE(Boxes.empty());
@@ -256,29 +152,23 @@ TEST_F(SettingsFixture, LoadTakesEveryValueOver) {
 TEST_F(SettingsFixture, UnreadableFileGivesError32AndChangesNothing) {
   struct Case {
     const char* what;
-    size_t size;         // bytes of the file, if present
-    bool present;
-    uint16_t resetFault;
+    int size;  // bytes of the file; -1 none
+    DosCall fault;
+    uint16_t code;  // 0 no fault
   };
   const Case cases[] = {
-      {"no file", 0, false, 0},
-      {"empty file", 0, true, 0},
-      {"one byte", 1, true, 0},
-      {"86 bytes", 86, true, 0},
-      {"open refused", 87, true, DosCode::AccessDenied},
+      {"no file", -1, DosCall::Open, 0},
+      {"empty file", 0, DosCall::Open, 0},
+      {"one byte", 1, DosCall::Open, 0},
+      {"86 bytes", 86, DosCall::Open, 0},
+      {"open refused", 87, DosCall::Open, DosCode::AccessDenied},
+      {"read failing", 87, DosCall::Read, DosCode::DiskRead},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Drive.Files.clear();
-    Boxes.clear();
-    Run = RunValues{};
-    Cfg.Record = Settings{};
-    if (c.present) {
-      std::vector<uint8_t> bytes = Bytes(EncodeSettings(Sample()));
-      bytes.resize(c.size);
-      PutFile("VIRADAV.CFG", bytes);
-    }
-    Drive.FailReset = c.resetFault;
+    Restart();
+    if (c.size >= 0) PutFile("C:\\VIRADAV.CFG", Bytes(EncodeSettings(Sample())).substr(0, c.size));
+    if (c.code != 0) Drive.FailCall(c.fault, 1, DosFailMode::Once, c.code);
     EscapeErrors(1);
     Cfg.LoadSettings();
     ASSERT_EQ(Boxes.size(), 1u);
@@ -290,13 +180,10 @@ TEST_F(SettingsFixture, UnreadableFileGivesError32AndChangesNothing) {
 }
 
 TEST_F(SettingsFixture, LongFileIsReadFromItsFirst87Bytes) {
-  std::vector<uint8_t> bytes = Bytes(EncodeSettings(Sample()));
   Settings second;
   second.IoBase = 0x0200;
-  const SettingsRecord other = EncodeSettings(second);
-  bytes.insert(bytes.end(), other.begin(), other.end());
-  bytes.push_back(0x77);
-  PutFile("VIRADAV.CFG", bytes);
+  PutFile("C:\\VIRADAV.CFG",
+          Bytes(EncodeSettings(Sample())) + Bytes(EncodeSettings(second)) + "\x77");
   Cfg.LoadSettings();
   EXPECT_TRUE(Boxes.empty());
   EXPECT_EQ(Cfg.Record, Sample());
@@ -304,12 +191,13 @@ TEST_F(SettingsFixture, LongFileIsReadFromItsFirst87Bytes) {
 }
 
 TEST_F(SettingsFixture, CurrentDirectoryWinsOverPathAndIsWrittenBack) {
-  Drive.Path = "C:\\BIN";
+  Drive.SetEnv("PATH", "C:\\BIN");
   Settings inPath = Sample();
   inPath.IoBase = 0x0280;
-  const std::vector<uint8_t> pathBytes = Bytes(EncodeSettings(inPath));
+  const std::string pathBytes = Bytes(EncodeSettings(inPath));
   PutFile("C:\\BIN\\VIRADAV.CFG", pathBytes);
-  PutFile("VIRADAV.CFG", Bytes(EncodeSettings(Sample())));
+  PutFile("C:\\WORK\\VIRADAV.CFG", Bytes(EncodeSettings(Sample())));
+  ASSERT_EQ(Drive.ChDir("C:\\WORK"), 0);
 
   Cfg.LoadSettings();
   EXPECT_EQ(Cfg.SettingsFileName, "VIRADAV.CFG");
@@ -318,22 +206,19 @@ TEST_F(SettingsFixture, CurrentDirectoryWinsOverPathAndIsWrittenBack) {
   Run.IoBase = 0x0330;
   Cfg.SaveOptions();
   EXPECT_TRUE(Boxes.empty());
-  Settings written;
-  SettingsRecord r{};
-  ASSERT_EQ(Drive.Files["VIRADAV.CFG"].Bytes.size(), SettingsRecordSize);
-  std::copy_n(Drive.Files["VIRADAV.CFG"].Bytes.begin(), SettingsRecordSize, r.begin());
-  ASSERT_TRUE(DecodeSettings(r, written));
-  EXPECT_EQ(written.IoBase, 0x0330);
-  EXPECT_EQ(Drive.Files["C:\\BIN\\VIRADAV.CFG"].Bytes, pathBytes);
+  Settings expected = Sample();
+  expected.IoBase = 0x0330;
+  EXPECT_EQ(FileBytes("C:\\WORK\\VIRADAV.CFG"), Bytes(EncodeSettings(expected)));
+  EXPECT_EQ(FileBytes("C:\\BIN\\VIRADAV.CFG"), pathBytes);
 }
 
 TEST_F(SettingsFixture, PathEntriesAreSearchedInOrder) {
   struct Case {
     const char* what;
     std::string path;
-    std::vector<std::string> files;  // names holding a settings file
-    std::vector<std::string> dirs;   // names that are directories
-    std::string found;
+    std::vector<std::string> files;  // settings files on the drive
+    std::vector<std::string> others; // directories, or a volume label where noted
+    std::string found;               // "" for none
   };
   const Case cases[] = {
       {"second entry", "C:\\NONE;C:\\CFG", {"C:\\CFG\\VIRADAV.CFG"}, {}, "C:\\CFG\\VIRADAV.CFG"},
@@ -341,32 +226,51 @@ TEST_F(SettingsFixture, PathEntriesAreSearchedInOrder) {
        "C:\\A\\VIRADAV.CFG"},
       {"entry ending in a backslash", "C:\\CFG\\", {"C:\\CFG\\VIRADAV.CFG"}, {},
        "C:\\CFG\\VIRADAV.CFG"},
-      {"entry ending in a colon", "C:", {"C:VIRADAV.CFG"}, {}, "C:VIRADAV.CFG"},
-      {"empty entries skipped", ";;C:\\CFG;", {"C:\\CFG\\VIRADAV.CFG"}, {}, "C:\\CFG\\VIRADAV.CFG"},
-      {"a directory of that name is no file", "C:\\D;C:\\CFG",
-       {"C:\\CFG\\VIRADAV.CFG"}, {"VIRADAV.CFG", "C:\\D\\VIRADAV.CFG"}, "C:\\CFG\\VIRADAV.CFG"},
+      {"root entry", "C:\\", {"C:\\VIRADAV.CFG"}, {}, "C:\\VIRADAV.CFG"},
+      // "C:" names the current directory of C:, not the root.
+      {"entry ending in a colon", "C:", {"C:\\VIRADAV.CFG"}, {}, ""},
+      {"empty entries and other drives skipped", ";D:\\CFG;;C:\\CFG;",
+       {"C:\\CFG\\VIRADAV.CFG"}, {}, "C:\\CFG\\VIRADAV.CFG"},
+      {"a directory of that name is no file", "C:\\D;C:\\CFG", {"C:\\CFG\\VIRADAV.CFG"},
+       {"C:\\WORK\\VIRADAV.CFG", "C:\\D\\VIRADAV.CFG"}, "C:\\CFG\\VIRADAV.CFG"},
+      {"no PATH", "", {"C:\\CFG\\VIRADAV.CFG"}, {}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Drive.Files.clear();
-    Boxes.clear();
-    Cfg.SettingsFileName = SettingsBaseName;
-    Run = RunValues{};
-    Drive.Path = c.path;
+    Restart();
+    ASSERT_TRUE(Drive.AddDir("C:\\WORK"));
+    ASSERT_EQ(Drive.ChDir("C:\\WORK"), 0);
+    Drive.SetEnv("PATH", c.path);
     for (const std::string& name : c.files) PutFile(name, Bytes(EncodeSettings(Sample())));
-    for (const std::string& name : c.dirs) Drive.Files[name].Attr = DosAttr::Directory;
+    for (const std::string& name : c.others) ASSERT_TRUE(Drive.AddDir(name));
+    if (c.found.empty()) EscapeErrors(1);
     Cfg.LoadSettings();
+    if (c.found.empty()) {
+      EXPECT_EQ(Boxes.size(), 1u);
+      EXPECT_EQ(Run.IoBase, 0x300);
+      continue;
+    }
     EXPECT_TRUE(Boxes.empty());
     EXPECT_EQ(Cfg.SettingsFileName, c.found);
     EXPECT_EQ(Run.IoBase, 0x0318);
 
     Run.IoBase = 0x0338;
     Cfg.SaveOptions();
-    EXPECT_EQ(Drive.Files[c.found].Bytes[0], 0x38);  // written back where it was found
+    EXPECT_EQ(FileBytes(c.found).substr(0, 2), "\x38\x03");  // written back where found
   }
 }
 
+TEST_F(SettingsFixture, VolumeLabelOfThatNameIsNoFile) {
+  PutFile("C:\\VIRADAV.CFG", Bytes(EncodeSettings(Sample())), DosAttr::VolumeId);
+  EscapeErrors(1);
+  Cfg.LoadSettings();
+  EXPECT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Run.IoBase, 0x300);
+}
+
 TEST_F(SettingsFixture, WithoutAFileSaveCreatesOneInTheCurrentDirectory) {
+  ASSERT_TRUE(Drive.AddDir("C:\\WORK"));
+  ASSERT_EQ(Drive.ChDir("C:\\WORK"), 0);
   EscapeErrors(1);
   Cfg.LoadSettings();
   ASSERT_EQ(Boxes.size(), 1u);
@@ -380,7 +284,12 @@ TEST_F(SettingsFixture, WithoutAFileSaveCreatesOneInTheCurrentDirectory) {
   expected[0] = 0x00;
   expected[1] = 0x03;  // 0x300
   expected[86] = 1;    // target 0, empty default name: the record in memory began at 0
-  EXPECT_EQ(Drive.Files["VIRADAV.CFG"].Bytes, Bytes(expected));
+  EXPECT_EQ(FileBytes("C:\\WORK\\VIRADAV.CFG"), Bytes(expected));
+
+  // The next start takes the empty default name over.
+  Run = RunValues{};
+  Cfg.LoadSettings();
+  EXPECT_EQ(Run.DefaultFileName, "");
 }
 
 TEST_F(SettingsFixture, ModifyAllowedIsTakenOverAndOnlyOneAllows) {
@@ -388,8 +297,8 @@ TEST_F(SettingsFixture, ModifyAllowedIsTakenOverAndOnlyOneAllows) {
     SCOPED_TRACE(int(stored));
     Settings s = Sample();
     s.ModifyAllowed = stored;
-    PutFile("VIRADAV.CFG", Bytes(EncodeSettings(s)));
-    Run.ModifyAllowed = stored == 0 || stored > 1;  // the opposite of the expected value
+    PutFile("C:\\VIRADAV.CFG", Bytes(EncodeSettings(s)));
+    Run.ModifyAllowed = stored != 1;  // the opposite of the expected value
     Cfg.LoadSettings();
     EXPECT_EQ(Run.ModifyAllowed, stored == 1);
   }
@@ -400,9 +309,8 @@ TEST_F(SettingsFixture, LengthByteOf200LoadsAClampedName) {
   r[6] = 200;
   for (size_t i = 7; i < 86; ++i) r[i] = 'Q';
   r[86] = 1;
-  std::vector<uint8_t> bytes = Bytes(r);
-  bytes.resize(300, 'Z');  // what lies beyond the record must not be reached
-  PutFile("VIRADAV.CFG", bytes);
+  // What lies beyond the record must not be reached.
+  PutFile("C:\\VIRADAV.CFG", Bytes(r) + std::string(200, 'Z'));
   Cfg.LoadSettings();
   EXPECT_TRUE(Boxes.empty());
   EXPECT_EQ(Run.DefaultFileName, std::string(79, 'Q'));
@@ -412,27 +320,26 @@ TEST_F(SettingsFixture, LengthByteOf200LoadsAClampedName) {
 TEST_F(SettingsFixture, SaveFailuresAreReportedAndTheRecordKeepsItsValues) {
   struct Case {
     const char* what;
-    uint16_t FakeDos::*fault;
+    DosCall call;
     uint16_t code;
     std::string box;
     bool fileWritten;
   };
   const Case cases[] = {
-      {"create", &FakeDos::FailRewrite, DosCode::AccessDenied,
+      {"create", DosCall::Open, DosCode::AccessDenied,
        " Fehler beim \x99" "ffnen von  VIRADAV.CFG (5). Abbruch mit <ESC> ", false},
-      {"write", &FakeDos::FailWrite, DosCode::DiskWrite,
+      {"write", DosCall::Write, DosCode::DiskWrite,
        " Schreibfehler  VIRADAV.CFG (101). Abbruch mit <ESC> ", false},
-      {"close", &FakeDos::FailClose, DosCode::DeviceFault,
-       " Fehler beim Schlie\xE1" "en von  VIRADAV.CFG (162). Abbruch mit <ESC> ", true},
+      {"close", DosCall::Close, DosCode::InvalidHandle,
+       " Fehler beim Schlie\xE1" "en von  VIRADAV.CFG (6). Abbruch mit <ESC> ", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Drive.Files.clear();
-    Boxes.clear();
+    Restart();
     Cfg.Record = Sample();
     Run.IoBase = 0x0348;
     Run.ModifyAllowed = false;
-    Drive.*c.fault = c.code;
+    Drive.FailCall(c.call, 1, DosFailMode::Once, c.code);
     EscapeErrors(1);
     Cfg.SaveOptions();
     ASSERT_EQ(Boxes.size(), 1u);
@@ -443,9 +350,8 @@ TEST_F(SettingsFixture, SaveFailuresAreReportedAndTheRecordKeepsItsValues) {
     expected.IoBase = 0x0348;
     expected.ModifyAllowed = 0;
     EXPECT_EQ(Cfg.Record, expected);
-    const auto it = Drive.Files.find("VIRADAV.CFG");
-    EXPECT_EQ(it != Drive.Files.end() && it->second.Bytes == Bytes(EncodeSettings(expected)),
-              c.fileWritten);
+    EXPECT_EQ(FileBytes("C:\\VIRADAV.CFG") == Bytes(EncodeSettings(expected)), c.fileWritten);
+    EXPECT_EQ(Drive.OpenFiles(), 0u);
   }
 }
 
