@@ -1,0 +1,293 @@
+// What only the host folder has: host names and their aliases, case, links leading
+// out of the drive, special files, dates, and PATH directories outside the drive.
+#include "platform/dos_posix.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos_test_drive.h"
+
+namespace viradav {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DosPosixTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Root = Temp.Path / "drive";
+    Outside = Temp.Path / "outside";
+    fs::create_directories(Root);
+    fs::create_directories(Outside);
+  }
+  DosPosix& Drive(DosPosixOptions options = {.HostPath = ""}) {
+    DrivePtr = std::make_unique<DosPosix>(Root.string(), options);
+    return *DrivePtr;
+  }
+  std::vector<std::string> Find(Dos& dos, const std::string& mask,
+                                uint8_t attr = DosAttr::AnyFile) {
+    std::vector<std::string> names;
+    SearchRec s;
+    for (uint16_t code = dos.FindFirst(mask, attr, s); code == 0; code = dos.FindNext(s)) {
+      names.push_back(s.Name);
+    }
+    return names;
+  }
+  std::string ReadAll(Dos& dos, const std::string& name) {
+    DosFile f = dos.Reset(name, 1, DosOpenMode::ReadOnly);
+    uint16_t code = dos.IOResult();
+    if (code) return "error " + std::to_string(code);
+    std::string bytes(dos.FileSize(f), '\0');
+    dos.BlockRead(f, bytes.data(), uint32_t(bytes.size()));
+    dos.Close(f);
+    return bytes;
+  }
+  TempFolder Temp;
+  fs::path Root;
+  fs::path Outside;
+  std::unique_ptr<DosPosix> DrivePtr;
+};
+
+TEST_F(DosPosixTest, HostNamesThatDoNotFit83GetStableAliases) {
+  WriteHostFile(Root / "firmware_v2.hex", "v2");
+  WriteHostFile(Root / "firmware_v3.hex", "v3");
+  WriteHostFile(Root / "Readme.TXT", "readme");
+  WriteHostFile(Root / "a.b.c", "abc");
+  WriteHostFile(Root / "two words.bin", "tw");
+  DosPosix& dos = Drive();
+  std::vector<std::string> expected = {"AB~1.C", "FIRMWA~1.HEX", "FIRMWA~2.HEX", "README.TXT",
+                                       "TWOWOR~1.BIN"};
+  EXPECT_EQ(Find(dos, "*.*"), expected);
+  EXPECT_EQ(Find(dos, "*.*"), expected) << "the same folder gives the same aliases";
+  EXPECT_EQ(ReadAll(dos, "FIRMWA~2.HEX"), "v3");
+  EXPECT_EQ(ReadAll(dos, "firmwa~1.hex"), "v2");
+  EXPECT_EQ(ReadAll(dos, "README.TXT"), "readme");
+  EXPECT_EQ(ReadAll(dos, "readme.txt"), "readme");
+  EXPECT_EQ(ReadAll(dos, "TWOWOR~1.BIN"), "tw");
+  // The long host name is not a DOS name: DOS cuts it to FIRMWARE.HEX, which is not there.
+  EXPECT_EQ(ReadAll(dos, "firmware_v2.hex"), "error 2");
+}
+
+TEST_F(DosPosixTest, AliasesNeverHideARealName) {
+  WriteHostFile(Root / "FIRMWA~1.HEX", "real");
+  WriteHostFile(Root / "firmware_long.hex", "long");
+  WriteHostFile(Root / "A.HEX", "upper");
+  WriteHostFile(Root / "a.hex", "lower");
+  DosPosix& dos = Drive();
+  EXPECT_EQ(Find(dos, "*.*"), (std::vector<std::string>{"A.HEX", "A~1.HEX", "FIRMWA~1.HEX",
+                                                         "FIRMWA~2.HEX"}));
+  EXPECT_EQ(ReadAll(dos, "FIRMWA~1.HEX"), "real");
+  EXPECT_EQ(ReadAll(dos, "FIRMWA~2.HEX"), "long");
+  EXPECT_EQ(ReadAll(dos, "A.HEX"), "upper");  // the first in byte order keeps the name
+  EXPECT_EQ(ReadAll(dos, "A~1.HEX"), "lower");
+}
+
+TEST_F(DosPosixTest, DirectoriesAreLookedUpCaseInsensitivelyAndByAlias) {
+  WriteHostFile(Root / "Projects" / "very long folder" / "rom.bin", "rom");
+  DosPosix& dos = Drive();
+  EXPECT_EQ(Find(dos, "PROJECTS\\*.*"), (std::vector<std::string>{".", "..", "VERYLO~1"}));
+  EXPECT_EQ(ReadAll(dos, "C:\\PROJECTS\\VERYLO~1\\ROM.BIN"), "rom");
+  EXPECT_EQ(dos.ChDir("projects\\verylo~1"), 0);
+  EXPECT_EQ(dos.GetDir(0), "C:\\PROJECTS\\VERYLO~1");
+  EXPECT_EQ(ReadAll(dos, "ROM.BIN"), "rom");
+}
+
+TEST_F(DosPosixTest, CreatedAndRenamedFilesGetLowerCaseHostNames) {
+  fs::create_directories(Root / "Data");
+  WriteHostFile(Root / "Data" / "Old.Bin", "old");
+  DosPosix& dos = Drive();
+  DosFile f = dos.Rewrite("C:\\DATA\\NEW.BIN", 1);
+  ASSERT_TRUE(f.IsOpen());
+  dos.BlockWrite(f, "new", 3);
+  dos.Close(f);
+  EXPECT_EQ(ReadHostFile(Root / "Data" / "new.bin"), "new");
+  // An existing file is truncated under its own host name, not doubled.
+  f = dos.Rewrite("C:\\DATA\\OLD.BIN", 1);
+  dos.BlockWrite(f, "redone", 6);
+  dos.Close(f);
+  EXPECT_EQ(ReadHostFile(Root / "Data" / "Old.Bin"), "redone");
+  EXPECT_FALSE(fs::exists(Root / "Data" / "old.bin"));
+  EXPECT_EQ(dos.Rename("C:\\DATA\\OLD.BIN", "C:\\MOVED.BIN"), 0);
+  EXPECT_EQ(ReadHostFile(Root / "moved.bin"), "redone");
+  EXPECT_EQ(fs::directory_iterator(Root / "Data")->path().filename(), "new.bin");
+}
+
+TEST_F(DosPosixTest, NamesOutsideAsciiAreNotCreated) {
+  DosPosix& dos = Drive();
+  EXPECT_FALSE(dos.Rewrite("C:\\M\x9ALL.BIN", 1).IsOpen());  // Ü in code page 437
+  EXPECT_EQ(dos.IOResult(), DosCode::PathNotFound);
+  EXPECT_TRUE(fs::is_empty(Root));
+}
+
+TEST_F(DosPosixTest, ParentOfTheRootIsTheRoot) {
+  WriteHostFile(Temp.Path / "secret.hex", "outside");
+  WriteHostFile(Root / "secret.hex", "inside");
+  DosPosix& dos = Drive();
+  EXPECT_EQ(ReadAll(dos, "C:\\..\\SECRET.HEX"), "inside");
+  EXPECT_EQ(ReadAll(dos, "..\\..\\..\\SECRET.HEX"), "inside");
+  EXPECT_EQ(dos.ChDir("..\\OUTSIDE"), DosCode::PathNotFound);
+  EXPECT_EQ(dos.GetDir(0), "C:\\");
+}
+
+TEST_F(DosPosixTest, LinksLeadingOutOfTheDriveAreNotFollowed) {
+  WriteHostFile(Outside / "secret.hex", "secret");
+  fs::create_symlink(Outside / "secret.hex", Root / "out.hex");
+  fs::create_directory_symlink(Outside, Root / "outdir");
+  fs::create_directory_symlink("..", Root / "up");
+  fs::create_symlink(Root / "nowhere.hex", Root / "dangle.hex");
+  DosPosix& dos = Drive();
+  EXPECT_EQ(Find(dos, "*.*"), std::vector<std::string>{});
+  EXPECT_EQ(ReadAll(dos, "OUT.HEX"), "error 2");
+  EXPECT_EQ(ReadAll(dos, "OUTDIR\\SECRET.HEX"), "error 3");
+  EXPECT_EQ(ReadAll(dos, "UP\\OUTSIDE\\SECRET.HEX"), "error 3");
+  EXPECT_EQ(ReadAll(dos, "DANGLE.HEX"), "error 2");
+  SearchRec s;
+  EXPECT_EQ(dos.FindFirst("OUTDIR\\*.*", DosAttr::AnyFile, s), DosCode::PathNotFound);
+  EXPECT_EQ(dos.ChDir("OUTDIR"), DosCode::PathNotFound);
+  // Writing through the link's name neither follows it nor replaces it.
+  EXPECT_FALSE(dos.Rewrite("OUT.HEX", 1).IsOpen());
+  EXPECT_EQ(dos.IOResult(), DosCode::AccessDenied);
+  EXPECT_FALSE(dos.Rewrite("DANGLE.HEX", 1).IsOpen());
+  EXPECT_EQ(dos.IOResult(), DosCode::AccessDenied);
+  EXPECT_FALSE(fs::exists(Root / "nowhere.hex"));
+  EXPECT_EQ(dos.Erase("OUT.HEX"), DosCode::FileNotFound);
+  EXPECT_EQ(dos.Rename("OUT.HEX", "IN.HEX"), DosCode::FileNotFound);
+  EXPECT_EQ(ReadHostFile(Outside / "secret.hex"), "secret");
+  EXPECT_TRUE(fs::is_symlink(Root / "out.hex"));
+}
+
+TEST_F(DosPosixTest, LinksThatStayInsideAreFollowed) {
+  WriteHostFile(Root / "data" / "a.hex", "target");
+  fs::create_symlink("data/a.hex", Root / "link.hex");
+  fs::create_directory_symlink(Root / "data", Root / "alias");
+  DosPosix& dos = Drive();
+  EXPECT_EQ(Find(dos, "*.*"), (std::vector<std::string>{"ALIAS", "DATA", "LINK.HEX"}));
+  EXPECT_EQ(ReadAll(dos, "LINK.HEX"), "target");
+  EXPECT_EQ(ReadAll(dos, "ALIAS\\A.HEX"), "target");
+  DosFile f = dos.Rewrite("LINK.HEX", 1);
+  ASSERT_TRUE(f.IsOpen());
+  dos.BlockWrite(f, "via link", 8);
+  dos.Close(f);
+  EXPECT_EQ(ReadHostFile(Root / "data" / "a.hex"), "via link");
+  // Erasing the link's name takes the link, not its target.
+  EXPECT_EQ(dos.Erase("LINK.HEX"), 0);
+  EXPECT_FALSE(fs::is_symlink(Root / "link.hex"));
+  EXPECT_EQ(ReadHostFile(Root / "data" / "a.hex"), "via link");
+}
+
+TEST_F(DosPosixTest, SpecialFilesAreNotPartOfTheDrive) {
+  ASSERT_EQ(::mkfifo((Root / "pipe.hex").c_str(), 0600), 0);
+  WriteHostFile(Root / "real.hex", "r");
+  DosPosix& dos = Drive();
+  EXPECT_EQ(Find(dos, "*.*"), std::vector<std::string>{"REAL.HEX"});
+  // Opening a FIFO would block the program; it is simply not there.
+  EXPECT_EQ(ReadAll(dos, "PIPE.HEX"), "error 2");
+  EXPECT_FALSE(dos.TextReset("PIPE.HEX").IsOpen());
+  EXPECT_FALSE(dos.Rewrite("PIPE.HEX", 1).IsOpen());
+  EXPECT_EQ(dos.IOResult(), DosCode::AccessDenied);
+}
+
+TEST_F(DosPosixTest, HiddenDotFilesNeedTheHiddenAttribute) {
+  WriteHostFile(Root / ".hidden", "h");
+  WriteHostFile(Root / "shown.txt", "s");
+  DosPosix& dos = Drive();
+  EXPECT_EQ(Find(dos, "*.*", 0), std::vector<std::string>{"SHOWN.TXT"});
+  EXPECT_EQ(Find(dos, "*.*", DosAttr::Hidden), (std::vector<std::string>{"HIDDEN~1", "SHOWN.TXT"}));
+  uint8_t attr = 0;
+  ASSERT_EQ(dos.GetFAttr("HIDDEN~1", attr), 0);
+  EXPECT_EQ(attr & DosAttr::Hidden, DosAttr::Hidden);
+}
+
+TEST_F(DosPosixTest, SearchRecordCarriesSizeAndPackedLocalTime) {
+  WriteHostFile(Root / "dated.bin", std::string(1234, 'd'));
+  struct tm local {};
+  local.tm_year = 2021 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 4;
+  local.tm_hour = 5;
+  local.tm_min = 6;
+  local.tm_sec = 9;
+  local.tm_isdst = -1;
+  struct timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (Root / "dated.bin").c_str(), times, 0), 0);
+  DosPosix& dos = Drive();
+  SearchRec s;
+  ASSERT_EQ(dos.FindFirst("DATED.BIN", 0, s), 0);
+  EXPECT_EQ(s.Size, 1234u);
+  EXPECT_EQ(s.Time, PackDosTime(2021, 3, 4, 5, 6, 8));
+  EXPECT_EQ(s.Attr, DosAttr::Archive);
+}
+
+TEST_F(DosPosixTest, PathEntriesInsideTheDriveBecomeDosDirectories) {
+  fs::create_directories(Root / "Bin Tools");
+  fs::create_directories(Root / "etc");
+  std::string hostPath = (Root / "Bin Tools").string() + ":" + Outside.string() + "::" +
+                         (Temp.Path / "missing").string() + ":" + (Root / "etc").string() +
+                         ":" + Root.string();
+  DosPosix& dos = Drive({.HostPath = hostPath});
+  std::string outside = fs::canonical(Outside).string();
+  EXPECT_EQ(dos.GetEnv("PATH"), "C:\\BINTOO~1;" + outside + ";C:\\ETC;C:\\");
+  EXPECT_EQ(dos.GetEnv("path"), dos.GetEnv("PATH"));
+  EXPECT_EQ(dos.GetEnv("HOME"), "");
+}
+
+TEST_F(DosPosixTest, ASettingsFileInAnOutsidePathDirectoryCanBeReadAndSavedBack) {
+  WriteHostFile(Outside / "viradav.cfg", "settings");
+  WriteHostFile(Outside / "other.bin", "other");
+  DosPosix& dos = Drive({.HostPath = Outside.string()});
+  std::string dir = dos.GetEnv("PATH");
+  ASSERT_EQ(dir, fs::canonical(Outside).string());
+  std::string name = dir + "\\VIRADAV.CFG";
+  uint8_t attr = 0;
+  EXPECT_EQ(dos.GetFAttr(name, attr), 0);
+  SearchRec s;
+  ASSERT_EQ(dos.FindFirst(name, DosAttr::AnyFile, s), 0);
+  EXPECT_EQ(s.Name, "VIRADAV.CFG");
+  EXPECT_EQ(ReadAll(dos, name), "settings");
+  DosFile f = dos.Rewrite(name, 8);
+  ASSERT_TRUE(f.IsOpen()) << dos.IOResult();
+  EXPECT_EQ(dos.BlockWrite(f, "newvalue", 1), 1u);
+  dos.Close(f);
+  EXPECT_EQ(ReadHostFile(Outside / "viradav.cfg"), "newvalue");
+
+  // Nothing new is made there, and nothing goes.
+  EXPECT_FALSE(dos.Rewrite(dir + "\\NEW.CFG", 1).IsOpen());
+  EXPECT_EQ(dos.IOResult(), DosCode::AccessDenied);
+  EXPECT_FALSE(fs::exists(Outside / "new.cfg"));
+  EXPECT_EQ(dos.Erase(dir + "\\OTHER.BIN"), DosCode::AccessDenied);
+  EXPECT_EQ(dos.Rename(dir + "\\OTHER.BIN", "C:\\OTHER.BIN"), DosCode::AccessDenied);
+  EXPECT_EQ(dos.Rename("C:\\X.BIN", dir + "\\X.BIN"), DosCode::FileNotFound);
+  EXPECT_EQ(dos.ChDir(dir + "\\"), DosCode::PathNotFound);
+  EXPECT_EQ(ReadHostFile(Outside / "other.bin"), "other");
+}
+
+TEST_F(DosPosixTest, HostPathsNotOnThePathAreDrivePaths) {
+  WriteHostFile(Outside / "viradav.cfg", "settings");
+  DosPosix& dos = Drive({.HostPath = ""});
+  std::string name = fs::canonical(Outside).string() + "\\VIRADAV.CFG";
+  // Read as a DOS path with "/" separators: a directory of drive C: that is not there.
+  EXPECT_EQ(ReadAll(dos, name), "error 3");
+  uint8_t attr = 0;
+  EXPECT_EQ(dos.GetFAttr(name, attr), DosCode::PathNotFound);
+}
+
+TEST_F(DosPosixTest, ARootThatCannotBeOpenedFailsEveryCall) {
+  DosPosix dos((Temp.Path / "absent").string(), {.HostPath = ""});
+  EXPECT_FALSE(dos.IsReady());
+  EXPECT_FALSE(dos.Rewrite("A.BIN", 1).IsOpen());
+  EXPECT_EQ(dos.IOResult(), DosCode::PathNotFound);
+  SearchRec s;
+  EXPECT_EQ(dos.FindFirst("*.*", DosAttr::AnyFile, s), DosCode::PathNotFound);
+  EXPECT_EQ(dos.DiskFree(3), -1);
+}
+
+}  // namespace
+}  // namespace viradav
