@@ -1,0 +1,102 @@
+#include "app/application.h"
+
+namespace viradav {
+
+Application::Application(const Platform& platform)
+    : Host(platform),
+      VideoOutput(platform.Display),
+      WindowStack(VideoOutput),
+      MenuEngine(VideoOutput, WindowStack, platform.Keys, platform.Sound),
+      Fields(VideoOutput, WindowStack, platform.Keys, platform.Sound, Shared),
+      Boxes(WindowStack, Fields, platform.Files, Shared),
+      Face(VideoOutput, WindowStack, MenuEngine, Fields, Boxes),
+      Config(platform.Files, Boxes, Shared),
+      Store(platform.Files, Boxes, Shared) {}
+
+int Application::Run() {
+  if (!StartUp()) return 0;
+  CommandLoop();
+  Shutdown();
+  return 0;
+}
+
+bool Application::StartUp() {
+  VideoOutput.InitScreen();
+  WindowStack.InitWindows();
+  MenuEngine.InitMenus();
+  Fields.SaveScreenState();
+  Face.InitMainScreen();
+  Store.ResetBuffer();
+  Current = Command{1, 1};
+  Config.LoadSettings();
+  if (!Store.OpenSwapFile()) return false;
+  if (SwapFileWatch) SwapFileWatch(Store.SwapFileName());
+  return true;
+}
+
+void Application::CommandLoop() {
+  do {
+    Face.ShowMenuTitle(0, 0);
+    Face.RunMenuBar(Current.Menu, Current.Item);
+    if (Current.Menu < QuitMenu) {
+      Face.ShowMenuTitle(Current.Menu, Current.Item);
+      RunCommand(Current);
+    }
+  } while (Current.Menu < QuitMenu);
+}
+
+bool Application::CheckModifyAllowed() {
+  if (!Shared.ModifyAllowed) Boxes.ReportError(35, "");
+  return Shared.ModifyAllowed;
+}
+
+void Application::RunCommand(Command command) {
+  // Commands whose modules come later are in the table already and do nothing yet.
+  switch (command.Menu * 16 + command.Item) {
+    case 0x11: NotYetAvailable(); break;  // File / Load
+    case 0x12: NotYetAvailable(); break;  // File / Save
+    case 0x13: NotYetAvailable(); break;  // File / Path
+    case 0x14: NotYetAvailable(); break;  // File / Delete
+    case 0x15: NotYetAvailable(); break;  // File / Rename
+    case 0x21: NotYetAvailable(); break;  // Type / Device Select
+    case 0x22: NotYetAvailable(); break;  // Type / Device List
+    case 0x23: NotYetAvailable(); break;  // Type / Module Select
+    case 0x31: NotYetAvailable(); break;  // EPROM / Auto
+    case 0x32: NotYetAvailable(); break;  // EPROM / Blanktest
+    case 0x33: NotYetAvailable(); break;  // EPROM / Program
+    case 0x34: NotYetAvailable(); break;  // EPROM / Verify
+    case 0x35: NotYetAvailable(); break;  // EPROM / Read
+    case 0x36: NotYetAvailable(); break;  // EPROM / Clear
+    case 0x37: NotYetAvailable(); break;  // EPROM / Security
+    case 0x41: NotYetAvailable(); break;  // Data / Dump
+    case 0x42:                            // Data / Edit
+      if (CheckModifyAllowed()) NotYetAvailable();
+      break;
+    case 0x43:                            // Data / Fill
+      if (CheckModifyAllowed()) NotYetAvailable();
+      break;
+    case 0x44:                            // Data / Move
+      if (CheckModifyAllowed()) NotYetAvailable();
+      break;
+    case 0x45: NotYetAvailable(); break;  // Data / Compare
+    case 0x51: NotYetAvailable(); break;  // Options / Default File
+    case 0x52: NotYetAvailable(); break;  // Options / Default Prom
+    case 0x53: ToggleDataModify(Shared, Boxes); break;  // Options / Data Modify
+    case 0x54: Config.SaveOptions(); break;             // Options / Save Options
+    case 0x55: NotYetAvailable(); break;  // Options / IO - Adresse
+    default: break;                       // not in the table: nothing
+  }
+}
+
+void Application::Shutdown() {
+  if (Shared.BufferModified &&
+      Boxes.AskYesNo(3, Store.CurrentBuffer.FileName)) {
+    NotYetAvailable();  // File / Save, exactly as from the menu
+  }
+  Store.CloseSwapFile();
+  if (SwapFileWatch) SwapFileWatch("");
+  Face.ReleaseInterface();
+  Fields.RestoreScreenState();
+}
+
+}  // namespace viradav

@@ -1,0 +1,89 @@
+// The main program: brings the modules up in their fixed order, loads the settings,
+// creates the swap file, then runs the command loop (the menu bar returns a Command,
+// the loop runs the routine bound to it and comes back to the menu) until Quit, and
+// shuts down: offers to save a changed buffer, removes the swap file, releases the
+// menus and windows and puts the screen back. Owns one instance of every module of the
+// program; the platform backends are handed in, so a test builds a whole program
+// around headless backends.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "app/run_values.h"
+#include "app/settings.h"
+#include "buffer/buffer_store.h"
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+#include "tui/input.h"
+#include "tui/main_screen.h"
+#include "tui/menus.h"
+#include "tui/messages.h"
+#include "tui/video.h"
+#include "tui/windows.h"
+
+namespace viradav {
+
+// What the program believes the PC is.
+struct Platform {
+  Screen& Display;
+  Keyboard& Keys;
+  Speaker& Sound;
+  Clock& Time;
+  Dos& Files;
+};
+
+// A command: the pull-down menu (1 File .. 5 Options, 6 Quit) and the item in it.
+struct Command {
+  uint8_t Menu = 1;
+  uint8_t Item = 1;
+};
+
+class Application {
+ public:
+  explicit Application(const Platform& platform);
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The whole run. Returns the process's exit code: 0, also when the swap file could not
+  // be created.
+  int Run();
+
+  // Start-up in its fixed order. False when the swap file could not be created (error
+  // 23 has been shown): the program ends at once, without the shutdown.
+  bool StartUp();
+  // Asks for commands and runs them until Quit.
+  void CommandLoop();
+  // Offers to save a changed buffer, removes the swap file, releases the interface and
+  // restores the screen.
+  void Shutdown();
+  // Runs the routine of a (menu, item) pair; a pair without one does nothing.
+  void RunCommand(Command command);
+  // True when Data Modify allows changes; otherwise error 35 first.
+  bool CheckModifyAllowed();
+
+  // Called once the swap file exists (with its DOS name) and again with "" once it is
+  // gone: lets the host arrange that a killed program does not leave it behind.
+  std::function<void(const std::string&)> SwapFileWatch;
+
+  Platform Host;
+  RunValues Shared;
+  Video VideoOutput;
+  Windows WindowStack;
+  Menus MenuEngine;
+  Input Fields;
+  Messages Boxes;
+  MainScreen Face;
+  SettingsFile Config;
+  BufferStore Store;
+  Command Current;
+
+ private:
+  // Routines of commands that have no module of their own yet: they do nothing.
+  void NotYetAvailable() {}
+};
+
+}  // namespace viradav
