@@ -81,6 +81,12 @@ struct SearchRec : DosDirEntry {
   size_t Next = 0;  // index of the match FindNext delivers
 };
 
+// Free dynamic memory reported where the host has no DOS heap: 16 MiB. The HEX loader
+// asks for base + 16 * (base div 16384 + 1) bytes for an extended address base; this
+// lets every base of the 24-bit buffer range through (0xFF0000 needs 0xFF40D0) and
+// refuses one of 16 MiB and above (0x1000000 needs 0x1004010).
+constexpr int32_t DefaultMemAvail = 0x01000000;
+
 // Packed DOS date/time from its parts (year 1980..2107, seconds rounded down to even).
 uint32_t PackDosTime(int year, int month, int day, int hour, int minute, int second);
 
@@ -125,11 +131,14 @@ class Dos {
   virtual bool TextEof(DosFile f) = 0;
 
   // Finds the first entry of the directory of `mask` whose name matches the mask's
-  // last component ("*" and "?" as DOS treats them: "*.HEX", "A?C.*", "*.*") and whose
-  // attributes are allowed by `attr`: normal files always; hidden, system and
-  // directory entries only when their bit is in `attr`. Matches come in name order;
-  // non-root directories also hold "." and "..". Returns 0 with the entry in `s`,
-  // 3 when the directory does not exist, 18 when nothing matches, 15 another drive.
+  // last component ("*" and "?" as DOS treats them: "*.HEX", "A?C.*", "*.*"; "*"
+  // without a dot matches only names without extension) and whose attributes are
+  // allowed by `attr`: normal files always; hidden, system and directory entries only
+  // when their bit is in `attr`; there is no volume label. Matches come in name order;
+  // non-root directories first hold "." and ".." (when `attr` has Directory). Returns
+  // 0 with the entry in `s`; 3 when a directory on the way does not exist (a caller
+  // written for DOS versions that say 2 there treats both alike); 18 when nothing
+  // matches or the mask has no name part ("C:\DATA"); 15 for another drive.
   virtual uint16_t FindFirst(const std::string& mask, uint8_t attr, SearchRec& s) = 0;
   // The next match of the same search: 0, or 18 when there is none.
   uint16_t FindNext(SearchRec& s);
@@ -138,7 +147,8 @@ class Dos {
 
   // Attributes of a file or directory: 0 and `attr` set, or 2, 3, 15.
   virtual uint16_t GetFAttr(const std::string& name, uint8_t& attr) = 0;
-  // Deletes a file (not a directory: 5). Returns and leaves in IOResult 0, 2, 3, 5, 15.
+  // Deletes a file (a directory or a read-only file: 5). A file still open stays
+  // readable through its handle. Returns and leaves in IOResult 0, 2, 3, 5, 15.
   virtual uint16_t Erase(const std::string& name) = 0;
   // Renames or moves a file within the drive; `newName` must not exist (5). A new
   // name on another drive gives 17. Returns and leaves in IOResult 0, 2, 3, 5, 15, 17.

@@ -207,20 +207,7 @@ DosFile DosMemory::Open(const std::string& name, uint16_t recordSize, bool creat
   file.RecordSize = recordSize;
   file.Writable = writable;
   DosFile handle = AddHandle(std::move(file));
-  if (text) {
-    OpenFile* open = Files_[size_t(handle.Id - 1)].get();
-    open->Text = std::make_unique<DosTextReader>([this, open](uint8_t* buffer, size_t size) {
-      if (uint16_t fault = Hit(DosCall::Read)) {
-        open->FillCode = fault;
-        return -1L;
-      }
-      size_t have = open->Data->size() > open->Pos ? open->Data->size() - open->Pos : 0;
-      size_t n = std::min(size, have);
-      std::memcpy(buffer, open->Data->data() + open->Pos, n);
-      open->Pos += n;
-      return long(n);
-    });
-  }
+  if (text) Files_[size_t(handle.Id - 1)]->Text = std::make_unique<DosTextReader>();
   SetIOResult(DosCode::Ok);
   return handle;
 }
@@ -346,7 +333,7 @@ bool DosMemory::ReadLn(DosFile f, std::string& line) {
     SetIOResult(DosCode::FileNotOpen);
     return false;
   }
-  bool ok = file->Text->ReadLn(line);
+  bool ok = file->Text->ReadLn(line, TextFill(*file));
   SetIOResult(ok ? DosCode::Ok : file->FillCode);
   return ok;
 }
@@ -359,9 +346,23 @@ bool DosMemory::TextEof(DosFile f) {
     return true;
   }
   bool failed = false;
-  bool end = file->Text->Eof(failed);
+  bool end = file->Text->Eof(failed, TextFill(*file));
   SetIOResult(failed ? file->FillCode : DosCode::Ok);
   return end;
+}
+
+DosTextReader::Fill DosMemory::TextFill(OpenFile& file) {
+  return [this, &file](uint8_t* buffer, size_t size) {
+    if (uint16_t fault = Hit(DosCall::Read)) {
+      file.FillCode = fault;
+      return -1L;
+    }
+    size_t have = file.Data->size() > file.Pos ? file.Data->size() - file.Pos : 0;
+    size_t n = std::min(size, have);
+    std::memcpy(buffer, file.Data->data() + file.Pos, n);
+    file.Pos += n;
+    return long(n);
+  };
 }
 
 // --- directories and names ----------------------------------------------------------

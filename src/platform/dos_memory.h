@@ -31,8 +31,7 @@ enum class DosFailMode : uint8_t { Once, FromThenOn };
 class DosMemory : public Dos {
  public:
   static constexpr int64_t DefaultFreeSpace = 64 * 1024 * 1024;
-  // As much as a HEX file spanning the whole 24-bit buffer range asks for.
-  static constexpr int32_t DefaultMemAvail = 0x01010000;
+  static constexpr int32_t DefaultMemAvail = viradav::DefaultMemAvail;
   static constexpr size_t MaxOpenFiles = 15;  // DOS FILES=20 less the five standard handles
 
   DosMemory();
@@ -127,6 +126,7 @@ class DosMemory : public Dos {
                bool text);
   DosFile AddHandle(OpenFile file);
   void ForgetEntry(Node* entry);
+  DosTextReader::Fill TextFill(OpenFile& file);
 
   std::unique_ptr<Node> Root_;
   std::vector<std::string> Current_;

@@ -183,10 +183,10 @@ bool DosMaskMatches(const std::string& mask, const std::string& dosName) {
   return true;
 }
 
-int DosTextReader::Peek() {
+int DosTextReader::Peek(const Fill& fill) {
   if (AtEnd_) return -1;
   if (Pos_ == Len_) {
-    long got = Fill_(Buffer_, BufferSize);
+    long got = fill(Buffer_, BufferSize);
     Pos_ = 0;
     Len_ = got > 0 ? size_t(got) : 0;
     if (got < 0) Failed_ = true;
@@ -202,16 +202,16 @@ int DosTextReader::Peek() {
   return Buffer_[Pos_];
 }
 
-bool DosTextReader::ReadLn(std::string& line) {
+bool DosTextReader::ReadLn(std::string& line, const Fill& fill) {
   line.clear();
   Failed_ = false;
   for (;;) {
-    int c = Peek();
+    int c = Peek(fill);
     if (c < 0) break;
     ++Pos_;
     if (c == '\n') break;
     if (c == '\r') {
-      if (Peek() == '\n') ++Pos_;
+      if (Peek(fill) == '\n') ++Pos_;
       break;
     }
     if (line.size() < MaxLine) line += char(c);
@@ -219,9 +219,9 @@ bool DosTextReader::ReadLn(std::string& line) {
   return !Failed_;
 }
 
-bool DosTextReader::Eof(bool& failed) {
+bool DosTextReader::Eof(bool& failed, const Fill& fill) {
   Failed_ = false;
-  bool end = Peek() < 0;
+  bool end = Peek(fill) < 0;
   failed = Failed_;
   return end;
 }

@@ -39,23 +39,22 @@ std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames);
 bool DosMaskMatches(const std::string& mask, const std::string& dosName);
 
 // The text reader behind Dos::ReadLn/TextEof: a 4096-byte buffer refilled through
-// `fill` (bytes read, 0 at the physical end, -1 on a host failure).
+// `fill` (bytes read, 0 at the physical end, -1 on a host failure). The backend
+// passes `fill` on every call, so the reader holds no pointer back into its drive.
 class DosTextReader {
  public:
   static constexpr size_t BufferSize = 4096;
   static constexpr size_t MaxLine = 255;
   using Fill = std::function<long(uint8_t* buffer, size_t size)>;
-  explicit DosTextReader(Fill fill) : Fill_(std::move(fill)) {}
 
   // False when a refill failed; the line then holds what was read before.
-  bool ReadLn(std::string& line);
+  bool ReadLn(std::string& line, const Fill& fill);
   // True at the physical end, at a Ctrl-Z, or after a failed refill (`failed` set).
-  bool Eof(bool& failed);
+  bool Eof(bool& failed, const Fill& fill);
 
  private:
-  int Peek();  // next byte, or -1 at the end
+  int Peek(const Fill& fill);  // next byte, or -1 at the end
 
-  Fill Fill_;
   uint8_t Buffer_[BufferSize];
   size_t Pos_ = 0;
   size_t Len_ = 0;

@@ -378,19 +378,7 @@ DosFile DosPosix::Open(const std::string& name, uint16_t recordSize, bool create
   file->Fd = fd;
   file->RecordSize = text ? 1 : recordSize;
   file->Writable = writable;
-  OpenFile* open = file.get();
-  if (text) {
-    open->Text = std::make_unique<DosTextReader>([open](uint8_t* buffer, size_t size) {
-      ssize_t got;
-      do {
-        got = ::read(open->Fd, buffer, size);
-      } while (got < 0 && errno == EINTR);
-      if (got < 0) open->FillCode = MapErrno(errno) == DosCode::DeviceFault
-                                        ? DosCode::DiskRead
-                                        : MapErrno(errno);
-      return long(got);
-    });
-  }
+  if (text) file->Text = std::make_unique<DosTextReader>();
   auto slot = std::find(Files_.begin(), Files_.end(), nullptr);
   if (slot == Files_.end()) slot = Files_.insert(Files_.end(), nullptr);
   *slot = std::move(file);
@@ -517,7 +505,7 @@ bool DosPosix::ReadLn(DosFile f, std::string& line) {
     SetIOResult(DosCode::FileNotOpen);
     return false;
   }
-  bool ok = file->Text->ReadLn(line);
+  bool ok = file->Text->ReadLn(line, TextFill(*file));
   SetIOResult(ok ? DosCode::Ok : file->FillCode);
   return ok;
 }
@@ -529,9 +517,21 @@ bool DosPosix::TextEof(DosFile f) {
     return true;
   }
   bool failed = false;
-  bool end = file->Text->Eof(failed);
+  bool end = file->Text->Eof(failed, TextFill(*file));
   SetIOResult(failed ? file->FillCode : DosCode::Ok);
   return end;
+}
+
+DosTextReader::Fill DosPosix::TextFill(OpenFile& file) {
+  return [&file](uint8_t* buffer, size_t size) {
+    ssize_t got;
+    do {
+      got = ::read(file.Fd, buffer, size);
+    } while (got < 0 && errno == EINTR);
+    // Whatever the host says, to the program a failed read is a disk read error.
+    if (got < 0) file.FillCode = DosCode::DiskRead;
+    return long(got);
+  };
 }
 
 // --- directories and names ----------------------------------------------------------

@@ -37,7 +37,7 @@ namespace viradav {
 
 struct DosPosixOptions {
   std::optional<std::string> HostPath;  // the host PATH (":"-separated); default: the process's
-  int32_t MemAvail = 0x01010000;        // lets a HEX file span the whole 24-bit buffer range
+  int32_t MemAvail = DefaultMemAvail;
 };
 
 class DosPosix : public Dos {
@@ -107,6 +107,7 @@ class DosPosix : public Dos {
   DosFile Open(const std::string& name, uint16_t recordSize, bool create, bool writable,
                bool text);
   OpenFile* Handle(DosFile f, bool text);
+  static DosTextReader::Fill TextFill(OpenFile& file);
   std::string DosPathOfChain(const std::vector<std::string>& chain) const;
 
   int RootFd_ = -1;

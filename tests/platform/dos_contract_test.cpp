@@ -338,6 +338,18 @@ TEST_P(DosContract, EraseRemovesFilesOnly) {
   EXPECT_EQ(dos->Erase("D:\\A.HEX"), DosCode::InvalidDrive);
 }
 
+TEST_P(DosContract, ErasingAnOpenFileLeavesItsHandleReadable) {
+  Drive->Put("A.BIN", "abcd");
+  DosFile f = dos->Reset("A.BIN", 1, DosOpenMode::ReadOnly);
+  EXPECT_EQ(dos->Erase("A.BIN"), 0);
+  EXPECT_EQ(Drive->Get("A.BIN"), std::nullopt);
+  char buffer[4];
+  EXPECT_EQ(dos->BlockRead(f, buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "abcd");
+  dos->Close(f);
+  EXPECT_EQ(dos->IOResult(), 0);
+}
+
 TEST_P(DosContract, RenameMovesWithinTheDriveOnly) {
   Drive->Put("DATA\\A.HEX", "payload");
   Drive->Put("DATA\\TAKEN.HEX", "other");

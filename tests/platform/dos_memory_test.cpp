@@ -173,18 +173,6 @@ TEST(DosMemoryDisk, OpenFilesAreLimitedAsUnderDos) {
   EXPECT_EQ(again.Id, 4) << "DOS hands out the lowest free handle";
 }
 
-TEST(DosMemoryDrive, ErasingAnOpenFileLeavesTheHandleWorking) {
-  DosMemory dos;
-  dos.AddFile("C:\\A.BIN", "abcd");
-  DosFile f = dos.Reset("A.BIN", 1, DosOpenMode::ReadOnly);
-  EXPECT_EQ(dos.Erase("A.BIN"), 0);
-  char buffer[4];
-  EXPECT_EQ(dos.BlockRead(f, buffer, 4), 4u);
-  EXPECT_EQ(std::string(buffer, 4), "abcd");
-  dos.Close(f);
-  EXPECT_EQ(dos.IOResult(), 0);
-}
-
 TEST(DosMemoryDrive, FilesCarryTheDateOfTheirLastWrite) {
   DosMemory dos;
   uint32_t created = PackDosTime(1994, 5, 6, 7, 8, 10);

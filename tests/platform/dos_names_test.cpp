@@ -183,5 +183,12 @@ TEST(DosNames, PackedTimeLayout) {
   EXPECT_EQ(PackDosTime(1980, 1, 1, 0, 0, 0), 0x00210000u);
 }
 
+TEST(DosNames, DefaultMemAvailLetsExactlyThe24BitRangeThrough) {
+  // The HEX loader's memory need of an extended address base.
+  auto need = [](int64_t base) { return base + 16 * (base / 16384 + 1); };
+  EXPECT_LE(need(0xFF0000), DefaultMemAvail);
+  EXPECT_GT(need(0x1000000), DefaultMemAvail);
+}
+
 }  // namespace
 }  // namespace viradav
