@@ -6,6 +6,7 @@
 // DisposeWindow. Draws only through Video; never shows a message.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -33,6 +34,11 @@ struct Window {
   bool Shown = false;
 };
 
+// All results of type bool report success. Operations on a window that is not in the
+// list return false and change nothing; so do SelectWindow and BringWindowToFront on a
+// hidden window, SetWindowTitle on a frameless one and HideWindow with no current window.
+// Positioned output (GotoXY, Write, FillAttr, Scroll) is relative to the current
+// interior, the whole screen while no window is current, and is clipped silently.
 class Windows {
  public:
   explicit Windows(Video& video) : Video_(video) {}
@@ -73,7 +79,19 @@ class Windows {
   std::list<std::unique_ptr<Window>> WindowList_;  // front = bottom of the stacking order
   Window* Current_ = nullptr;
   Window Desktop_;                                  // the DesktopState
-  // (helpers of the implementation go here)
+  // The current rectangle (absolute interior) that positioned output works in.
+  uint8_t RectLeft_ = 1, RectTop_ = 1, RectRight_ = 80, RectBottom_ = 25;
+
+  struct Rect {
+    int Left, Top, Right, Bottom;
+    size_t Cells() const { return static_cast<size_t>(Right - Left + 1) * (Bottom - Top + 1); }
+  };
+  std::list<std::unique_ptr<Window>>::iterator Find(const Window* window);
+  Rect Outer(const Window& window) const;  // interior plus frame, kept on the screen
+  void DrawTitle(const Window& window);
+  void StoreCursor(Window& window);        // cursor position relative to its interior
+  void ApplyEnvironment(const Window& env, int col, int row);
+  void MoveToTop(Window* window);
 };
 
 }  // namespace viradav
