@@ -548,10 +548,8 @@ MenuItem* Menus::MenuSelect(Menu* menu, MenuItem* start, uint16_t flags, KeyNumb
     MenuError = MenuErrors::NoItems;
     return nullptr;
   }
-  if (start != nullptr && !IsItem(start)) {
-    MenuError = MenuErrors::BadItem;
-    return nullptr;
-  }
+  // A stale record fails the tag check inside BelongsTo and is treated like an item
+  // of another menu.
   if (start != nullptr && !BelongsTo(menu, start)) {
     Sound(ErrorTone);
     MenuError = MenuErrors::BadItem;

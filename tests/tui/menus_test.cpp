@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ struct Rig {
     Vid.InitScreen();
     Win.InitWindows();
     Engine.InitMenus();
+    // A selection that wants more keys than the script holds is a test fault; throwing
+    // gets it out of the key loop instead of hanging on the keyboard's stand-in Esc.
+    Keys.BeforeRead = [this] {
+      if (Keys.Pending() == 0) throw std::runtime_error("key read past the end of the script");
+      if (OnRead) OnRead();
+    };
   }
 
   Menu* Build(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom,
@@ -93,6 +100,7 @@ struct Rig {
   RecordingSpeaker Beeper;
   Menus Engine;
   KeyNumber LastKey = 999;
+  std::function<void()> OnRead;  // runs before each key is taken, to look at the screen
 };
 
 const KeyBinding* BindingFor(const KeyBinding* list, KeyNumber key) {
@@ -288,6 +296,7 @@ TEST(BuildMenu, TooLowVerticalMenuPlacesOneItemBelowTheInterior) {
   // Neither does its hot letter reach it.
   rig.Keys.Type("f\r");
   EXPECT_EQ(rig.Select(menu, items[0], 0), items[0]);
+  EXPECT_EQ(rig.Engine.MenuError, MenuErrors::BadItem);  // only InitMenus clears it
 }
 
 TEST(BuildMenu, TextsThatDoNotFitAreCutOrLeftOut) {
@@ -585,6 +594,7 @@ TEST(TagCheck, StaleAndForeignRecordsAreRefused) {
   rig.Engine.InitMenus();
   EXPECT_EQ(rig.Select(live, staleItem, 0), nullptr);
   EXPECT_EQ(rig.Engine.MenuError, MenuErrors::BadItem);
+  EXPECT_EQ(rig.Beeper.Tones, (std::vector<ToneRecord>{ErrorBeep}));
   rig.Engine.InitMenus();
   EXPECT_EQ(rig.Engine.BindMenuKey(live, staleItem, 'x', 0, MenuAction::GoTarget), nullptr);
   EXPECT_EQ(rig.Engine.MenuError, MenuErrors::BadItem);
@@ -852,7 +862,7 @@ TEST(MenuSelect, SharedHotLetterAlternatesAndAltChoosesTheLaterItem) {
   const auto items = ItemsOf(type);
   // Look at the screen before each key is taken: the highlight moves, nothing is chosen.
   std::vector<int> litRow;
-  rig.Keys.BeforeRead = [&] {
+  rig.OnRead = [&] {
     for (int row = 5; row <= 7; ++row) {
       if (CellAttr(rig.Pc, 14, row) == Highlight) litRow.push_back(row);
     }
@@ -862,7 +872,7 @@ TEST(MenuSelect, SharedHotLetterAlternatesAndAltChoosesTheLaterItem) {
   EXPECT_EQ(litRow, (std::vector<int>{5, 6, 5, 6}));
   EXPECT_EQ(rig.LastKey, KeyNumbers::Enter);
 
-  rig.Keys.BeforeRead = nullptr;
+  rig.OnRead = nullptr;
   rig.Keys.PressExt(ScanAltD);
   EXPECT_EQ(rig.Select(type, items[0], 0), items[1]);
   EXPECT_EQ(rig.LastKey, AltKeyNumber('d'));
@@ -1004,7 +1014,13 @@ TEST(MenuSelect, ClickSoundsForKeysBoundWithIt) {
 
 TEST(MenuSelect, AnyBoundKeyEndsAfterItsMove) {
   PullDown rig;
-  // Take away every key that could end a selection.
+  // Take away every key that could end a selection: the Alt keys, and the Esc and Enter
+  // keys (ignored, so they no longer count).
+  MenuStyle noAlt = rig.Engine.DefaultStyle;
+  noAlt.AltKeys = 0;
+  rig.Engine.DisposeMenu(rig.menu);
+  rig.menu = rig.Build(10, 5, 19, 9, {" Alpha", " Beta", "", " Gamma", " Delta"}, noAlt);
+  ASSERT_TRUE(rig.Engine.DrawMenu(rig.menu));
   for (KeyNumber k : {KeyNumbers::Esc, KeyNumbers::Enter, KeyNumbers::KeypadEnter}) {
     rig.Engine.BindMenuKey(rig.menu, nullptr, k, BindFlags::Ignore | BindFlags::Select,
                            MenuAction::None);
@@ -1029,7 +1045,7 @@ TEST(MenuSelect, KeepCursorShowsTheCursorWhileWaitingAndRestoresItAfter) {
       PullDown rig;
       rig.Vid.HideCursor(!shownBefore);
       std::vector<bool> seen;
-      rig.Keys.BeforeRead = [&] { seen.push_back(rig.Vid.CursorVisible()); };
+      rig.OnRead = [&] { seen.push_back(rig.Vid.CursorVisible()); };
       PressAll(rig.Keys, {Ext(ScanDown), Key('\r')});
       rig.Select(rig.menu, nullptr, keep ? MenuSelectFlags::KeepCursor : 0);
       EXPECT_EQ(seen, (std::vector<bool>{keep, keep})) << shownBefore << keep;
@@ -1100,9 +1116,11 @@ TEST(MenuSelect, BarBindingsMoveAndEndTogether) {
   EXPECT_EQ(rig.Select(bar, items[2], MenuSelectFlags::BeepUnbound), nullptr);
   EXPECT_EQ(rig.Beeper.Tones, (std::vector<ToneRecord>{ErrorBeep}));
 
-  // The chooser built afterwards has the default Right: it moves but does not end.
-  EXPECT_EQ(BindingFor(chooser->Bindings, KeyNumbers::Right)->BindFlags, 0);
+  // Unbinding removes the key from the global list altogether: the chooser built
+  // afterwards has neither Right nor F7, while Down is still there.
+  EXPECT_EQ(BindingFor(chooser->Bindings, KeyNumbers::Right), nullptr);
   EXPECT_EQ(BindingFor(chooser->Bindings, KeyNumbers::F7), nullptr);
+  EXPECT_NE(BindingFor(chooser->Bindings, KeyNumbers::Down), nullptr);
 }
 
 // ---- reading keys --------------------------------------------------------------------
