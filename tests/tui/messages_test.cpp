@@ -1,0 +1,270 @@
+#include "tui/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/run_values.h"
+#include "platform/dos_memory.h"
+#include "platform/headless.h"
+#include "platform/pc_video.h"
+#include "support/screen_text.h"
+#include "tui/input.h"
+#include "tui/video.h"
+#include "tui/windows.h"
+
+namespace viradav {
+namespace {
+
+using testing::CellAttr;
+using testing::CellChar;
+using testing::RowText;
+using testing::Snapshot;
+
+constexpr ToneRecord ErrorBeep{880, 100};
+
+struct MessagesTest : ::testing::Test {
+  PcVideo screen;
+  Video video{screen};
+  Windows windows{video};
+  ScriptedKeyboard keyboard;
+  RecordingSpeaker speaker;
+  RunValues run;
+  Input input{video, windows, keyboard, speaker, run};
+  DosMemory dos;
+  Messages messages{windows, input, dos, run};
+
+  // What row `row` showed, columns col.., when the first key was read.
+  std::string seen;
+  std::string seenAttrs;
+
+  void SetUp() override { Start(); }
+
+  void Start() {
+    video.InitScreen();
+    windows.InitWindows();
+    input.SaveScreenState();
+  }
+
+  // Records the box line while the box waits for its first key.
+  void Watch(int row, int col, int count) {
+    keyboard.BeforeRead = [this, row, col, count] {
+      if (!seen.empty()) return;
+      seen = RowText(screen, row, col, count);
+      for (int c = col; c < col + count; ++c) seenAttrs += static_cast<char>(CellAttr(screen, c, row));
+    };
+  }
+};
+
+TEST_F(MessagesTest, ErrorBoxLayoutColoursAndOnlyEscCloses) {
+  const std::string before = Snapshot(screen);
+  const std::string line = " Fehler mit VIRADAV.$$$. Abbruch mit <ESC> ";  // 43 characters
+  const int x = 39 - 43 / 2;                                                  // 18
+  Watch(12, x, 43);
+  keyboard.Type("\r");
+  keyboard.Type("\x1B");
+  messages.ReportError(3, "");
+
+  EXPECT_EQ(seen, line);
+  const int k = static_cast<int>(std::string(" Fehler mit VIRADAV.$$$").size()) + 15;
+  for (int i = 0; i < 43; ++i) {
+    const bool esc = i + 1 >= k && i + 1 < k + 5;
+    EXPECT_EQ(static_cast<uint8_t>(seenAttrs[i]), esc ? 0x4E : 0x4F) << "column " << i + 1;
+  }
+  EXPECT_EQ(line.substr(k - 1, 5), "<ESC>");
+  EXPECT_EQ(speaker.Tones, std::vector<ToneRecord>{ErrorBeep});  // Enter beeped
+  EXPECT_TRUE(run.AbortFlag);
+  EXPECT_EQ(Snapshot(screen), before);
+  EXPECT_EQ(keyboard.ReadsPastEnd, 0u);
+}
+
+TEST_F(MessagesTest, ErrorBoxHasDoubleFrameAndTitle) {
+  bool checked = false;
+  keyboard.BeforeRead = [&] {
+    // Interior 18..60 on row 12: the frame lies one cell outside.
+    EXPECT_EQ(CellChar(screen, 17, 11), 0xC9);
+    EXPECT_EQ(CellChar(screen, 61, 13), 0xBC);
+    EXPECT_NE(RowText(screen, 11, 17, 45).find(" Fehler "), std::string::npos);
+    checked = true;
+  };
+  keyboard.Type("\x1B");
+  messages.ReportError(3, "");
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(MessagesTest, DetailIsDroppedWhenTheLineWouldBeTooLong) {
+  struct Case {
+    uint8_t n;
+    size_t detailLength;
+    bool shown;
+  };
+  const Case cases[] = {
+      {1, 46, true},   // "Lesefehler", 10 characters: 11 + 46 + 18 = 75
+      {1, 47, false},  // 76 is not below 76
+      {30, 38, true},  // "Fehlerhafte Bytes:", 18 characters: 19 + 38 + 18 = 75
+      {30, 39, false},
+      {37, 26, true},  // a 30-character text: the limit is 26
+      {37, 27, false},
+  };
+  for (const Case& c : cases) {
+    seen.clear();
+    seenAttrs.clear();
+    const std::string detail(c.detailLength, 'x');
+    keyboard.BeforeRead = [&] { seen = RowText(screen, 12, 1, 80); };
+    keyboard.Type("\x1B");
+    messages.ReportError(c.n, detail);
+    EXPECT_EQ(seen.find(detail) != std::string::npos, c.shown)
+        << "error " << int(c.n) << " detail " << c.detailLength;
+  }
+}
+
+TEST_F(MessagesTest, NumbersOutsideTheTableFallBack) {
+  keyboard.BeforeRead = [&] { seen = RowText(screen, 12, 1, 80); };
+  keyboard.Type("\x1B");
+  messages.ReportError(42, "");
+  EXPECT_NE(seen.find(" Fehler Nr.42. Abbruch mit <ESC> "), std::string::npos) << seen;
+
+  keyboard.Type("\x1B");
+  messages.ReportError(42, "nur dies");
+  EXPECT_NE(seen.find("nur dies. Abbruch mit <ESC> "), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("Fehler Nr."), std::string::npos);
+}
+
+TEST_F(MessagesTest, QuestionPutsTheParameterInPlaceOfTheAt) {
+  const std::string line = " File TEST.BIN auf Disk. OVERWRITE?  Ja/Nein ";
+  const int x = 39 - static_cast<int>(line.size()) / 2;
+  Watch(12, x, static_cast<int>(line.size()) + 1);
+  keyboard.Type("j");
+  EXPECT_TRUE(messages.AskYesNo(9, "TEST.BIN"));
+  EXPECT_EQ(seen, line + " ");  // the interior is one column wider than the text
+  const size_t p = line.size() - std::string(" Ja/Nein ").size();
+  EXPECT_EQ(static_cast<uint8_t>(seenAttrs[p + 1]), 0x74);  // J
+  EXPECT_EQ(static_cast<uint8_t>(seenAttrs[p + 4]), 0x74);  // N
+  EXPECT_EQ(static_cast<uint8_t>(seenAttrs[p + 2]), 0x70);
+  EXPECT_FALSE(run.AbortFlag);
+}
+
+TEST_F(MessagesTest, LongParameterLeavesTwoBlanksWhereTheAtStood) {
+  keyboard.BeforeRead = [&] { seen = RowText(screen, 12, 1, 80); };
+  keyboard.Type("n");
+  messages.AskYesNo(9, std::string(30, 'L'));
+  EXPECT_NE(seen.find(" File  auf Disk. OVERWRITE?  Ja/Nein "), std::string::npos) << seen;
+}
+
+TEST_F(MessagesTest, QuestionAnswers) {
+  struct Case {
+    const char* keys;
+    bool result;
+    bool abort;
+    size_t beeps;
+  };
+  const Case cases[] = {
+      {"J", true, false, 0},
+      {"j", true, false, 0},
+      {"N", false, false, 0},
+      {"n", false, false, 0},
+      {"\x1B", false, true, 0},
+      {"x\rj", true, false, 2},  // other keys beep and are ignored
+  };
+  for (const Case& c : cases) {
+    speaker.Tones.clear();
+    run.AbortFlag = !c.abort;
+    keyboard.Type(c.keys);
+    EXPECT_EQ(messages.AskYesNo(14, ""), c.result) << c.keys;
+    EXPECT_EQ(run.AbortFlag, c.abort) << c.keys;
+    EXPECT_EQ(speaker.Tones.size(), c.beeps) << c.keys;
+    EXPECT_EQ(keyboard.Pending(), 0u) << c.keys;
+  }
+}
+
+TEST_F(MessagesTest, EmptyQuestionShowsNothingAndReadsNoKey) {
+  const std::string before = Snapshot(screen);
+  run.AbortFlag = true;
+  keyboard.Type("j");
+  EXPECT_FALSE(messages.AskYesNo(0, ""));
+  EXPECT_FALSE(run.AbortFlag);
+  EXPECT_EQ(keyboard.Pending(), 1u);
+  EXPECT_EQ(Snapshot(screen), before);
+}
+
+TEST_F(MessagesTest, QuestionTooLongIsNotShown) {
+  keyboard.Type("j");
+  EXPECT_FALSE(messages.AskYesNo(0, std::string(69, 'q')));
+  EXPECT_EQ(keyboard.Pending(), 1u);
+  keyboard.BeforeRead = [&] { seen = RowText(screen, 12, 1, 80); };
+  EXPECT_TRUE(messages.AskYesNo(0, std::string(68, 'q')));  // the parameter is the question
+  EXPECT_NE(seen.find(std::string(68, 'q') + " Ja/Nein "), std::string::npos);
+}
+
+TEST_F(MessagesTest, Notices) {
+  const std::string before = Snapshot(screen);
+  keyboard.Type("x");
+  messages.ShowNotice(6);
+  EXPECT_EQ(keyboard.Pending(), 1u);  // notice 6 does nothing
+
+  keyboard.BeforeRead = [&] { seen = RowText(screen, 12, 1, 80); };
+  run.AbortFlag = true;
+  messages.ShowNotice(4);
+  EXPECT_NE(seen.find(" Datei im Buffer. Weiter mit beliebiger Taste "), std::string::npos);
+  EXPECT_TRUE(run.AbortFlag);  // notices leave it alone
+  EXPECT_EQ(keyboard.Pending(), 0u);
+  EXPECT_EQ(Snapshot(screen), before);
+
+  keyboard.PressExt(0x3B);  // an extended key closes it too, and leaves nothing behind
+  messages.ShowNotice(1);
+  EXPECT_FALSE(keyboard.KeyPressed());
+}
+
+TEST_F(MessagesTest, BoxesStandInTheMiddleRowOfTallerScreens) {
+  ASSERT_EQ(video.SetVideoMode(3, 43), 0);
+  windows.InitWindows();
+  keyboard.BeforeRead = [&] { seen = RowText(screen, 21, 1, 80); };
+  keyboard.Type("\x1B");
+  messages.ReportError(3, "");
+  EXPECT_NE(seen.find("Fehler mit VIRADAV.$$$"), std::string::npos) << seen;
+}
+
+TEST_F(MessagesTest, IOCheckReportsTheLastFileOperation) {
+  DosFile f = dos.Reset("C:\\TEST.HEX", 1, DosOpenMode::ReadOnly);
+  EXPECT_FALSE(f.IsOpen());
+  keyboard.BeforeRead = [&] { seen = RowText(screen, 12, 1, 80); };
+  keyboard.Type("\x1B");
+  EXPECT_TRUE(messages.IOCheck(7, "C:\\TEST.HEX"));
+  EXPECT_NE(seen.find(" Fehler beim \x99" "ffnen von  C:\\TEST.HEX (2). Abbruch mit <ESC> "),
+            std::string::npos)
+      << seen;
+  EXPECT_EQ(run.LastIOError, 2);
+  EXPECT_TRUE(run.AbortFlag);
+
+  run.AbortFlag = false;
+  EXPECT_FALSE(messages.IOCheck(7, "C:\\TEST.HEX"));  // reading IOResult cleared it
+  EXPECT_EQ(run.LastIOError, 0);
+  EXPECT_FALSE(run.AbortFlag);
+}
+
+TEST_F(MessagesTest, KeyLineHighlightsKeyNamesAndRestores) {
+  Window* line = windows.CreateWindow(3, 25, 78, 25, 0, 0, 0, 7, 0, 0, 7);
+  ASSERT_NE(line, nullptr);
+  const std::string before = Snapshot(screen);
+  messages.ShowKeyLine(line, "     -HEX            -Exit", "    $      <\xC4\xD9  <ESC>     ");
+  EXPECT_EQ(RowText(screen, 25, 3, 26), "    $-HEX  <\xC4\xD9  <ESC>-Exit");
+  EXPECT_EQ(CellAttr(screen, 3 + 4, 25), 0x74);   // "$"
+  EXPECT_EQ(CellAttr(screen, 3 + 5, 25), 0x70);   // "-"
+  EXPECT_EQ(CellAttr(screen, 3 + 16, 25), 0x74);  // "<" of <ESC>
+  EXPECT_EQ(CellAttr(screen, 3 + 21, 25), 0x70);  // "-Exit"
+  messages.RestoreKeyLine(line);
+  EXPECT_EQ(Snapshot(screen), before);
+}
+
+TEST(MessageKinds, MemoryKindNames) {
+  EXPECT_EQ(Messages::MemoryKindName(1), " EPROM      ");
+  EXPECT_EQ(Messages::MemoryKindName(2), " EEPROM     ");
+  EXPECT_EQ(Messages::MemoryKindName(3), " Controller");
+  EXPECT_EQ(Messages::MemoryKindName(0), "");
+  EXPECT_EQ(Messages::MemoryKindName(200), "");
+}
+
+}  // namespace
+}  // namespace viradav
