@@ -117,6 +117,10 @@ void Windows::DrawTitle(const Window& w) {
 bool Windows::ShowWindow(Window* window) {
   if (!Contains(window)) return false;
   Window& w = *window;
+  // A shown window under others is raised first: drawing it where it lies would leave
+  // the save areas of the windows above it holding stale cells, and hiding them later
+  // would paint those back.
+  if (w.Shown && window != Current_) BringWindowToFront(window);
   Rect outer = Outer(w);
   if (!w.Shown) {
     w.Shown = true;

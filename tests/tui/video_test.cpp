@@ -62,8 +62,6 @@ struct DetectCase {
 };
 
 std::vector<DetectCase> DetectCases() {
-  const auto A = Adapter::MDA;
-  (void)A;
   return {
       {"MDA", Hw(Disp(Adapter::MDA, false), 7), {1, 0, 0, 0, 0, 0}, false, 0, 1, 0xB000, 25, 13,
        {}, Bits<24>({7}), {}, Bits<56>({25})},

@@ -47,6 +47,12 @@ std::string Outside(const std::string& snap, int l, int t, int r, int b) {
   return out;
 }
 
+// Writes a label into every interior row of the current window.
+void Label(Windows& win, char ch) {
+  for (uint8_t row = 1; row <= 30; ++row)
+    win.WindowWrite(1, row, std::string(40, ch), 15, 4, CharsWithAttr);
+}
+
 TEST(CreateWindow, ClampsTheRectangleAndDropsFramesAtTheEdge) {
   struct Case {
     const char* Name;
@@ -119,16 +125,30 @@ TEST(ShowWindow, DrawsFrameAndClearsInteriorThenHideGivesTheScreenBack) {
   EXPECT_EQ(rig.Win.CurrentWindow(), nullptr);
 }
 
+TEST(ShowWindow, ShowingACoveredWindowAgainKeepsTheScreenRestorable) {
+  Rig rig;
+  std::string before = Snapshot(rig.Pc);
+  Window* a = rig.Make(5, 3, 30, 12);
+  Window* b = rig.Make(20, 8, 45, 18, 15);
+  rig.Win.ShowWindow(a);
+  Label(rig.Win, 'a');
+  rig.Win.ShowWindow(b);
+  Label(rig.Win, 'b');
+  ASSERT_TRUE(rig.Win.ShowWindow(a));
+  EXPECT_EQ(rig.Win.CurrentWindow(), a);
+  EXPECT_EQ(CellChar(rig.Pc, 25, 10), ' ') << "a on top, its interior cleared";
+  EXPECT_EQ(CellChar(rig.Pc, 40, 15), 'b');
+  ASSERT_TRUE(rig.Win.HideWindow());
+  EXPECT_EQ(CellChar(rig.Pc, 25, 10), 'b') << "b comes back whole under a";
+  ASSERT_TRUE(rig.Win.HideWindow());
+  EXPECT_EQ(Snapshot(rig.Pc), before);
+}
+
 TEST(ShowWindow, TakesTheFrameFgWithHighBitsOfTheTextColour) {
   Rig rig;
   Window* w = rig.Win.CreateWindow(10, 5, 20, 8, 0, 0, 0x1E, 2, 0, 7, 0);
   rig.Win.ShowWindow(w);
   EXPECT_EQ(rig.Win.TextAttr, 0x2E) << "TextBg * 16 + TextFg mod 16";
-}
-
-// Writes a label into every interior row of the current window.
-void Label(Windows& win, char ch) {
-  for (uint8_t row = 1; row <= 30; ++row) win.WindowWrite(1, row, std::string(40, ch), 15, 4, CharsWithAttr);
 }
 
 TEST(BringWindowToFront, RepairsTheScreenAroundARaisedWindow) {
