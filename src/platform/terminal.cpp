@@ -1,0 +1,115 @@
+#include "platform/terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+
+#include <cerrno>
+
+#include "platform/fatal_signals.h"
+
+namespace viradav {
+
+TerminalScreen::TerminalScreen(TerminalSession& tty)
+    : PcVideo(VideoHardware{}), Tty_(tty), Renderer_(tty.Profile().Render) {}
+
+void TerminalScreen::Present() {
+  if (Tty_.TakeResize() || !SizeKnown_) {
+    Size_ = Tty_.Size();
+    SizeKnown_ = true;
+    Renderer_.Invalidate();
+    ShowingTooSmall_ = false;
+  }
+  const VisibleScreen visible = Visible();
+  Out_.clear();
+  // A size of 0 means the terminal does not say (a serial line): assume it fits.
+  const bool tooSmall = Size_.Cols > 0 && Size_.Rows > 0 &&
+                        (Size_.Cols < visible.Cols || Size_.Rows < visible.Rows);
+  if (tooSmall) {
+    if (!ShowingTooSmall_) {
+      Renderer_.RenderTooSmall(visible.Cols, visible.Rows, Size_.Cols, Size_.Rows, Out_);
+      ShowingTooSmall_ = true;
+    }
+  } else {
+    Renderer_.Render(visible, Out_);
+  }
+  if (!Out_.empty()) {
+    Tty_.Write(Out_);
+    BytesWritten_ += Out_.size();
+  }
+}
+
+TerminalKeyboard::TerminalKeyboard(TerminalSession& tty, Screen& screen, Clock& clock)
+    : Tty_(tty),
+      Screen_(screen),
+      Clock_(clock),
+      Decoder_(tty.Profile().Keys, tty.OnLinuxVt()
+                                       ? std::function<unsigned()>([&tty] { return tty.ConsoleModifiers(); })
+                                       : std::function<unsigned()>()) {}
+
+void TerminalKeyboard::Pump(bool wait) {
+  int timeout = wait ? -1 : 0;
+  if (const std::optional<uint64_t> deadline = Decoder_.Deadline()) {
+    const uint64_t now = Clock_.NowMicros();
+    const uint64_t left = *deadline > now ? *deadline - now : 0;
+    if (wait) timeout = static_cast<int>((left + 999) / 1000);
+  }
+  pollfd fds[2] = {{Tty_.InputFd(), POLLIN, 0}, {Tty_.WakeFd(), POLLIN, 0}};
+  const int ready = poll(fds, 2, timeout);
+  if (ready < 0 && errno != EINTR) return;
+  if (ready > 0 && (fds[1].revents & POLLIN)) {
+    Screen_.Present();  // a resize: it sees TakeResize and draws everything again
+    LastPresent_ = Clock_.NowMicros();
+  }
+  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+    char bytes[512];
+    const long got = Tty_.Read(bytes, sizeof bytes);
+    if (got < 0 || (got == 0 && (fds[0].revents & (POLLHUP | POLLERR)))) {
+      DieOfSignal(SIGHUP);  // the terminal is gone; nobody can answer any more
+    }
+    if (got > 0) Decoder_.Feed(std::string_view(bytes, static_cast<size_t>(got)), Clock_.NowMicros());
+  }
+  Decoder_.Expire(Clock_.NowMicros());
+}
+
+BiosKey TerminalKeyboard::ReadBiosKey() {
+  Screen_.Present();
+  LastPresent_ = Clock_.NowMicros();
+  while (!Decoder_.HasKey()) Pump(true);
+  return Decoder_.TakeKey();
+}
+
+uint8_t TerminalKeyboard::ReadKey() {
+  if (HavePendingScan_) {
+    HavePendingScan_ = false;
+    return PendingScan_;
+  }
+  const BiosKey key = ReadBiosKey();
+  if (key.Char == 0) {
+    HavePendingScan_ = true;
+    PendingScan_ = key.Scan;
+  }
+  return key.Char;
+}
+
+bool TerminalKeyboard::KeyPressed() {
+  if (HavePendingScan_ || Decoder_.HasKey()) return true;
+  // Programs that poll while they work (programming a device) still show progress,
+  // without a write for every poll.
+  const uint64_t now = Clock_.NowMicros();
+  if (now - LastPresent_ >= PresentIntervalMicros) {
+    Screen_.Present();
+    LastPresent_ = now;
+  }
+  Pump(false);
+  return Decoder_.HasKey();
+}
+
+void TerminalSpeaker::Tone(unsigned hertz, unsigned milliseconds) {
+  if (milliseconds == 0) return;
+  if (!Tty_.StartTone(hertz, milliseconds) && hertz == ErrorBeepHertz) {
+    Tty_.Write("\a");  // a terminal has one sound: it is kept for errors
+  }
+  Clock_.DelayMs(milliseconds);
+}
+
+}  // namespace viradav

@@ -1,0 +1,94 @@
+// The terminal backend: the PC's screen, keyboard and speaker on the controlling
+// terminal (a TerminalSession). The screen is a PcVideo (a VGA with a colour display,
+// 80 x 25) whose Present draws what its monitor would show; a terminal smaller than that
+// gets a message instead, and a resized one is redrawn whole. The keyboard decodes the
+// terminal's bytes into BIOS keys and presents the screen before it waits, so whatever
+// was written is on view while the user decides. The speaker uses the Linux console's
+// tone where there is one; elsewhere only the error beep (880 Hz) rings the bell.
+//
+// Curses is not used for input: it has no Alt, loses modified keys under common TERM
+// values and waits a second after Esc. Owns no terminal state itself; the session does.
+#pragma once
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/key_decoder.h"
+#include "platform/keyboard.h"
+#include "platform/pc_video.h"
+#include "platform/speaker.h"
+#include "platform/terminal_render.h"
+#include "platform/terminal_tty.h"
+
+namespace viradav {
+
+class TerminalScreen : public PcVideo {
+ public:
+  explicit TerminalScreen(TerminalSession& tty);
+
+  // Draws the changes since the last Present in one write. After a resize everything
+  // is drawn again; below the frame's size the message of TooSmallMessage shows.
+  void Present() override;
+
+  // Bytes sent to the terminal so far (for the diagnostic program).
+  uint64_t BytesWritten() const { return BytesWritten_; }
+
+ private:
+  TerminalSession& Tty_;
+  TerminalRenderer Renderer_;
+  std::string Out_;
+  TerminalSize Size_;
+  bool SizeKnown_ = false;
+  bool ShowingTooSmall_ = false;
+  uint64_t BytesWritten_ = 0;
+};
+
+class TerminalKeyboard : public Keyboard {
+ public:
+  // `screen` is presented before every wait; `clock` times the Esc key.
+  TerminalKeyboard(TerminalSession& tty, Screen& screen, Clock& clock);
+
+  // Presents the screen, then waits for a key (redrawing on resizes meanwhile).
+  uint8_t ReadKey() override;
+  // Presents at most every PresentIntervalMicros, then looks for input without waiting.
+  bool KeyPressed() override;
+  uint8_t StatusByte() const override { return Status_; }
+  void SetStatusByte(uint8_t value) override { Status_ = value; }
+
+  // The next key with both of its bytes at once (presents and waits like ReadKey).
+  // Pre: no scan code of an extended key is pending from ReadKey.
+  BiosKey ReadBiosKey();
+  unsigned Dropped() const { return Decoder_.Dropped(); }
+
+  static constexpr uint64_t PresentIntervalMicros = 30'000;
+
+ private:
+  // Reads what the terminal sent, waiting at most until the decoder's Esc deadline, or
+  // without limit when `wait` and nothing is pending. A hang-up ends the process as
+  // SIGHUP would (with the signal cleanups).
+  void Pump(bool wait);
+
+  TerminalSession& Tty_;
+  Screen& Screen_;
+  Clock& Clock_;
+  KeyDecoder Decoder_;
+  uint8_t Status_ = 0;
+  bool HavePendingScan_ = false;
+  uint8_t PendingScan_ = 0;
+  uint64_t LastPresent_ = 0;
+};
+
+// A tone takes its time, as on the PC: Tone returns after `milliseconds`.
+class TerminalSpeaker : public Speaker {
+ public:
+  TerminalSpeaker(TerminalSession& tty, Clock& clock) : Tty_(tty), Clock_(clock) {}
+  void Tone(unsigned hertz, unsigned milliseconds) override;
+
+  static constexpr unsigned ErrorBeepHertz = 880;
+
+ private:
+  TerminalSession& Tty_;
+  Clock& Clock_;
+};
+
+}  // namespace viradav
