@@ -703,4 +703,12 @@ std::string DosPosix::GetEnv(const std::string& name) {
   return path;
 }
 
+std::string DosPosix::HostPathOf(const std::string& name) const {
+  const Target t = Locate(name);
+  if (t.Code != 0 || !t.Exists || t.HostForm || t.Host.empty()) return "";
+  std::string path = RootReal_;
+  for (const std::string& part : t.Chain) path += "/" + part;
+  return path + "/" + t.Host;
+}
+
 }  // namespace viradav

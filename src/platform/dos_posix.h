@@ -49,6 +49,9 @@ class DosPosix : public Dos {
 
   // False when the root folder could not be opened; every operation then fails.
   bool IsReady() const { return RootFd_ >= 0; }
+  // The absolute host path of an existing file or directory of the drive, "" when there
+  // is none. For the host's own cleanup (a signal handler removing the swap file).
+  std::string HostPathOf(const std::string& name) const;
 
   DosFile Rewrite(const std::string& name, uint16_t recordSize) override;
   DosFile Reset(const std::string& name, uint16_t recordSize, DosOpenMode mode) override;

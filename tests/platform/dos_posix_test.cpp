@@ -291,3 +291,24 @@ TEST_F(DosPosixTest, ARootThatCannotBeOpenedFailsEveryCall) {
 
 }  // namespace
 }  // namespace viradav
+
+namespace viradav {
+namespace {
+
+TEST_F(DosPosixTest, HostPathOfNamesTheRealEntry) {
+  fs::create_directories(Root / "Data");
+  WriteHostFile(Root / "Data" / "MixedCase.$$$", "x");
+  DosPosix& dos = Drive();
+  const std::string real = fs::canonical(Root).string();
+  EXPECT_EQ(dos.HostPathOf("C:\\DATA\\MIXEDCASE.$$$"), "");  // not 8.3: only its alias reaches it
+  SearchRec s;
+  ASSERT_EQ(dos.FindFirst("C:\\DATA\\*.$$$", DosAttr::AnyFile, s), 0);
+  EXPECT_EQ(dos.HostPathOf("C:\\DATA\\" + s.Name), real + "/Data/MixedCase.$$$");
+  DosFile f = dos.Rewrite("C:\\VIRADAV.$$$", 1);
+  dos.Close(f);
+  EXPECT_EQ(dos.HostPathOf("C:\\VIRADAV.$$$"), real + "/viradav.$$$");
+  EXPECT_EQ(dos.HostPathOf("C:\\NOSUCH.BIN"), "");
+}
+
+}  // namespace
+}  // namespace viradav
