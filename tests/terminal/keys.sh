@@ -25,6 +25,7 @@ SOCK=viradav-keys-$$
 WORK=$(mktemp -d)
 cleanup() {
   tmux -L "$SOCK" kill-server >/dev/null 2>&1
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCK"  # tmux leaves the socket file
   rm -rf "$WORK"
 }
 trap cleanup EXIT
