@@ -1,0 +1,272 @@
+#include "files/hex_records.h"
+
+#include <algorithm>
+#include <array>
+
+namespace viradav {
+
+namespace {
+
+// Value of a hex digit of either case, 0xFF for any other byte.
+constexpr std::array<uint8_t, 256> MakeDigitTable() {
+  std::array<uint8_t, 256> t{};
+  for (auto& v : t) v = 0xFF;
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<uint8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<uint8_t>(c - 'A' + 10);
+  for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<uint8_t>(c - 'a' + 10);
+  return t;
+}
+constexpr std::array<uint8_t, 256> DigitValue = MakeDigitTable();
+
+uint8_t Digit(std::string_view line, size_t index) {
+  return DigitValue[static_cast<uint8_t>(line[index])];
+}
+
+uint8_t High(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
+uint8_t Low(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
+
+// Decodes `count` data bytes from position `pos` on into out[0 ..], adding each to the
+// sum (Intel and Motorola) or its nibble sum (Tektronix) as asked.
+unsigned DecodeData(std::string_view line, size_t pos, uint16_t count, uint8_t* out,
+                    bool nibbles) {
+  unsigned sum = 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint8_t b = HexByteAt(line, pos + 2 * size_t{i});
+    out[i] = b;
+    sum += nibbles ? NibbleSum(b) : b;
+  }
+  return sum;
+}
+
+// Tektronix tells a termination record by a data field that does not start with an
+// upper-case hex digit (a lower-case one counts as not).
+bool UpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
+char RecordMark(uint8_t format) {
+  switch (format) {
+    case FormatIntellec8:
+    case FormatMcs86: return ':';
+    case FormatMotorolaS1:
+    case FormatExormax:
+    case FormatMotorolaS3: return 'S';
+    case FormatTektronix: return '/';
+    default: return 0;
+  }
+}
+
+uint8_t HexByteAt(std::string_view line, size_t pos) {
+  if (pos < 1 || pos + 1 > line.size()) return 0xFF;
+  const uint8_t hi = Digit(line, pos - 1);
+  const uint8_t lo = Digit(line, pos);
+  if (hi > 15 || lo > 15) return 0xFF;
+  return static_cast<uint8_t>(hi << 4 | lo);
+}
+
+uint16_t HexWordAt(std::string_view line, size_t pos) {
+  if (pos < 1 || pos + 3 > line.size()) return 0;
+  unsigned v = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    const uint8_t d = Digit(line, pos - 1 + i);
+    if (d > 15) return 0;
+    v = v << 4 | d;
+  }
+  return static_cast<uint16_t>(v);
+}
+
+int64_t MemoryNeed(int64_t recordBase) { return recordBase + 16 * (recordBase / 16384 + 1); }
+
+HexRecord HexDecoder::Decode(std::string_view line, uint8_t* recordBuffer) {
+  if (line.empty() || line[0] != RecordMark(Format_)) return {};
+  switch (Format_) {
+    case FormatIntellec8:
+    case FormatMcs86: return DecodeIntel(line, recordBuffer);
+    case FormatMotorolaS1:
+    case FormatExormax:
+    case FormatMotorolaS3: return DecodeMotorola(line, recordBuffer);
+    case FormatTektronix: return DecodeTektronix(line, recordBuffer);
+    default: return {};
+  }
+}
+
+bool HexDecoder::SetBase(int64_t base) {
+  RecordBase = base;
+  return MemoryNeed(base) <= MemAvail_;
+}
+
+void HexDecoder::CountBadCheck() {
+  if (BadCheckCount != UINT32_MAX) ++BadCheckCount;
+}
+
+void HexDecoder::CheckIntelSum(std::string_view line, size_t pos, unsigned sum) {
+  if (((sum + HexByteAt(line, pos)) & 0xFF) != 0) CountBadCheck();
+}
+
+void HexDecoder::CheckMotorolaSum(std::string_view line, size_t pos, unsigned sum) {
+  if (((sum + HexByteAt(line, pos)) & 0xFF) != 0xFF) CountBadCheck();
+}
+
+// :LLAAAATT<data>CC   the sum of all bytes, CC included, is 0 modulo 256.
+HexRecord HexDecoder::DecodeIntel(std::string_view line, uint8_t* out) {
+  const uint8_t count = HexByteAt(line, 2);
+  const uint16_t address = HexWordAt(line, 4);
+  const uint8_t type = HexByteAt(line, 8);
+  unsigned sum = unsigned{count} + High(address) + Low(address) + type;
+  switch (type) {
+    case 0x00: {  // data
+      if (count == 0) {
+        CountBadCheck();
+        return {};
+      }
+      sum += DecodeData(line, 10, count, out, false);
+      CheckIntelSum(line, 10 + 2 * size_t{count}, sum);
+      return {RecordKind::Data, RecordBase + address, count};
+    }
+    case 0x01:  // end
+      CheckIntelSum(line, 10, sum);
+      EndRecordSeen = true;
+      return {RecordKind::End, 0, 0};
+    case 0x02: {  // extended segment address SSSS: base SSSS * 16
+      if (Format_ != FormatMcs86) return {};
+      const uint16_t segment = HexWordAt(line, 10);
+      const bool fits = SetBase(int64_t{segment} * 16);
+      if (!fits) return {RecordKind::BaseTooLarge, RecordBase, 0};
+      CheckIntelSum(line, 14, sum + High(segment) + Low(segment));
+      return {RecordKind::Base, RecordBase, 0};
+    }
+    default: return {};
+  }
+}
+
+// S<t>LL<address><data>CC   LL counts address, data and CC; the sum of LL, address and
+// data plus CC is FFh modulo 256. S1/S9: 4 address digits, S2/S8: 6, S3/S7: 8.
+HexRecord HexDecoder::DecodeMotorola(std::string_view line, uint8_t* out) {
+  const char type = line.size() > 1 ? line[1] : '\0';
+  const uint8_t count = HexByteAt(line, 3);
+  const size_t checkPos = 2 * size_t{count} + 3;
+  unsigned sum = count;
+  switch (type) {
+    case '1': {
+      const uint16_t address = HexWordAt(line, 5);
+      if (count == 3) return {};  // an address and no data: nothing to say
+      if (count < 3) {
+        CountBadCheck();
+        return {};
+      }
+      const uint16_t n = static_cast<uint16_t>(count - 3);
+      sum += High(address) + Low(address) + DecodeData(line, 9, n, out, false);
+      CheckMotorolaSum(line, checkPos, sum);
+      return {RecordKind::Data, RecordBase + address, n};
+    }
+    case '2': {
+      if (Format_ != FormatExormax) return {};
+      const uint8_t top = HexByteAt(line, 5);
+      const uint16_t address = HexWordAt(line, 7);
+      if (!SetBase(int64_t{top} << 16)) return {RecordKind::BaseTooLarge, RecordBase, 0};
+      if (count < 5) {
+        CountBadCheck();
+        return {RecordKind::Base, RecordBase, 0};
+      }
+      const uint16_t n = static_cast<uint16_t>(count - 4);
+      sum += top + High(address) + Low(address) + DecodeData(line, 11, n, out, false);
+      CheckMotorolaSum(line, checkPos, sum);
+      return {RecordKind::Data, RecordBase + address, n};
+    }
+    case '3': {
+      if (Format_ != FormatMotorolaS3) return {};
+      const uint16_t top = HexWordAt(line, 5);
+      const uint16_t address = HexWordAt(line, 9);
+      if (!SetBase(int64_t{top} << 16)) return {RecordKind::BaseTooLarge, RecordBase, 0};
+      if (count < 6) {
+        CountBadCheck();
+        return {RecordKind::Base, RecordBase, 0};
+      }
+      const uint16_t n = static_cast<uint16_t>(count - 5);
+      sum += High(top) + Low(top) + High(address) + Low(address) +
+             DecodeData(line, 13, n, out, false);
+      CheckMotorolaSum(line, checkPos, sum);
+      return {RecordKind::Data, RecordBase + address, n};
+    }
+    case '7': {  // end, 8-digit address
+      const uint16_t top = HexWordAt(line, 5);
+      const uint16_t address = HexWordAt(line, 9);
+      CheckMotorolaSum(line, 13, sum + High(top) + Low(top) + High(address) + Low(address));
+      EndRecordSeen = true;
+      return {RecordKind::End, 0, 0};
+    }
+    case '8': {  // end, 6-digit address
+      const uint8_t top = HexByteAt(line, 5);
+      const uint16_t address = HexWordAt(line, 7);
+      CheckMotorolaSum(line, 11, sum + top + High(address) + Low(address));
+      EndRecordSeen = true;
+      return {RecordKind::End, 0, 0};
+    }
+    case '9': {  // end, 4-digit address
+      const uint16_t address = HexWordAt(line, 5);
+      CheckMotorolaSum(line, 9, sum + High(address) + Low(address));
+      EndRecordSeen = true;
+      return {RecordKind::End, 0, 0};
+    }
+    default: return {};  // S0 header, S5 count and anything else
+  }
+}
+
+// /AAAALLC1<data>C2   C1: nibble sum of the six digits of AAAA and LL; C2: nibble sum
+// of the data bytes modulo 256. A line whose data field does not begin with an
+// upper-case hex digit is the termination record.
+HexRecord HexDecoder::DecodeTektronix(std::string_view line, uint8_t* out) {
+  const uint16_t address = HexWordAt(line, 2);
+  const uint8_t count = HexByteAt(line, 6);
+  const unsigned c1 = unsigned{NibbleSum(count)} + NibbleSum(High(address)) +
+                      NibbleSum(Low(address));
+  if (HexByteAt(line, 8) != c1) CountBadCheck();
+  if (line.size() < 10 || !UpperHexDigit(line[9])) {
+    EndRecordSeen = true;
+    return {RecordKind::End, 0, 0};
+  }
+  if (count == 0) {  // data follow a count of 0
+    CountBadCheck();
+    return {};
+  }
+  const unsigned c2 = DecodeData(line, 10, count, out, true) & 0xFF;
+  if (HexByteAt(line, 10 + 2 * size_t{count}) != c2) CountBadCheck();
+  return {RecordKind::Data, address, count};
+}
+
+Placement PlaceBytes(int64_t first, uint32_t count) {
+  Placement p;
+  const int64_t last = first + int64_t{count} - 1;
+  const int64_t lo = std::max<int64_t>(first, 0);
+  const int64_t hi = std::min<int64_t>(last, LastBufferAddress);
+  if (count == 0 || hi < lo) {
+    p.Dropped = count;
+    return p;
+  }
+  p.First = static_cast<int32_t>(lo);
+  p.Skip = static_cast<uint32_t>(lo - first);
+  p.Count = static_cast<uint32_t>(hi - lo + 1);
+  p.Dropped = count - p.Count;
+  return p;
+}
+
+BinaryBlockPlan PlanBinaryBlock(int64_t blockAddress, int64_t bytesLeft, bool blockWhole,
+                                bool wholeBlocks) {
+  BinaryBlockPlan plan;
+  const uint32_t fileBytes =
+      static_cast<uint32_t>(std::clamp<int64_t>(bytesLeft, 0, BinaryBlockSize));
+  plan.Store = PlaceBytes(blockAddress, wholeBlocks ? BinaryBlockSize : fileBytes);
+  // File bytes of the block that the placement could not keep.
+  const Placement data = PlaceBytes(blockAddress, fileBytes);
+  plan.DataDropped = data.Dropped > 0;
+  plan.Last = !blockWhole || bytesLeft <= BinaryBlockSize || plan.DataDropped;
+  return plan;
+}
+
+int64_t BinaryEnd(int64_t offset, int64_t fileSize) {
+  int64_t end = offset + fileSize;
+  if (end > 0) --end;
+  return std::clamp<int64_t>(end, 0, LastBufferAddress);
+}
+
+}  // namespace viradav
