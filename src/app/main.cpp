@@ -1,11 +1,13 @@
-// viradav: the control program of the OMNIBRENNER EPROM programmer.
-// For now only the terminal backend: an empty screen until Esc. The application's own
-// start-up replaces this once the main screen exists.
+// viradav: the control program of the OMNIBRENNER EPROM programmer. Builds the host's
+// backends (the terminal, the folder it was started in as drive C:, the monotonic
+// clock) and runs the program on them. The program takes no arguments.
 #include <cstdio>
-#include <span>
 #include <string>
 
+#include "app/application.h"
+#include "platform/dos_posix.h"
 #include "platform/host_clock.h"
+#include "platform/host_process.h"
 #include "platform/terminal.h"
 
 int main() {
@@ -19,15 +21,16 @@ int main() {
   MonotonicClock clock;
   TerminalScreen screen(*tty);
   TerminalKeyboard keyboard(*tty, screen, clock);
-  const std::span<uint8_t> cells = screen.VideoMemory(0xB800);
-  for (size_t i = 0; i + 1 < 80 * 25 * 2 && i + 1 < cells.size(); i += 2) {
-    cells[i] = ' ';
-    cells[i + 1] = 0x07;
-  }
-  for (;;) {
-    const uint8_t ch = keyboard.ReadKey();
-    if (ch == 27) break;
-    if (ch == 0) keyboard.ReadKey();  // the scan code of an extended key
-  }
-  return 0;  // the session puts the terminal back
+  TerminalSpeaker speaker(*tty, clock);
+  DosPosix dos(CurrentHostFolder());
+
+  // A program killed by a signal still removes its swap file.
+  FileRemovalGuard swapGuard;
+  Application app(Platform{screen, keyboard, speaker, clock, dos});
+  app.SwapFileWatch = [&](const std::string& dosName) {
+    swapGuard.Watch(dosName.empty() ? "" : dos.HostPathOf(dosName));
+  };
+  const int code = app.Run();
+  screen.Present();
+  return code;  // the session puts the terminal back
 }
