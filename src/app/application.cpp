@@ -11,7 +11,12 @@ Application::Application(const Platform& platform)
       Boxes(WindowStack, Fields, platform.Files, Shared),
       Face(VideoOutput, WindowStack, MenuEngine, Fields, Boxes),
       Config(platform.Files, Boxes, Shared),
-      Store(platform.Files, Boxes, Shared) {}
+      Store(platform.Files, Boxes, Shared),
+      Browser(VideoOutput, WindowStack, Fields, Boxes, platform.Files, Shared),
+      FileDialog(VideoOutput, WindowStack, MenuEngine, Fields, Boxes, Face, platform.Files, Store,
+                 Config, Browser, Shared) {
+  Store.ShowFileStatusHook = [this](const BufferDescriptor& d) { FileDialog.ShowFileStatus(d); };
+}
 
 int Application::Run() {
   if (!StartUp()) return 0;
@@ -55,9 +60,9 @@ void Application::RunCommand(Command command) {
   switch (command.Menu * 16 + command.Item) {
     case 0x11: NotYetAvailable(); break;  // File / Load
     case 0x12: NotYetAvailable(); break;  // File / Save
-    case 0x13: NotYetAvailable(); break;  // File / Path
-    case 0x14: NotYetAvailable(); break;  // File / Delete
-    case 0x15: NotYetAvailable(); break;  // File / Rename
+    case 0x13: FileDialog.PathCommand(); break;  // File / Path
+    case 0x14: FileDialog.DeleteCommand(); break;  // File / Delete
+    case 0x15: FileDialog.RenameCommand(); break;  // File / Rename
     case 0x21: NotYetAvailable(); break;  // Type / Device Select
     case 0x22: NotYetAvailable(); break;  // Type / Device List
     case 0x23: NotYetAvailable(); break;  // Type / Module Select
@@ -79,7 +84,7 @@ void Application::RunCommand(Command command) {
       if (CheckModifyAllowed()) NotYetAvailable();
       break;
     case 0x45: NotYetAvailable(); break;  // Data / Compare
-    case 0x51: NotYetAvailable(); break;  // Options / Default File
+    case 0x51: FileDialog.DefaultFileCommand(); break;  // Options / Default File
     case 0x52: NotYetAvailable(); break;  // Options / Default Prom
     case 0x53: ToggleDataModify(Shared, Boxes); break;  // Options / Data Modify
     case 0x54: Config.SaveOptions(); break;             // Options / Save Options

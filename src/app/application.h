@@ -13,6 +13,8 @@
 #include "app/run_values.h"
 #include "app/settings.h"
 #include "buffer/buffer_store.h"
+#include "files/file_names.h"
+#include "files/list_browser.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
@@ -79,6 +81,8 @@ class Application {
   MainScreen Face;
   SettingsFile Config;
   BufferStore Store;
+  ListBrowser Browser;
+  FileNames FileDialog;
   Command Current;
 
  private:
