@@ -1,0 +1,260 @@
+#include "files/loader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "app/run_values.h"
+#include "buffer/buffer_store.h"
+#include "buffer/range_dialog.h"
+#include "files/file_names.h"
+#include "files/hex_records.h"
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "tui/main_screen.h"
+#include "tui/messages.h"
+
+namespace viradav {
+
+namespace {
+
+constexpr uint8_t QuestionMerge = 2;     // "File hinzuladen?"
+constexpr uint8_t ErrRead = 1;           // "Lesefehler"
+constexpr uint8_t ErrSwapFile = 3;       // "Fehler mit VIRADAV.$$$"
+constexpr uint8_t ErrOpen = 7;           // "Fehler beim Öffnen von"
+constexpr uint8_t ErrClose = 8;          // "Fehler beim Schließen von"
+constexpr uint8_t ErrRangeTooLarge = 9;  // "HEX-Adreßbereich zu groß"
+constexpr uint8_t ErrNoEndRecord = 10;   // "END-Record falsch/fehlt"
+constexpr uint8_t ErrEarlyEnd = 11;      // "EOF vorzeitig erreicht"
+constexpr uint8_t ErrConversion = 12;    // "Konvertierungsfehler in"
+constexpr uint8_t NoticeInBuffer = 4;    // "Datei im Buffer"
+
+constexpr char LoadTitle[] = "Datei lesen";
+constexpr char LoadingText[] = "    Loading File...";
+
+}  // namespace
+
+// 1. A loaded buffer asks whether to add to it; Esc ends here.
+// 2. Adding proposes the address behind the data; replacing empties the buffer.
+// 3. The file name (Esc puts the buffer's name back).
+// 4. The offset (Esc ends with the chosen name already in CurrentBuffer).
+// 5. A device type must be chosen: it decides the FillByte.
+// 6. The reader of the format, then the finish.
+void Loader::LoadFile() {
+  BufferDescriptor& current = Store_.CurrentBuffer;
+  bool merge = false;
+  if (Run_.BufferLoaded) {
+    merge = Messages_.AskYesNo(QuestionMerge, "");
+    if (Run_.AbortFlag) return;
+  }
+  if (merge) {
+    // The dialogs work on a copy of the buffer as it stands: a spare left over from an
+    // earlier command could carry another page or range into CurrentBuffer at step 4.
+    Store_.SpareBuffer = current;
+    Store_.SpareBuffer.Offset = current.End + 1;
+  } else {
+    if (!Store_.ResetBuffer()) return;
+    Store_.ClearSpareRange();
+  }
+
+  const std::string firstName = current.FileName;
+  Names_.FileNameDialog(LoadTitle, FileDialogMode::Load);
+  if (Run_.AbortFlag) {
+    current.FileName = firstName;
+    Names_.ShowFileStatus(current);
+    return;
+  }
+  current = Store_.SpareBuffer;
+  Names_.ShowFileStatus(current);
+  if (!Ranges_.RangeDialog(current, RangeKind::FileOffset)) return;
+
+  Store_.RequireTarget();
+  Messages_.ShowKeyLine(Face_.KeyLine, LoadingText, "");
+  Clock_.DelayMs(100);
+
+  const bool finish = IsHexFormat(current.Format) ? LoadHex() : LoadBinary(merge);
+  if (!finish) {
+    Messages_.RestoreKeyLine(Face_.KeyLine);
+    return;
+  }
+  Finish(merge, firstName);
+}
+
+// The file is read in 256-byte blocks from the buffer address Offset. A fresh load
+// stores whole blocks (the last one padded with FillByte); a merge stores only the
+// file's bytes, so that the padding cannot overwrite data already in the buffer. The
+// range is 0 .. Offset + size - 1; a merge keeps the larger end.
+bool Loader::LoadBinary(bool merge) {
+  BufferDescriptor& b = Store_.CurrentBuffer;
+  const std::string name = b.FileName;
+  DosFile f = Dos_.Reset(name, BinaryBlockSize, DosOpenMode::ReadOnly);
+  if (Messages_.IOCheck(ErrOpen, name)) return false;
+
+  // The size as the directory has it now; the existence check of the file dialog ran
+  // before the offset dialog, and the file may have changed since.
+  SearchRec found;
+  int64_t size = 0;
+  if (Dos_.FindFirst(name, DosAttr::AnyFile, found) == 0) {
+    size = found.Size;
+  } else {
+    size = int64_t{Dos_.FileSize(f)} * BinaryBlockSize;
+    Dos_.IOResult();
+  }
+  const int32_t oldEnd = b.End;
+  const int64_t end = BinaryEnd(b.Offset, size);
+  b.Start = 0;
+  b.End = static_cast<int32_t>(merge ? (size > 0 ? std::max<int64_t>(oldEnd, end) : oldEnd)
+                                     : end);
+  b.Cursor = b.Offset;
+
+  int64_t address = b.Offset;
+  int64_t left = size;
+  for (;;) {
+    Store_.LineBuffer.fill(Run_.FillByte);
+    const uint32_t got = Dos_.BlockRead(f, Store_.LineBuffer.data(), 1);
+    // A failing read would otherwise look like the end of the file and leave the
+    // buffer short of data without a word.
+    if (Messages_.IOCheck(ErrRead, name)) break;
+    const BinaryBlockPlan plan = PlanBinaryBlock(address, left, got == 1, !merge);
+    if (!StoreRun(plan.Store.First, plan.Store.Skip, plan.Store.Count)) {
+      Dos_.Close(f);
+      Dos_.IOResult();
+      return false;
+    }
+    if (plan.DataDropped) {
+      Messages_.ReportError(ErrRangeTooLarge, "");
+      break;
+    }
+    if (plan.Last) break;
+    address += BinaryBlockSize;
+    left -= BinaryBlockSize;
+  }
+  Dos_.Close(f);
+  return !Messages_.IOCheck(ErrClose, name);
+}
+
+// The line loop. Lines that are not records of the format are skipped; records are
+// stored even when a check fails (the check only counts). Intel and Motorola files
+// stop at their end record; Tektronix files are read to their last line.
+bool Loader::LoadHex() {
+  BufferDescriptor& b = Store_.CurrentBuffer;
+  const std::string name = b.FileName;
+  const uint8_t format = b.Format;
+  DosFile f = Dos_.TextReset(name);
+  if (Messages_.IOCheck(ErrOpen, name)) return false;
+
+  HexDecoder decoder(format, Dos_.MemAvail());
+  Run_.AbortFlag = false;
+  if (!Store_.EnsureWritePage()) {  // error 3 has been shown
+    Dos_.Close(f);
+    Dos_.IOResult();
+    return false;
+  }
+  const int32_t endBefore = b.End;
+  const bool readsToEnd = format == FormatTektronix;
+  std::string line;
+  bool atEnd = false;
+  for (;;) {
+    atEnd = Dos_.TextEof(f);
+    // A refill that fails ends the file for the reader: it is a read error here.
+    if (Messages_.IOCheck(ErrRead, name)) break;
+    if (atEnd) break;
+    Store_.LineBuffer.fill(Run_.FillByte);
+    if (!Dos_.ReadLn(f, line)) {
+      if (!Messages_.IOCheck(ErrRead, name)) Messages_.ReportError(ErrRead, " " + name);
+      break;
+    }
+    const HexRecord r = decoder.Decode(line, Store_.LineBuffer.data());
+    if (r.Kind == RecordKind::BaseTooLarge) {
+      Messages_.ReportError(ErrRangeTooLarge, "");
+      break;
+    }
+    if (r.Kind == RecordKind::Data) {
+      if (r.Address < b.Start) b.Start = static_cast<int32_t>(r.Address);
+      const Placement p = PlaceBytes(r.Address + b.Offset, r.Count);
+      if (p.Count > 0) {
+        if (p.Skip > 0) {
+          std::memmove(Store_.LineBuffer.data(), Store_.LineBuffer.data() + p.Skip, p.Count);
+        }
+        Store_.StoreBytes(p.First - b.Offset, static_cast<uint16_t>(p.Count - 1));
+        if (Run_.AbortFlag) break;
+      }
+      if (p.Dropped > 0) {
+        // The buffer ends at FFFFFFh; what lies beyond it cannot be kept anywhere.
+        Messages_.ReportError(ErrRangeTooLarge, "");
+        break;
+      }
+    }
+    if (Run_.AbortFlag) break;
+    if (!readsToEnd && decoder.EndRecordSeen) break;
+  }
+  if (b.End > endBefore) --b.End;
+
+  if (!Run_.AbortFlag) {
+    if (!atEnd) {
+      atEnd = Dos_.TextEof(f);
+      if (Messages_.IOCheck(ErrRead, name)) atEnd = false;
+    }
+    if (!Run_.AbortFlag) ReportHexOutcome(atEnd, decoder.EndRecordSeen, decoder.BadCheckCount);
+  }
+  Dos_.Close(f);
+  Messages_.IOCheck(ErrClose, name);
+  return true;
+}
+
+// A file without an end record, or with lines behind it, is still in the buffer; so is
+// one with failed checks. The count of failed checks is shown whenever there were any,
+// also after error 10 or 11: those alone would hide that records were damaged.
+void Loader::ReportHexOutcome(bool atEnd, bool endRecordSeen, uint32_t badChecks) {
+  bool shown = false;
+  if (atEnd && !endRecordSeen) {
+    Messages_.ReportError(ErrNoEndRecord, "");
+    shown = true;
+  } else if (!atEnd && endRecordSeen) {
+    Messages_.ReportError(ErrEarlyEnd, "");
+    shown = true;
+  }
+  if (badChecks > 0) {
+    Messages_.ReportError(ErrConversion, std::to_string(badChecks) + " Zeilen");
+    shown = true;
+  }
+  if (shown) Messages_.ShowNotice(NoticeInBuffer);
+}
+
+bool Loader::StoreRun(int32_t first, uint32_t from, uint32_t count) {
+  BufferDescriptor& b = Store_.CurrentBuffer;
+  b.Cursor = first;
+  uint32_t done = 0;
+  while (done < count) {
+    if (b.Cursor < b.PageBase || b.Cursor > b.PageBase + (SwapPageSize - 1)) {
+      if (!Store_.EnsureWritePage()) return false;
+    }
+    const uint32_t inPage = static_cast<uint32_t>(b.PageBase + SwapPageSize - b.Cursor);
+    const uint32_t n = std::min(count - done, inPage);
+    std::memcpy(Store_.PageBuffer.data() + (b.Cursor - b.PageBase),
+                Store_.LineBuffer.data() + from + done, n);
+    b.Cursor += static_cast<int32_t>(n);
+    done += n;
+  }
+  return true;
+}
+
+void Loader::Finish(bool merge, const std::string& firstName) {
+  BufferDescriptor& b = Store_.CurrentBuffer;
+  if (!Store_.WritePage()) Messages_.ReportError(ErrSwapFile, "");
+  Messages_.RestoreKeyLine(Face_.KeyLine);
+  Store_.SpareBuffer = b;
+  if (merge) {
+    b.FileName = firstName;  // the buffer keeps the name of its first file
+    Run_.BufferModified = true;
+  }
+  Run_.BufferLoaded = true;
+  if (b.End == 0) {
+    Run_.BufferModified = false;
+    Run_.BufferLoaded = false;
+  }
+  Names_.ShowFileStatus(b);
+  Run_.DefaultFileName = Store_.SpareBuffer.FileName;
+}
+
+}  // namespace viradav

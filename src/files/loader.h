@@ -1,0 +1,66 @@
+// File / Load: reads one file into the data buffer, as raw binary or as a text file in
+// one of the six HEX formats, replacing the buffer's contents or adding to them
+// ("File hinzuladen?"). Asks for the name (FileNameDialog), the buffer address of the
+// file's address 0 (the " File-Offset " dialog), then reads: binary files in 256-byte
+// blocks, HEX files line by line through the 4096-byte text reader, each record
+// decoded by hex_records and stored through BufferStore::StoreBytes.
+//
+// Owns nothing between calls. Every byte reaches the buffer through the store's page
+// rule; nothing grows with the file. Failures are shown as numbered errors (1, 3, 7,
+// 8, 9, 10, 11, 12) and leave AbortFlag set; the data read so far stays in the buffer.
+// Buffer addresses stop at FFFFFFh: a data byte that would land past it is not stored,
+// and the load stops there with error 9 "HEX-Adreßbereich zu groß".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace viradav {
+
+class BufferStore;
+class Clock;
+class Dos;
+class FileNames;
+class MainScreen;
+class Messages;
+class RangeDialogs;
+struct RunValues;
+
+class Loader {
+ public:
+  Loader(BufferStore& store, FileNames& names, RangeDialogs& ranges, Messages& messages,
+         MainScreen& face, Dos& dos, Clock& clock, RunValues& run)
+      : Store_(store), Names_(names), Ranges_(ranges), Messages_(messages), Face_(face),
+        Dos_(dos), Clock_(clock), Run_(run) {}
+
+  // The command. Afterwards CurrentBuffer names the file read (a merge keeps the first
+  // file's name), its format and range; BufferLoaded is set unless the range ends at 0;
+  // DefaultFileName is the file read. Esc in a question or dialog ends it early (see
+  // the steps in loader.cpp for what each way out leaves).
+  void LoadFile();
+
+ private:
+  // The two readers. False when the command ends without the finish (the file could
+  // not be opened, the swap file failed, a binary file could not be closed).
+  bool LoadBinary(bool merge);
+  bool LoadHex();
+  // Error 10, 11 or 12 after a HEX file, then notice 4 when one was shown.
+  void ReportHexOutcome(bool atEnd, bool endRecordSeen, uint32_t badChecks);
+  // Stores `count` bytes of LineBuffer from index `from` at buffer address `first` by
+  // the write rule (EnsureWritePage whenever the Cursor leaves the resident page).
+  // False after error 3.
+  bool StoreRun(int32_t first, uint32_t from, uint32_t count);
+  // After a read: write the resident page back, set the flags, redraw the status lines.
+  void Finish(bool merge, const std::string& firstName);
+
+  BufferStore& Store_;
+  FileNames& Names_;
+  RangeDialogs& Ranges_;
+  Messages& Messages_;
+  MainScreen& Face_;
+  Dos& Dos_;
+  Clock& Clock_;
+  RunValues& Run_;
+};
+
+}  // namespace viradav

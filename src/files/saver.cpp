@@ -1,0 +1,206 @@
+#include "files/saver.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/run_values.h"
+#include "buffer/buffer_store.h"
+#include "buffer/range_dialog.h"
+#include "files/file_names.h"
+#include "tui/main_screen.h"
+#include "tui/messages.h"
+#include "tui/text.h"
+
+namespace viradav {
+
+namespace {
+
+constexpr uint8_t ErrWrite = 2;        // "Schreibfehler"
+constexpr uint8_t ErrSwapFile = 3;     // "Fehler mit VIRADAV.$$$"
+constexpr uint8_t ErrOpen = 7;         // "Fehler beim Öffnen von"
+constexpr uint8_t ErrClose = 8;        // "Fehler beim Schließen von"
+constexpr uint8_t ErrNoData = 14;      // "SAVE: Keine Daten vorhanden"
+constexpr uint8_t ErrDiskSpace = 36;   // "File > Disk space"
+
+constexpr uint16_t RecordSize = 256;
+constexpr char SaveTitle[] = "Datei schreiben";
+constexpr char SavingText[] = "    Saving Memory to Disk... ";
+// The new file and the kept old one get names of the program's own in the target's
+// folder (VIRADAV.$$N and on, VIRADAV.$$O and on): the same drive and folder, so that
+// a rename puts them in place; never the swap file's VIRADAV.$$$.
+constexpr char SpareBase[] = "VIRADAV.$$";
+
+}  // namespace
+
+// 1. Nothing to save: error 14.
+// 2. A loaded buffer proposes its range, a buffer only changed the range 0 .. 0.
+// 3. The name (question 9 before an existing file), 4. the range.
+// 5. CurrentBuffer takes the name, format and range.
+// 6.-10. The room on the drive, the new file, the records, the replacement.
+void Saver::SaveFile() {
+  if (!Run_.BufferModified && !Run_.BufferLoaded) {
+    Messages_.ReportError(ErrNoData, "");
+    return;
+  }
+  Store_.ClearSpareRange();
+  if (Run_.BufferLoaded) Store_.SpareBuffer = Store_.CurrentBuffer;
+
+  Names_.FileNameDialog(SaveTitle, FileDialogMode::Save);
+  if (Run_.AbortFlag) return;
+  if (!Ranges_.RangeDialog(Store_.SpareBuffer, RangeKind::FileRange)) return;
+
+  BufferDescriptor& b = Store_.CurrentBuffer;
+  {
+    // The page fields describe PageBuffer and stay as they are: a spare made by
+    // ClearSpareRange has them at 0, and taking them would name the resident page wrong.
+    const int32_t pageBase = b.PageBase;
+    const uint16_t pageNo = b.PageNo;
+    const uint16_t pageCount = b.PageCount;
+    b = Store_.SpareBuffer;
+    b.PageBase = pageBase;
+    b.PageNo = pageNo;
+    b.PageCount = pageCount;
+  }
+  const std::string name = b.FileName;
+  Messages_.ShowKeyLine(Face_.KeyLine, SavingText, "");
+
+  // The file is written in whole records, so that is the room it takes.
+  const int64_t length = int64_t{b.End} - b.Start + 1;
+  const int64_t fileBytes = (length + RecordSize - 1) / RecordSize * RecordSize;
+  if (fileBytes > DriveFree(name)) {
+    Messages_.ReportError(ErrDiskSpace, "");
+    Messages_.RestoreKeyLine(Face_.KeyLine);
+    return;
+  }
+  // A read-only file (or a folder) of that name is refused as creating it would be.
+  uint8_t attr = 0;
+  if (Dos_.GetFAttr(name, attr) == 0 && (attr & (DosAttr::ReadOnly | DosAttr::Directory))) {
+    ReportDosError(ErrOpen, name, DosCode::AccessDenied);
+    Messages_.RestoreKeyLine(Face_.KeyLine);
+    return;
+  }
+
+  std::string dir, base, ext;
+  Dos::FSplit(name, dir, base, ext);
+  const std::string temp = SpareName(dir, name, 'N');
+  DosFile f = Dos_.Rewrite(temp, RecordSize);
+  if (Messages_.IOCheck(ErrOpen, name)) {
+    Messages_.RestoreKeyLine(Face_.KeyLine);
+    return;
+  }
+
+  const WriteResult written = WriteRange(f, name);
+  if (written == WriteResult::ReadFailed) {
+    Messages_.RestoreKeyLine(Face_.KeyLine);
+    Dos_.Close(f);
+    Dos_.IOResult();
+    Discard(temp);
+    return;
+  }
+  Messages_.RestoreKeyLine(Face_.KeyLine);
+  Names_.ShowFileStatus(b);
+  Dos_.Close(f);
+  const bool closeFailed = Messages_.IOCheck(ErrClose, name);
+  if (written != WriteResult::Done || closeFailed) {
+    Discard(temp);
+    return;
+  }
+  if (!ReplaceFile(temp, name)) return;
+  Run_.BufferModified = false;
+}
+
+Saver::WriteResult Saver::WriteRange(DosFile f, const std::string& name) {
+  BufferDescriptor& b = Store_.CurrentBuffer;
+  b.Cursor = b.Start;
+  while (b.Cursor <= b.End) {
+    Store_.LineBuffer.fill(Run_.FillByte);
+    uint32_t n = 0;
+    while (n < RecordSize && b.Cursor <= b.End) {
+      if (!Store_.EnsureReadPage()) {
+        Messages_.ReportError(ErrSwapFile, "");
+        return WriteResult::ReadFailed;
+      }
+      // Up to the end of the record, of the range or of the resident page.
+      const int64_t chunk = std::min({int64_t{RecordSize - n}, int64_t{b.End} - b.Cursor + 1,
+                                      int64_t{b.PageBase} + SwapPageSize - b.Cursor});
+      std::memcpy(Store_.LineBuffer.data() + n,
+                  Store_.PageBuffer.data() + (b.Cursor - b.PageBase), size_t(chunk));
+      n += static_cast<uint32_t>(chunk);
+      b.Cursor += static_cast<int32_t>(chunk);
+    }
+    const uint32_t moved = Dos_.BlockWrite(f, Store_.LineBuffer.data(), 1);
+    if (Messages_.IOCheck(ErrWrite, name)) return WriteResult::WriteFailed;
+    // A record written short without an error code is still a failed write: the file
+    // is incomplete and the buffer still counts as changed.
+    if (moved != 1) {
+      ReportDosError(ErrWrite, name, DosCode::DiskWrite);
+      return WriteResult::WriteFailed;
+    }
+  }
+  return WriteResult::Done;
+}
+
+// The old file is moved aside, the new one takes its name, and only then is the old
+// one removed; when the new name cannot be given, the old file gets it back.
+bool Saver::ReplaceFile(const std::string& temp, const std::string& target) {
+  uint8_t attr = 0;
+  const bool exists = Dos_.GetFAttr(target, attr) == 0;
+  std::string dir, base, ext;
+  Dos::FSplit(target, dir, base, ext);
+  std::string kept;
+  if (exists) {
+    kept = SpareName(dir, target, 'O');
+    const uint16_t code = Dos_.Rename(target, kept);
+    Dos_.IOResult();
+    if (code != 0) {
+      Discard(temp);
+      ReportDosError(ErrOpen, target, code);
+      return false;
+    }
+  }
+  const uint16_t code = Dos_.Rename(temp, target);
+  Dos_.IOResult();
+  if (code != 0) {
+    if (exists) {
+      Dos_.Rename(kept, target);
+      Dos_.IOResult();
+    }
+    Discard(temp);
+    ReportDosError(ErrOpen, target, code);
+    return false;
+  }
+  if (exists) Discard(kept);
+  return true;
+}
+
+std::string Saver::SpareName(const std::string& directory, const std::string& avoid,
+                             char first) {
+  std::string candidate;
+  for (char c = first; c <= 'Z'; ++c) {
+    candidate = directory + SpareBase + c;
+    uint8_t attr = 0;
+    if (UpcaseText(candidate) != UpcaseText(avoid) && Dos_.GetFAttr(candidate, attr) != 0) {
+      return candidate;
+    }
+  }
+  return candidate;
+}
+
+void Saver::Discard(const std::string& name) {
+  Dos_.Erase(name);
+  Dos_.IOResult();
+}
+
+void Saver::ReportDosError(uint8_t n, const std::string& name, uint16_t code) {
+  Run_.LastIOError = code;
+  Messages_.ReportError(n, " " + name + " (" + std::to_string(code) + ")");
+}
+
+int64_t Saver::DriveFree(const std::string& name) {
+  if (name.empty()) return -1;
+  const uint8_t letter = UpcaseChar(static_cast<uint8_t>(name[0]));
+  if (letter < 'A' || letter > 'Z') return -1;
+  return Dos_.DiskFree(static_cast<uint8_t>(letter - 'A' + 1));
+}
+
+}  // namespace viradav
