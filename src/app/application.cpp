@@ -14,8 +14,13 @@ Application::Application(const Platform& platform)
       Store(platform.Files, Boxes, Shared),
       Browser(VideoOutput, WindowStack, Fields, Boxes, platform.Files, Shared),
       FileDialog(VideoOutput, WindowStack, MenuEngine, Fields, Boxes, Face, platform.Files, Store,
-                 Config, Browser, Shared) {
+                 Config, Browser, Shared),
+      Targets(VideoOutput, MenuEngine, Fields, Boxes, Browser, Shared, Store, Config.Record) {
   Store.ShowFileStatusHook = [this](const BufferDescriptor& d) { FileDialog.ShowFileStatus(d); };
+  Store.RequireTargetHook = [this] {
+    Targets.SelectTarget(false);
+    Targets.ShowTarget();
+  };
 }
 
 int Application::Run() {
@@ -34,6 +39,8 @@ bool Application::StartUp() {
   Store.ResetBuffer();
   Current = Command{1, 1};
   Config.LoadSettings();
+  // The default target of the settings is in force from the start: show it.
+  Targets.ShowTarget();
   if (!Store.OpenSwapFile()) return false;
   if (SwapFileWatch) SwapFileWatch(Store.SwapFileName());
   return true;
@@ -63,8 +70,8 @@ void Application::RunCommand(Command command) {
     case 0x13: FileDialog.PathCommand(); break;  // File / Path
     case 0x14: FileDialog.DeleteCommand(); break;  // File / Delete
     case 0x15: FileDialog.RenameCommand(); break;  // File / Rename
-    case 0x21: NotYetAvailable(); break;  // Type / Device Select
-    case 0x22: NotYetAvailable(); break;  // Type / Device List
+    case 0x21: Targets.DeviceSelect(); break;  // Type / Device Select
+    case 0x22: Targets.DeviceList(); break;  // Type / Device List
     case 0x23: NotYetAvailable(); break;  // Type / Module Select
     case 0x31: NotYetAvailable(); break;  // EPROM / Auto
     case 0x32: NotYetAvailable(); break;  // EPROM / Blanktest
@@ -85,7 +92,7 @@ void Application::RunCommand(Command command) {
       break;
     case 0x45: NotYetAvailable(); break;  // Data / Compare
     case 0x51: FileDialog.DefaultFileCommand(); break;  // Options / Default File
-    case 0x52: NotYetAvailable(); break;  // Options / Default Prom
+    case 0x52: Targets.DefaultProm(); break;  // Options / Default Prom
     case 0x53: ToggleDataModify(Shared, Boxes); break;  // Options / Data Modify
     case 0x54: Config.SaveOptions(); break;             // Options / Save Options
     case 0x55: NotYetAvailable(); break;  // Options / IO - Adresse

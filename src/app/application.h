@@ -20,6 +20,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "programmer/target_select.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
 #include "tui/menus.h"
@@ -83,6 +84,7 @@ class Application {
   BufferStore Store;
   ListBrowser Browser;
   FileNames FileDialog;
+  TargetSelect Targets;
   Command Current;
 
  private:
