@@ -134,7 +134,8 @@ bool Messages::IOCheck(uint8_t n, const std::string& fileName) {
 
 void Messages::ShowKeyLine(Window* window, const std::string& text, const std::string& keys) {
   Window* remembered = Windows_.CurrentWindow();
-  Windows_.ShowWindow(window);
+  // Without its window the legend would land in whatever window is current.
+  if (!Windows_.ShowWindow(window)) return;
   const std::string t = FitText(text, 80);
   const std::string k = FitText(keys, 80);
   const ColourScheme& c = Input_.Colours;
@@ -152,7 +153,8 @@ void Messages::ShowKeyLine(Window* window, const std::string& text, const std::s
 
 void Messages::RestoreKeyLine(Window* window) {
   Window* remembered = Windows_.CurrentWindow();
-  if (Windows_.SelectWindow(window)) Windows_.HideWindow();
+  if (window == nullptr || !Windows_.SelectWindow(window)) return;
+  Windows_.HideWindow();
   if (remembered != nullptr && remembered != window) Windows_.SelectWindow(remembered);
 }
 

@@ -258,6 +258,16 @@ TEST_F(MessagesTest, KeyLineHighlightsKeyNamesAndRestores) {
   EXPECT_EQ(Snapshot(screen), before);
 }
 
+TEST_F(MessagesTest, KeyLineWithoutItsWindowWritesNothing) {
+  Window* dialog = windows.CreateWindow(10, 5, 40, 8, 0, 0, 14, 1, 0, 7, 1);
+  ASSERT_TRUE(windows.ShowWindow(dialog));
+  const std::string before = Snapshot(screen);
+  messages.ShowKeyLine(nullptr, "     -HEX", "    $");
+  messages.RestoreKeyLine(nullptr);
+  EXPECT_EQ(Snapshot(screen), before);
+  EXPECT_EQ(windows.CurrentWindow(), dialog);
+}
+
 TEST(MessageKinds, MemoryKindNames) {
   EXPECT_EQ(Messages::MemoryKindName(1), " EPROM      ");
   EXPECT_EQ(Messages::MemoryKindName(2), " EEPROM     ");
