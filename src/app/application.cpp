@@ -15,7 +15,10 @@ Application::Application(const Platform& platform)
       Browser(VideoOutput, WindowStack, Fields, Boxes, platform.Files, Shared),
       FileDialog(VideoOutput, WindowStack, MenuEngine, Fields, Boxes, Face, platform.Files, Store,
                  Config, Browser, Shared),
-      Targets(VideoOutput, MenuEngine, Fields, Boxes, Browser, Shared, Store, Config.Record) {
+      Targets(VideoOutput, MenuEngine, Fields, Boxes, Browser, Shared, Store, Config.Record),
+      Ranges(WindowStack, Fields, MenuEngine, Boxes, Face, Shared),
+      FileLoader(Store, FileDialog, Ranges, Boxes, Face, platform.Files, platform.Time, Shared),
+      FileSaver(Store, FileDialog, Ranges, Boxes, Face, platform.Files, Shared) {
   Store.ShowFileStatusHook = [this](const BufferDescriptor& d) { FileDialog.ShowFileStatus(d); };
   Store.RequireTargetHook = [this] {
     Targets.SelectTarget(false);
@@ -65,8 +68,8 @@ bool Application::CheckModifyAllowed() {
 void Application::RunCommand(Command command) {
   // Commands whose modules come later are in the table already and do nothing yet.
   switch (command.Menu * 16 + command.Item) {
-    case 0x11: NotYetAvailable(); break;  // File / Load
-    case 0x12: NotYetAvailable(); break;  // File / Save
+    case 0x11: FileLoader.LoadFile(); break;  // File / Load
+    case 0x12: FileSaver.SaveFile(); break;  // File / Save
     case 0x13: FileDialog.PathCommand(); break;  // File / Path
     case 0x14: FileDialog.DeleteCommand(); break;  // File / Delete
     case 0x15: FileDialog.RenameCommand(); break;  // File / Rename
@@ -103,7 +106,7 @@ void Application::RunCommand(Command command) {
 void Application::Shutdown() {
   if (Shared.BufferModified &&
       Boxes.AskYesNo(3, Store.CurrentBuffer.FileName)) {
-    NotYetAvailable();  // File / Save, exactly as from the menu
+    FileSaver.SaveFile();  // File / Save, exactly as from the menu
   }
   Store.CloseSwapFile();
   if (SwapFileWatch) SwapFileWatch("");

@@ -13,8 +13,11 @@
 #include "app/run_values.h"
 #include "app/settings.h"
 #include "buffer/buffer_store.h"
+#include "buffer/range_dialog.h"
 #include "files/file_names.h"
 #include "files/list_browser.h"
+#include "files/loader.h"
+#include "files/saver.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
@@ -85,6 +88,9 @@ class Application {
   ListBrowser Browser;
   FileNames FileDialog;
   TargetSelect Targets;
+  RangeDialogs Ranges;
+  Loader FileLoader;
+  Saver FileSaver;
   Command Current;
 
  private:
