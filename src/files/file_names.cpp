@@ -34,6 +34,7 @@ constexpr uint8_t HexFormatCount = 7;
 constexpr int HexFormatWidth = 20;
 
 // The status area, absolute screen positions; 0xFA is the middle dot.
+constexpr uint8_t TitleTopLeft = 2;  // title position: top frame row, from the left
 constexpr int StatusCol = 3;
 constexpr int PathRow = 19;
 constexpr int FileRow = 20;
@@ -98,7 +99,7 @@ void FileNames::FileNameInput() {
 void FileNames::EditInFileWindow(const std::string& title) {
   Window* window = Face_.FileDialogWindow;
   const ColourScheme& c = Input_.Colours;
-  Windows_.SetWindowTitle(window, title, c.WindowFg, c.WindowBg, 0);
+  Windows_.SetWindowTitle(window, title, c.WindowFg, c.WindowBg, TitleTopLeft);
   if (!Windows_.ShowWindow(window)) {
     // Without its window nothing was asked: the command must not go on as if answered.
     Run_.AbortFlag = true;
@@ -141,7 +142,7 @@ bool FileNames::CheckExists(const std::string& name) {
 void FileNames::FileNameDialog(const std::string& title, uint8_t mode) {
   Window* window = Face_.FileDialogWindow;
   const ColourScheme& c = Input_.Colours;
-  Windows_.SetWindowTitle(window, " " + title + " ", c.WindowFg, c.WindowBg, 0);
+  Windows_.SetWindowTitle(window, " " + title + " ", c.WindowFg, c.WindowBg, TitleTopLeft);
   if (!Windows_.ShowWindow(window)) {
     // Nothing was chosen: the caller must not go on with the name it had.
     Run_.AbortFlag = true;

@@ -36,7 +36,8 @@ constexpr int32_t MemoryReserve = 16384;
 constexpr int32_t EntryBytes = 111;
 constexpr size_t MinimumEntries = 10;
 
-constexpr int FirstRow = 5;  // the header row; lines start on the row below
+constexpr int FirstRow = 5;          // the header row; lines start on the row below
+constexpr uint8_t TitleTopLeft = 2;  // title position: top frame row, from the left
 
 // Key order: the first KeyLength characters by their code.
 bool KeyBelow(const std::string& a, const std::string& b, size_t length) {
@@ -213,7 +214,9 @@ long ListBrowser::RunList(Kind kind, const std::string& title, size_t initial) {
                                         style.TextBg, 0, style.FrameFg, style.FrameBg);
   Window* inner = Windows_.CreateWindow(x, FirstRow + 1, right, bottom, 0, 0, style.TextFg,
                                         style.TextBg, NoFrame, style.TextFg, style.TextBg);
-  if (outer != nullptr) Windows_.SetWindowTitle(outer, title, style.FrameFg, style.FrameBg, 0);
+  if (outer != nullptr) {
+    Windows_.SetWindowTitle(outer, title, style.FrameFg, style.FrameBg, TitleTopLeft);
+  }
   const bool shown = outer != nullptr && inner != nullptr && Windows_.ShowWindow(outer) &&
                      Windows_.ShowWindow(inner);
   long result = -1;
