@@ -15,6 +15,9 @@ class Clock {
   // Returns once at least `micros` microseconds have passed.
   virtual void DelayMicros(uint64_t micros) = 0;
   void DelayMs(unsigned ms) { DelayMicros(uint64_t{ms} * 1000); }
+  // True when the time moves on by itself (a host clock), so a caller may poll
+  // NowMicros in a busy loop; a clock that only moves in DelayMicros says false.
+  virtual bool FreeRunning() const { return false; }
 };
 
 }  // namespace viradav

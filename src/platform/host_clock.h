@@ -10,6 +10,7 @@ class MonotonicClock : public Clock {
  public:
   uint64_t NowMicros() override;
   void DelayMicros(uint64_t micros) override;
+  bool FreeRunning() const override { return true; }
 };
 
 }  // namespace viradav

@@ -1,0 +1,147 @@
+// The interface card's register protocol ("RE-Vader", eight ports from a base
+// address): the elementary steps of every device operation, write for write and wait
+// for wait: switching the socket off and on, reading, programming and verifying one
+// byte on the 8-bit socket, the same for the eight-socket gang adapter, and the fixed
+// sequences of the 8748 and 8751 sockets.
+// Owns the card's base address, the split bytes of the last address and a shadow copy
+// of every port latch (the card's ports are write-only except ports 5 and 6). Reads
+// the TargetParams (working copy, PulseWidth may change between calls) and the run's
+// MemoryKind, DeviceIndex and FillByte; the gang sockets' flags and counts belong to
+// the caller. Never detects faults (the card gives no status besides the data read
+// back), never shows a message, never decides: callers do (detection, operations).
+//
+// Port values: the catalogue's control values are logical; port 1 is written as
+// logical XOR 0xAA, ports 2 and 3 as logical XOR 0x3A, port 2 with bit 7 set in
+// single-socket accesses. "Raw" below means written exactly as given.
+// The original sequences mask interrupts around their first writes; a Linux process
+// cannot and need not, since the waits are minimum waits on a monotonic clock.
+// Pre for every sequence after PowerDown/PowerUp: TargetParams hold a loaded target.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/ports.h"
+#include "programmer/catalogue.h"
+#include "programmer/pulse_timer.h"
+
+namespace viradav {
+
+struct RunValues;
+
+// Port offsets from the card's base.
+constexpr uint8_t PortAddressLow = 0;   // A0-A7; the 8748's A8-A10
+constexpr uint8_t PortAddressMid = 1;   // A8-A15 | port-1 control bits, XOR 0xAA
+constexpr uint8_t PortAddressHigh = 2;  // A16-A23 | port-2 control bits, XOR 0x3A
+constexpr uint8_t PortControl = 3;      // port-3 control value, XOR 0x3A
+constexpr uint8_t PortVpp = 4;          // bit 0 drive data, bit 1 always, bits 2-7 VppCode
+constexpr uint8_t PortData = 5;         // data latch (write), data lines (read)
+constexpr uint8_t PortSockets = 6;      // gang socket lines (write), adapter code (read)
+constexpr uint8_t CardPortCount = 8;
+
+constexpr uint8_t GangSocketCount = 8;
+// Per gang socket, index s - 1 for socket s.
+using GangFlags = std::array<bool, GangSocketCount>;
+using GangCounts = std::array<uint8_t, GangSocketCount>;
+
+// Active-low line that selects gang socket s (1..8) for reading: 0xFE .. 0x7F.
+constexpr uint8_t GangSocketMask(unsigned s) { return static_cast<uint8_t>(~(1u << (s - 1))); }
+
+// A device address split into the three bytes the ports take.
+struct SplitBytes {
+  uint8_t Low = 0;
+  uint8_t Mid = 0;
+  uint8_t High = 0;
+};
+
+// EPROM, EEPROM and 8748 sockets: A0-A7, A8-A15 and A16-A23 masked by the two bytes of
+// addressMask. An EEPROM's A14 is driven on port-1 bit 7 instead of bit 6.
+SplitBytes SplitAddress(uint32_t a, uint16_t addressMask, bool eeprom);
+// 8751 socket: A0-A7, and A8..A11 bit-reversed into bits 7..4 of Mid (A8 on bit 7).
+// A12 and A13 go to port 2 by address range; High stays 0.
+SplitBytes SplitAddress8751(uint32_t a);
+
+class ModulePort {
+ public:
+  // Base until SetBase; StartupDetection hands over the run's IoBase.
+  static constexpr uint16_t DefaultBase = 0x300;
+  // Data polls after which an EEPROM write is given up (ProgramByte returns 10001).
+  static constexpr uint16_t MaxPolls = 10000;
+
+  ModulePort(Ports& ports, PulseTimer& timer, const RunValues& run, const TargetParams& params);
+  ModulePort(const ModulePort&) = delete;
+  ModulePort& operator=(const ModulePort&) = delete;
+
+  // The base address every access goes to (base + offset).
+  void SetBase(uint16_t base) { Base_ = base; }
+  uint16_t Base() const { return Base_; }
+
+  // Raw access for the steps of other modules (card test, adapter code, EEPROM clear).
+  void Write(uint8_t offset, uint8_t value);
+  uint8_t Read(uint8_t offset);
+  // The value last written to a port; false (value untouched) if none was written yet.
+  bool LastWritten(uint8_t offset, uint8_t& value) const;
+  // The waits, through the pulse timer (so a trace sees them in order).
+  void ShortWait() { Timer_.ShortWait(); }
+  void PulseDelay(uint32_t n) { Timer_.PulseDelay(n); }
+  void Delay(uint32_t ms) { Timer_.Delay(ms); }
+  PulseTimer& Timer() { return Timer_; }
+  // Split bytes of the last SplitAddress / SplitAddress8751 of a sequence.
+  SplitBytes LastSplit() const { return Split_; }
+
+  // --- Any adapter ---
+  // The switched-off state in which devices are inserted and removed.
+  void PowerDown();
+  // Powers the socket of the detected adapter up (AdapterKind::None: only the common
+  // closing writes).
+  void PowerUp(AdapterKind detected);
+
+  // --- 8-bit socket (EPROM and EEPROM) ---
+  uint8_t ReadByte(uint32_t a);
+  // One programming pulse of PulseWidth; for an EEPROM with data polling. Returns the
+  // number of polls (0 for an EPROM; MaxPolls + 1 when the byte never came back).
+  uint16_t ProgramByte(uint32_t a, uint8_t b);
+  // Reads back between pulses at the address of the last ProgramByte.
+  uint8_t VerifyRead();
+
+  // --- Gang adapter ---
+  // One pulse of PulseWidth on all eight sockets, sockets 1-4 then 5-8.
+  void GangProgram(uint32_t a, uint8_t b);
+  // After GangProgram at the same address: reads each active socket, counts a failure
+  // for every one that does not hold b. True when all active sockets matched.
+  bool GangVerify(uint8_t b, const GangFlags& active, GangCounts& failCount);
+  // Blank test and verify: an active socket that does not read e drops out.
+  void GangCompare(uint32_t a, uint8_t e, GangFlags& active);
+  uint8_t GangReadSocket1(uint32_t a);
+
+  // --- 8748 socket ---
+  uint8_t ReadByte8748(uint32_t a);
+  // Programs one byte with one pulse of PulseWidth and returns the byte read back.
+  uint8_t ProgramByte8748(uint32_t a, uint8_t b);
+
+  // --- 8751 socket ---
+  uint8_t ReadByte8751(uint32_t a);
+  // Writes nothing at all when b is the FillByte (the erased value).
+  void ProgramByte8751(uint32_t a, uint8_t b);
+
+ private:
+  void WriteSingle(const ControlValues& g);  // single-socket group write
+  void WriteGang(const ControlValues& g);    // gang group write
+  void WriteGangSelect(uint8_t port1, uint8_t port2);
+  void SocketLines(uint8_t c, uint8_t m);
+  void Split(uint32_t a);
+  void AddressSetup8748(uint32_t a);
+  void Port2By8751Range(uint32_t a);
+  uint8_t Code() const;
+
+  Ports& Ports_;
+  PulseTimer& Timer_;
+  const RunValues& Run_;
+  const TargetParams& Params_;
+  uint16_t Base_ = DefaultBase;
+  SplitBytes Split_{};
+  std::array<uint8_t, CardPortCount> Shadow_{};
+  std::array<bool, CardPortCount> Written_{};
+};
+
+}  // namespace viradav
