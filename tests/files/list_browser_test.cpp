@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,10 +30,10 @@ const uint32_t Stamp = PackDosTime(1994, 3, 7, 9, 5, 0);
 constexpr int FileLeft = 18;
 constexpr int FileWidth = 42;
 
+// "F001.HEX" .. "F999.HEX"
 std::string Numbered(int i) {
-  char name[16];
-  std::snprintf(name, sizeof name, "F%03d.HEX", i);
-  return name;
+  const std::string digits = std::to_string(i);
+  return "F" + std::string(3 - std::min<size_t>(3, digits.size()), '0') + digits + ".HEX";
 }
 
 struct ListBrowserTest : BrowseProgram {
