@@ -112,6 +112,9 @@ bool ListBrowser::ChooseFile(const std::string& mask, DosDirEntry& chosen) {
   const std::string title =
       directory.size() < 50 ? " " + directory + " " : std::string(ListKinds[0].KindTitle);
   const long index = RunList(Kind::File, title, 0);
+  // Only empty files or directories matched: the empty window has come and gone, and
+  // the error beep tells the user why nothing is offered.
+  if (Entries_.empty()) Input_.Beep();
   const bool choice = index >= 0 && !Run_.AbortFlag;
   if (choice) chosen = Entries_[static_cast<size_t>(index)].File;
   Entries_.clear();

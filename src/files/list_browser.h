@@ -50,10 +50,11 @@ class ListBrowser {
   // File mode. Lists the files matching `mask` (trimmed; empty means "*.*"; expanded to
   // a full path) whose size is above 0, sorted by padded name (equal keys: the one found
   // later first). True on Enter, with `chosen` the file's search record whose Name is
-  // the 12-character padded name. False on Esc (AbortFlag clear), when no listed file
-  // was left to choose (the empty window opens and closes; AbortFlag clear), or after
-  // an error box (AbortFlag set): 3 too little memory, 16 with the directory when the
-  // path is bad, 4 with the mask when nothing matches. `chosen` changes only on Enter.
+  // the 12-character padded name. False on Esc (AbortFlag clear); when only empty
+  // files or directories matched (the empty window opens and closes with the error
+  // beep; AbortFlag clear, so the file-name dialog asks for the name again); or after an
+  // error box (AbortFlag set): 3 too little memory, 16 with the directory when the path
+  // is bad, 4 with the mask when nothing matches. `chosen` changes only on Enter.
   //
   // There is no limit of 127 lines: every match is listed, in sort order, up to as many
   // entries as the free-memory rule allows ((MemAvail - 16384) div 111); beyond that

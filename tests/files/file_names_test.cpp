@@ -199,6 +199,19 @@ TEST_F(FileNamesTest, MaskOpensTheBrowserAndEscThereAsksAgain) {
   EXPECT_TRUE(sawMask);
 }
 
+TEST_F(FileNamesTest, MaskWithOnlyEmptyFilesAsksForTheNameAgain) {
+  dos.AddFile("C:\\E\\EMPTY.BIN", "");
+  keyboard.Type("c:\\e\\*.bin\r");
+  keyboard.Type(Esc);  // at the name entry, which came back
+  files().FileNameDialog("File l\x94schen", FileDialogMode::Existing);
+  EXPECT_TRUE(run().AbortFlag);
+  EXPECT_TRUE(boxes.empty()) << Boxes();
+  EXPECT_EQ(speaker.Tones, std::vector<ToneRecord>{ErrorBeep});
+  ASSERT_FALSE(fields.empty());
+  EXPECT_EQ(fields.back(), "C:\\E\\*.BIN");
+  EXPECT_TRUE(dos.Exists("C:\\E\\EMPTY.BIN"));
+}
+
 TEST_F(FileNamesTest, QuestionMarkAloneDoesNotOpenTheBrowser) {
   keyboard.Type("t?st.hex\r");
   keyboard.Type("\r");  // the HEX chooser, not a browser

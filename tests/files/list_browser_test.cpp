@@ -334,6 +334,7 @@ TEST_F(ListBrowserTest, OnlyEmptyFilesAndDirectoriesGiveNoChoice) {
   EXPECT_FALSE(browser().ChooseFile("C:\\DATA\\*.BIN", chosen));
   EXPECT_FALSE(run().AbortFlag);      // not an error: the list was just empty
   EXPECT_EQ(keyboard.KeysRead, 0u);   // the empty window closed at once
+  EXPECT_EQ(speaker.Tones, (std::vector<ToneRecord>{{880, 100}}));  // with the error beep
   EXPECT_EQ(chosen.Name, "UNCHANGED");
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(Snapshot(screen), before);
