@@ -128,13 +128,25 @@ HexRecord HexDecoder::DecodeIntel(std::string_view line, uint8_t* out) {
       EndRecordSeen = true;
       return {RecordKind::End, 0, 0};
     case 0x02: {  // extended segment address SSSS: base SSSS * 16
-      if (Format_ != FormatMcs86) return {};
       const uint16_t segment = HexWordAt(line, 10);
+      if (Format_ != FormatMcs86) {
+        // Intellec 8 has no segments: the data behind a segment other than 0 would land
+        // 64 KB apart from where the file puts them. The user hears of it as a failed
+        // check (error 12) instead of finding misplaced data.
+        if (segment != 0) CountBadCheck();
+        return {};
+      }
       const bool fits = SetBase(int64_t{segment} * 16);
       if (!fits) return {RecordKind::BaseTooLarge, RecordBase, 0};
       CheckIntelSum(line, 14, sum + High(segment) + Low(segment));
       return {RecordKind::Base, RecordBase, 0};
     }
+    case 0x04:  // extended linear address, not part of either format
+      // Honouring it is not the format's, ignoring a base other than 0 misplaces the
+      // data that follow: counted as a failed check. (Converters write a base of 0 at
+      // the start of every file; that one changes nothing.)
+      if (HexWordAt(line, 10) != 0) CountBadCheck();
+      return {};
     default: return {};
   }
 }

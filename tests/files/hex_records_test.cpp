@@ -135,11 +135,19 @@ TEST(IntelRecords, FollowTheirTypeTable) {
        false},
       {"segment, bad sum", FormatMcs86, ":020000021000ED", RecordKind::Base, 0x10000, 0, 0, 1,
        false},
-      {"segment ignored in Intellec 8", FormatIntellec8, ":020000021000EC",
+      {"segment counted in Intellec 8", FormatIntellec8, ":020000021000EC",
+       RecordKind::Skipped, 0, 0, 0, 1, false},
+      {"segment 0 ignored in Intellec 8", FormatIntellec8, ":020000020000FC",
        RecordKind::Skipped, 0, 0, 0, 0, false},
       {"type 03 ignored", FormatMcs86, ":0400000300001234B3", RecordKind::Skipped, 0, 0, 0, 0,
        false},
-      {"type 04 ignored", FormatMcs86, ":020000040001F9", RecordKind::Skipped, 0, 0, 0, 0,
+      {"type 04 base 0 ignored", FormatMcs86, ":020000040000FA", RecordKind::Skipped, 0, 0, 0,
+       0, false},
+      {"type 04 base 1 counted", FormatMcs86, ":020000040001F9", RecordKind::Skipped, 0, 0, 0,
+       1, false},
+      {"type 04 counted in Intellec 8", FormatIntellec8, ":020000040001F9",
+       RecordKind::Skipped, 0, 0, 0, 1, false},
+      {"type 05 ignored", FormatMcs86, ":0400000500001234B1", RecordKind::Skipped, 0, 0, 0, 0,
        false},
       {"bad type digits ignored", FormatMcs86, ":0100000Z41BE", RecordKind::Skipped, 0, 0, 0,
        0, false},
@@ -219,7 +227,8 @@ TEST(IntelRecords, SegmentRecordMovesTheFollowingDataInMcs86Only) {
     d.Decode(":020000021000EC", buf.data());
     const HexRecord r = d.Decode(":0100000041BE", buf.data());
     EXPECT_EQ(r.Address, format == FormatMcs86 ? 0x10000 : 0) << int(format);
-    EXPECT_EQ(d.BadCheckCount, 0u);
+    // Intellec 8 cannot place it and says so.
+    EXPECT_EQ(d.BadCheckCount, format == FormatMcs86 ? 0u : 1u) << int(format);
   }
 }
 
