@@ -89,7 +89,13 @@ void FileNames::FileNameInput() {
   Messages_.ShowKeyLine(Face_.SecondKeyLine, FileKeyText, FileKeyNames);
   Run_.AbortFlag = false;
   do {
+    // The field holds 60 characters, a name up to 79: a longer name taken back
+    // unchanged must stay whole, or Enter would choose a cut-off name.
+    const std::string whole = InputLine;
     Input_.EditTextField(1, 2, 1, "", InputLine, FileFieldWidth);
+    if (!Run_.AbortFlag && !Input_.FieldChanged && Trim(whole).size() > FileFieldWidth) {
+      InputLine = whole;
+    }
     InputLine = Trim(InputLine);
     if (InputLine.empty()) Input_.Beep();
   } while (InputLine.empty() && !Run_.AbortFlag);

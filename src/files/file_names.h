@@ -68,7 +68,8 @@ class FileNames {
   void FileNameDialog(const std::string& title, uint8_t mode);
   // Edits InputLine in the file window (which must be shown and current) with the file
   // key line until it is not empty. InputLine comes back trimmed; after Esc (AbortFlag)
-  // it is the text it started as.
+  // it is the text it started as. A text longer than the 60-character field that the
+  // user takes unchanged comes back whole.
   void FileNameInput();
   // Shows the file window titled `title`, runs FileNameInput, hides the window.
   void EditInFileWindow(const std::string& title);

@@ -212,6 +212,28 @@ TEST_F(FileNamesTest, MaskWithOnlyEmptyFilesAsksForTheNameAgain) {
   EXPECT_TRUE(dos.Exists("C:\\E\\EMPTY.BIN"));
 }
 
+TEST_F(FileNamesTest, NameLongerThanTheFieldIsKeptWhenTakenUnchanged) {
+  const std::string dir = "C:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') + "\\" +
+                          std::string(8, 'C') + "\\" + std::string(8, 'D') + "\\" +
+                          std::string(8, 'E') + "\\" + std::string(8, 'F') + "\\";
+  const std::string name = dir + "LONGNAME.BIN";  // 69 characters
+  ASSERT_GT(name.size(), 60u);
+  dos.AddFile(name, "x");
+  spare().FileName = name;
+  Key(Scan::End);  // moving the cursor changes nothing
+  keyboard.Type("\r");
+  files().FileNameDialog("Datei lesen", FileDialogMode::Existing);
+  EXPECT_FALSE(run().AbortFlag) << Boxes();
+  EXPECT_EQ(spare().FileName, name);
+
+  // An edited field is taken as the user sees it.
+  spare().FileName = name;
+  keyboard.Type("c:\\data\\test.bin\r");
+  files().FileNameDialog("Datei lesen", FileDialogMode::Existing);
+  EXPECT_FALSE(run().AbortFlag) << Boxes();
+  EXPECT_EQ(spare().FileName, "C:\\DATA\\TEST.BIN");
+}
+
 TEST_F(FileNamesTest, QuestionMarkAloneDoesNotOpenTheBrowser) {
   keyboard.Type("t?st.hex\r");
   keyboard.Type("\r");  // the HEX chooser, not a browser
