@@ -129,6 +129,16 @@ uint16_t FileNames::Search(const std::string& name) {
   return code;
 }
 
+bool FileNames::RefuseTooLong(const std::string& name) {
+  // A full name must fit its 79 characters; cut short it would name another file,
+  // and saving would write that one.
+  if (name.size() <= FileNameCapacity) return false;
+  std::string dir, base, ext;
+  Dos::FSplit(name, dir, base, ext);
+  Messages_.ReportError(16, dir);
+  return true;
+}
+
 bool FileNames::CheckExists(const std::string& name) {
   const uint16_t code = Search(name);
   if (code == DosCode::FileNotFound || code == DosCode::PathNotFound ||
@@ -163,7 +173,7 @@ void FileNames::FileNameDialog(const std::string& title, uint8_t mode) {
     if (Run_.AbortFlag) break;
 
     std::string name = Dos_.FExpand(InputLine);
-    CutToCapacity(name);
+    if (RefuseTooLong(name)) break;
     NormalizeFileName(name);
     spare.FileName = name;
     ShowName(name);
@@ -178,7 +188,7 @@ void FileNames::FileNameDialog(const std::string& title, uint8_t mode) {
       std::string dir, base, ext;
       Dos::FSplit(name, dir, base, ext);
       name = dir + UnpaddedFileName(chosen.Name);
-      CutToCapacity(name);
+      if (RefuseTooLong(name)) break;
     }
 
     if (mode == FileDialogMode::Load || mode == FileDialogMode::Existing) {

@@ -62,7 +62,8 @@ class FileNames {
   // (0 raw binary by extension .COM/.BIN, 1..7 otherwise: chosen in " HEX-Files " when
   // loading, 1 when saving, unchanged in mode Existing), with AbortFlag clear and the
   // status lines showing the name. AbortFlag set when the user gave up (Esc) or an
-  // error box was shown (16 bad path, 4 no file, 6 an .EXE name); SpareBuffer.FileName
+  // error box was shown (16 bad path or a full name above 79 characters, 4 no file,
+  // 6 an .EXE name, 17 the swap file VIRADAV.$$$ itself); SpareBuffer.FileName
   // may then hold the name as far as it was entered. A mode other than 0, 1, 3 acts as
   // Existing without the existence check.
   void FileNameDialog(const std::string& title, uint8_t mode);
@@ -101,6 +102,8 @@ class FileNames {
  private:
   // Searches `name` with all attributes into SearchRec; the DOS code.
   uint16_t Search(const std::string& name);
+  // Error 16 for a full name longer than 79 characters; true when refused.
+  bool RefuseTooLong(const std::string& name);
   // The existence check of modes Load and Existing; false after an error box.
   bool CheckExists(const std::string& name);
   // Shows `name` in the file field, display only.

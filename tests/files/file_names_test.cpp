@@ -278,6 +278,19 @@ TEST_F(FileNamesTest, RefusedNamesEndTheDialogWithAnError) {
   EXPECT_TRUE(dos.Exists("C:\\VIRADAV.$$$"));
 }
 
+TEST_F(FileNamesTest, FullNameTooLongForItsCapacityIsRefused) {
+  const std::string deep = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE";  // 47
+  dos.AddDir(deep);
+  ASSERT_EQ(dos.ChDir(deep), 0);
+  keyboard.Type("ffffffff\\gggggggg\\hhhhhhhh\\new.bin\r");  // 83 characters in all
+  keyboard.Type(Esc);
+  files().FileNameDialog("Datei schreiben", FileDialogMode::Save);
+  EXPECT_TRUE(run().AbortFlag);
+  // The directory is too long a detail for the box, which leaves it out.
+  EXPECT_TRUE(SawBox(" Ung\x81ltiger Path:. Abbruch mit <ESC> ")) << Boxes();
+  EXPECT_FALSE(dos.Exists(deep + "\\FFFFFFFF"));
+}
+
 TEST_F(FileNamesTest, SavingOverAnExistingFileAsksFirst) {
   struct Case {
     const char* Answer;
