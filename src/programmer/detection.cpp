@@ -1,0 +1,225 @@
+// The card test, the adapter identification, the adapter line and the target gate.
+#include "programmer/detection.h"
+
+#include "app/run_values.h"
+#include "buffer/buffer_store.h"
+#include "programmer/module_port.h"
+#include "programmer/target_select.h"
+#include "tui/input.h"
+#include "tui/messages.h"
+#include "tui/text.h"
+#include "tui/video.h"
+
+namespace viradav {
+
+namespace {
+
+constexpr int AdapterCol = 40, AdapterRow = 21;
+
+// The tests give up after the sixth attempt (attempts > 5).
+constexpr unsigned MaxAttempts = 6;
+// Settling time after PowerDown before the card's latches and port 6 are read.
+constexpr uint32_t SettleMs = 50;
+// After the identification the socket stays off a little longer before anything
+// else (an operation's PowerUp) follows.
+constexpr uint32_t AfterIdentifyMs = 100;
+
+// Port 4: bit 1 always set; bit 0 makes the card drive the data lines from its own
+// latch, so that port 5 reads back what was written there.
+constexpr uint8_t Port4DriveLatch = 0x03;
+constexpr uint8_t Port4Sense = 0x02;
+// The two test patterns: every bit once 0 and once 1.
+constexpr uint8_t PatternA = 0x55, PatternB = 0xAA;
+// Raw port 2 before the port-6 echo test: the switched-off value without bit 7.
+constexpr uint8_t Port2GangLines = 0x3A;
+
+constexpr uint8_t ErrorNoCard = 25;     // "RE-Vader nicht vorhanden"
+constexpr uint8_t ErrorNoSocket = 26;   // "Kein Sockel angeschlossen"
+constexpr uint8_t QuestionChooseTarget = 4;   // "EPROM-Typ auswählen?"
+constexpr uint8_t QuestionChangeTo = 11;      // "Nach @ wechseln: FERTIG?"
+constexpr uint8_t QuestionWrongAdapter = 18;  // "Falscher Adapter. WECHSELN?"
+
+}  // namespace
+
+AdapterReading DecodeAdapter(uint8_t first, uint8_t second) {
+  switch (first) {
+    case CodeEpromSocket: return {AdapterKind::EpromSocket, false};
+    case CodeGangAdapter: return {AdapterKind::GangAdapter, false};
+    case Code8748Socket: return {AdapterKind::Socket8748, false};
+    case Code8751Socket: return {AdapterKind::Socket8751, false};
+    case Code8752Socket: return {AdapterKind::Socket8751, second == Code8752Socket};
+    default: return {AdapterKind::None, false};
+  }
+}
+
+std::string_view ShownAdapterName(AdapterKind adapter, bool variant8752) {
+  if (adapter == AdapterKind::Socket8751 && variant8752) return Socket8752VariantName;
+  return AdapterName(static_cast<uint8_t>(adapter));
+}
+
+std::string AdapterLineText(AdapterKind adapter, bool variant8752) {
+  return "Angeschlossener Adapter: " + std::string(ShownAdapterName(adapter, variant8752));
+}
+
+bool NameNeeds8752Socket(std::string_view name) {
+  const std::string trimmed = Trim(std::string(name));
+  return trimmed == "8752" || trimmed == "8751FB";
+}
+
+bool AdapterMatches(const DeviceEntry& device, AdapterKind detected, bool variant8752,
+                    bool allowGang) {
+  const bool nameFits = !NameNeeds8752Socket(device.Name) || variant8752;
+  if (device.Adapter == detected && nameFits) return true;
+  // The gang adapter's sockets are wired like the 8-bit socket.
+  return allowGang && device.Adapter == AdapterKind::EpromSocket &&
+         detected == AdapterKind::GangAdapter;
+}
+
+Detection::Detection(ModulePort& port, Messages& messages, Video& video, Input& input,
+                     TargetSelect& targets, RangeDialogs& ranges, MainScreen& mainScreen,
+                     SettingsFile& settings, BufferStore& store, RunValues& run,
+                     TargetParams& params)
+    : Port_(port), Messages_(messages), Video_(video), Input_(input), Targets_(targets),
+      Ranges_(ranges), MainScreen_(mainScreen), Settings_(settings), Store_(store), Run_(run),
+      Params_(params) {}
+
+bool Detection::CardAnswers() {
+  Port_.PowerDown();
+  Port_.Delay(SettleMs);
+  // Port 5 reads the card's own latch while port 4 bit 0 is set: an echo of both
+  // patterns says a card decodes this base. Nothing there reads back floating lines.
+  bool present = false;
+  Port_.Write(PortVpp, Port4DriveLatch);
+  Port_.Write(PortData, PatternA);
+  if (Port_.Read(PortData) == PatternA) {
+    Port_.Write(PortData, PatternB);
+    present = Port_.Read(PortData) == PatternB;
+  }
+  if (present) {
+    // Port 6 too, where the card echoes it; a card whose port 6 does not echo the
+    // first pattern keeps the verdict of port 5.
+    Port_.Write(PortAddressHigh, Port2GangLines);
+    Port_.Write(PortSockets, PatternA);
+    if (Port_.Read(PortSockets) == PatternA) {
+      Port_.Write(PortSockets, PatternB);
+      present = Port_.Read(PortSockets) == PatternB;
+    }
+  }
+  return present;
+}
+
+void Detection::DetectCard() {
+  CardPresent = false;
+  DetectedAdapter = AdapterKind::None;
+  for (unsigned attempt = 0; attempt < MaxAttempts && !CardPresent; ++attempt) {
+    CardPresent = CardAnswers();
+  }
+  Port_.PowerDown();
+  Port_.Delay(SettleMs);
+  if (CardPresent) {
+    ShowAdapter();
+  } else {
+    Messages_.ReportError(ErrorNoCard, "");
+  }
+}
+
+void Detection::DetectAdapter() {
+  DetectedAdapter = AdapterKind::None;
+  Socket8752Variant = false;
+  for (unsigned attempt = 0; attempt < MaxAttempts && DetectedAdapter == AdapterKind::None;
+       ++attempt) {
+    Port_.PowerDown();
+    Port_.Delay(SettleMs);
+    Port_.Write(PortVpp, Port4Sense);
+    const uint8_t first = Port_.Read(PortSockets);
+    const uint8_t second = NeedsSecondRead(first) ? Port_.Read(PortSockets) : first;
+    const AdapterReading reading = DecodeAdapter(first, second);
+    DetectedAdapter = reading.Kind;
+    Socket8752Variant = reading.Variant8752;
+  }
+  Port_.PowerDown();
+  Port_.Delay(AfterIdentifyMs);
+  if (DetectedAdapter != AdapterKind::None) {
+    ShowAdapter();
+  } else {
+    Messages_.ReportError(ErrorNoSocket, "");
+  }
+}
+
+void Detection::ShowAdapter() {
+  const std::string text = AdapterLineText(DetectedAdapter, Socket8752Variant);
+  const ColourScheme& c = Input_.Colours;
+  Video_.WriteRun(AdapterCol, AdapterRow, reinterpret_cast<const uint8_t*>(text.data()),
+                  static_cast<int>(text.size()), c.ScreenFg, c.ScreenBg, CharsWithAttr);
+  Targets_.ShowTarget();
+}
+
+void Detection::StartupDetection() {
+  CardPresent = false;
+  Port_.SetBase(Run_.IoBase);
+  DetectCard();
+  if (CardPresent) {
+    Port_.Delay(SettleMs);
+    DetectAdapter();
+  }
+}
+
+bool Detection::Matches(bool allowGang) const {
+  const DeviceEntry* device = FindDevice(Run_.DeviceIndex);
+  return device != nullptr &&
+         AdapterMatches(*device, DetectedAdapter, Socket8752Variant, allowGang);
+}
+
+bool Detection::LoadParams() { return LoadTarget(Run_, Store_.CurrentBuffer, Params_); }
+
+bool Detection::CheckTargetReady(bool allowGang) {
+  bool change;
+  if (!TargetComplete(TargetOf(Run_))) {
+    change = Messages_.AskYesNo(QuestionChooseTarget, "");
+  } else {
+    if (!CardPresent) {
+      DetectCard();
+      if (!CardPresent) return false;
+    }
+    DetectAdapter();
+    // A target the catalogue refuses (a hand-edited settings file) never starts an
+    // operation, whatever adapter is fitted.
+    if (Matches(allowGang)) return LoadParams();
+    change = Messages_.AskYesNo(QuestionWrongAdapter, "");
+  }
+  if (!change) return false;
+  if (!CardPresent) {
+    DetectCard();
+    if (!CardPresent) return false;
+  }
+  Targets_.DeviceSelect();
+  // Without a usable target there is no adapter to ask for, and the loop below could
+  // never end with a match.
+  if (!LoadParams()) return false;
+  const DeviceEntry* device = FindDevice(Run_.DeviceIndex);
+  const std::string wanted(AdapterName(static_cast<uint8_t>(device->Adapter)));
+  // The user changes the adapter while the question waits; it is read again after
+  // every yes.
+  // A no asks again: the adapter last read may be stale, so only a fresh reading
+  // after a yes can end the loop.
+  for (;;) {
+    Run_.AbortFlag = false;
+    const bool ready = Messages_.AskYesNo(QuestionChangeTo, wanted);
+    if (Run_.AbortFlag) return false;
+    if (!ready) continue;
+    DetectAdapter();
+    if (Matches(allowGang)) return LoadParams();
+  }
+}
+
+void Detection::ModuleSelect() {
+  bool answer = true;
+  if (CardPresent) {
+    answer = Messages_.AskYesNo(QuestionChangeTo, "");
+  } else {
+    DetectCard();
+  }
+  if (CardPresent && answer) DetectAdapter();
+}
+
+}  // namespace viradav

@@ -1,0 +1,174 @@
+// Adapter detection and the card's IO address: the presence test of the interface card
+// at its base address, the identification of the fitted socket adapter from port 6,
+// the adapter line of the status area (row 21 from column 40), the detection at
+// start-up, the gate of every device operation (CheckTargetReady: a target chosen,
+// the card there, the adapter suits the device, else offer to change them), and the
+// commands Type/Module Select and Options/IO - Adresse, which steers the user away from
+// IO addresses other PC devices use and writes the settings file once a new address is
+// accepted.
+//
+// Owns CardPresent, DetectedAdapter and Socket8752Variant (they live for the run).
+// Talks to the card only through ModulePort and waits only through its pulse timer;
+// every detection step leaves the socket switched off. Reads and writes IoBase and the
+// Target in RunValues; loads the TargetParams the port layer reads. Reports its
+// failures itself (errors 25, 26, 27) and leaves AbortFlag set as the boxes do.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "programmer/catalogue.h"
+
+namespace viradav {
+
+class BufferStore;
+class Input;
+class MainScreen;
+class Messages;
+class ModulePort;
+class RangeDialogs;
+class SettingsFile;
+class TargetSelect;
+class Video;
+struct RunValues;
+
+// Identification codes on port 6 (read with port 4 at 0x02 after PowerDown and 50 ms).
+constexpr uint8_t CodeEpromSocket = 0xFD;
+constexpr uint8_t CodeGangAdapter = 0xFE;
+constexpr uint8_t Code8748Socket = 0xFB;
+constexpr uint8_t Code8751Socket = 0xF7;
+constexpr uint8_t Code8752Socket = 0xE7;  // the 8751 socket that also takes the 8752
+
+// One reading of the identification code: a first read of port 6, and for the two
+// 8751 socket codes a second read that tells the variant.
+struct AdapterReading {
+  AdapterKind Kind = AdapterKind::None;
+  bool Variant8752 = false;
+};
+// True for the codes after which port 6 is read a second time.
+constexpr bool NeedsSecondRead(uint8_t code) {
+  return code == Code8751Socket || code == Code8752Socket;
+}
+// The adapter of a code; second is read only where NeedsSecondRead. The variant needs
+// 0xE7 on both reads; a first 0xE7 alone is the plain 8751 socket.
+AdapterReading DecodeAdapter(uint8_t first, uint8_t second);
+
+// The name the adapter line and question 11 show, 14 characters ("8 Bit-EPROM   ");
+// "8751/52-Sockel" for the 8751 socket with the variant.
+std::string_view ShownAdapterName(AdapterKind adapter, bool variant8752);
+
+// The adapter line: "Angeschlossener Adapter: " and the shown name.
+std::string AdapterLineText(AdapterKind adapter, bool variant8752);
+
+// True for the device names (blanks trimmed) that only the variant socket takes:
+// "8752" and "8751FB".
+bool NameNeeds8752Socket(std::string_view name);
+
+// The match rule: the device's adapter is the detected one and its name needs no
+// variant the socket lacks; or, with allowGang, a device of the 8-bit socket on the
+// gang adapter.
+bool AdapterMatches(const DeviceEntry& device, AdapterKind detected, bool variant8752,
+                    bool allowGang);
+
+// What is known about an IO base address (a multiple of 8 below 0x400).
+enum class IoVerdict : uint8_t {
+  System,        // used by the PC itself: refused (error 27)
+  Free,          // accepted without a question
+  Named,         // used by a known PC device: question 21 with its name
+  Undocumented,  // nothing known: the free question "nicht dokumentiert"
+};
+struct IoAddressUse {
+  uint16_t First, Last;  // inclusive
+  IoVerdict Verdict;
+  std::string_view Name;  // for Named: the device that uses the range
+};
+inline constexpr std::array<IoAddressUse, 13> KnownIoAddresses{{
+    {0x000, 0x0FF, IoVerdict::System, ""},  // DMA, interrupt and timer chips, keyboard
+    {0x1F0, 0x1FF, IoVerdict::System, ""},  // hard disk
+    {0x200, 0x207, IoVerdict::Named, "JoyStick"},
+    {0x210, 0x217, IoVerdict::System, ""},  // expansion unit
+    {0x278, 0x27F, IoVerdict::Named, "LPT2"},
+    {0x2F8, 0x2FF, IoVerdict::Named, "COM2"},
+    {0x300, 0x31F, IoVerdict::Free, ""},    // the prototype card area
+    {0x360, 0x36F, IoVerdict::Named, "LAN"},
+    {0x378, 0x37F, IoVerdict::Named, "LPT1"},
+    {0x3B0, 0x3BF, IoVerdict::System, ""},  // monochrome display
+    {0x3D0, 0x3DF, IoVerdict::System, ""},  // colour display
+    {0x3F0, 0x3F7, IoVerdict::System, ""},  // floppy disk
+    {0x3F8, 0x3FF, IoVerdict::Named, "COM1"},
+}};
+// The row of the table the address falls in; Undocumented (no name) outside all rows.
+IoAddressUse ClassifyIoAddress(uint16_t address);
+// What the IO dialog makes of an entered value: a multiple of 8 below 0x400.
+constexpr uint16_t AlignIoAddress(int32_t entered) {
+  return static_cast<uint16_t>(entered & 0x3F8);
+}
+
+class Detection {
+ public:
+  Detection(ModulePort& port, Messages& messages, Video& video, Input& input,
+            TargetSelect& targets, RangeDialogs& ranges, MainScreen& mainScreen,
+            SettingsFile& settings, BufferStore& store, RunValues& run, TargetParams& params);
+  Detection(const Detection&) = delete;
+  Detection& operator=(const Detection&) = delete;
+
+  // The presence test at the port layer's base, up to six attempts. Clears
+  // DetectedAdapter. Found: the adapter line and the target lines are drawn. Not
+  // found: error 25, the adapter line keeps its text.
+  void DetectCard();
+  // Reads the adapter code, up to six attempts until a known one. Known: the adapter
+  // line and the target lines are drawn. Unknown: DetectedAdapter 0 and error 26.
+  void DetectAdapter();
+  // The adapter line and, through ShowTarget, the target and range lines.
+  void ShowAdapter();
+  // Start-up and a new IO address: the port layer takes IoBase, the card is looked
+  // for, and when it answers the adapter is identified 50 ms later.
+  void StartupDetection();
+
+  // The gate of every device operation. True when it may start: the target is
+  // complete and known to the catalogue, the card answers, the adapter suits the
+  // device; the TargetParams are then loaded. Otherwise offers Device Select (question
+  // 4 when no target is chosen, question 18 when the adapter does not suit) and asks
+  // to change the adapter (question 11) until it suits; false on no, Esc, a missing
+  // card or a target the catalogue refuses. allowGang: the gang adapter takes the
+  // devices of the 8-bit socket (blank test, program, verify, read).
+  bool CheckTargetReady(bool allowGang);
+
+  // Type/Module Select: with the card present, question 11 (no adapter named) and on
+  // yes a new identification; without it, the card is looked for.
+  void ModuleSelect();
+  // Options/IO - Adresse: asks whether the card's jumpers are set, lets the user
+  // enter the new address until one is accepted, then detects there and writes the
+  // settings file. Esc in the dialog or no to the first question changes nothing.
+  void SetIoAddress();
+
+  bool CardPresent = false;
+  AdapterKind DetectedAdapter = AdapterKind::None;
+  bool Socket8752Variant = false;
+
+ private:
+  // One presence test; true when the card echoed what it should.
+  bool CardAnswers();
+  bool Matches(bool allowGang) const;
+  // LoadTarget into the params the port layer reads.
+  bool LoadParams();
+  // The verdict on one aligned address (error 27, question 21, the not-documented
+  // question) and question 22: true when the user takes the address.
+  bool AcceptIoAddress(uint16_t a);
+
+  ModulePort& Port_;
+  Messages& Messages_;
+  Video& Video_;
+  Input& Input_;
+  TargetSelect& Targets_;
+  RangeDialogs& Ranges_;
+  MainScreen& MainScreen_;
+  SettingsFile& Settings_;
+  BufferStore& Store_;
+  RunValues& Run_;
+  TargetParams& Params_;
+};
+
+}  // namespace viradav
