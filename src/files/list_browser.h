@@ -20,7 +20,6 @@
 
 namespace viradav {
 
-class Dos;
 class Input;
 class Messages;
 class Video;
