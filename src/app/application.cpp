@@ -18,7 +18,9 @@ Application::Application(const Platform& platform)
       Targets(VideoOutput, MenuEngine, Fields, Boxes, Browser, Shared, Store, Config.Record),
       Ranges(WindowStack, Fields, MenuEngine, Boxes, Face, Shared),
       FileLoader(Store, FileDialog, Ranges, Boxes, Face, platform.Files, platform.Time, Shared),
-      FileSaver(Store, FileDialog, Ranges, Boxes, Face, platform.Files, Shared) {
+      FileSaver(Store, FileDialog, Ranges, Boxes, Face, platform.Files, Shared),
+      DataScreen(Store, WindowStack, Fields, Boxes, Face, Ranges, Shared),
+      DataCommands(Store, Ranges, Boxes, Shared) {
   Store.ShowFileStatusHook = [this](const BufferDescriptor& d) { FileDialog.ShowFileStatus(d); };
   Store.RequireTargetHook = [this] {
     Targets.SelectTarget(false);
@@ -83,17 +85,17 @@ void Application::RunCommand(Command command) {
     case 0x35: NotYetAvailable(); break;  // EPROM / Read
     case 0x36: NotYetAvailable(); break;  // EPROM / Clear
     case 0x37: NotYetAvailable(); break;  // EPROM / Security
-    case 0x41: NotYetAvailable(); break;  // Data / Dump
+    case 0x41: DataScreen.DataDump(); break;  // Data / Dump
     case 0x42:                            // Data / Edit
-      if (CheckModifyAllowed()) NotYetAvailable();
+      if (CheckModifyAllowed()) DataScreen.DataEdit();
       break;
     case 0x43:                            // Data / Fill
-      if (CheckModifyAllowed()) NotYetAvailable();
+      if (CheckModifyAllowed()) DataCommands.DataFill();
       break;
     case 0x44:                            // Data / Move
-      if (CheckModifyAllowed()) NotYetAvailable();
+      if (CheckModifyAllowed()) DataCommands.DataMove();
       break;
-    case 0x45: NotYetAvailable(); break;  // Data / Compare
+    case 0x45: DataCommands.DataCompare(); break;  // Data / Compare
     case 0x51: FileDialog.DefaultFileCommand(); break;  // Options / Default File
     case 0x52: Targets.DefaultProm(); break;  // Options / Default Prom
     case 0x53: ToggleDataModify(Shared, Boxes); break;  // Options / Data Modify

@@ -13,6 +13,8 @@
 #include "app/run_values.h"
 #include "app/settings.h"
 #include "buffer/buffer_store.h"
+#include "buffer/data_ops.h"
+#include "buffer/data_view.h"
 #include "buffer/range_dialog.h"
 #include "files/file_names.h"
 #include "files/list_browser.h"
@@ -91,6 +93,8 @@ class Application {
   RangeDialogs Ranges;
   Loader FileLoader;
   Saver FileSaver;
+  DataView DataScreen;
+  DataOps DataCommands;
   Command Current;
 
  private:
