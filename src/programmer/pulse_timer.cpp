@@ -14,6 +14,8 @@ constexpr uint64_t MicrosPerSecond = 1'000'000;
 constexpr uint64_t SleepAbove = 2000;  // us
 constexpr uint64_t SpinLast = 1000;    // us
 
+constexpr uint32_t StartGuard = 2;  // time units, see WaitUnits
+
 // The end rule holds for waits below 2^31 units; longer pulses go in pieces.
 constexpr uint64_t MaxPiece = uint64_t{1} << 30;
 
@@ -45,6 +47,10 @@ int32_t TimeAtMicros(uint64_t micros) {
 int32_t PulseTimer::ReadTime() { return TimeAtMicros(Time_.NowMicros()); }
 
 void PulseTimer::WaitUnits(uint32_t units) {
+  // A host clock's reading is its time truncated to the microsecond, so the true start
+  // may lie up to 1 us after the one the wait counts from: two units more (1.68 us)
+  // keep the wait a minimum. A virtual clock's readings are exact.
+  if (Time_.FreeRunning()) units += StartGuard;
   uint64_t now = Time_.NowMicros();
   const int32_t t0 = TimeAtMicros(now);
   const int32_t target = static_cast<int32_t>(static_cast<uint32_t>(t0) + units);

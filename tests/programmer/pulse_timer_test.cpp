@@ -194,11 +194,16 @@ TEST(PulseTimerWaits, WaitsAcrossEveryWrapOfTheTimeEndAfterTheRequestedUnits) {
 TEST(PulseTimerWaits, LongPulsesLongerThanHalfTheTimeRangeStillLastTheirTime) {
   // 20 million units of 99.7 us are 33 minutes, more than 2^31 time units: a single
   // wait by the end rule would wrap its target and end at once.
-  VirtualClock clock;
-  PulseTimer timer(clock);
-  timer.PulseDelay(20'000'000);
-  EXPECT_GE(clock.NowMicros(), MinMicros(uint64_t{20'000'000} * PulseUnitTime));
-  EXPECT_LE(clock.NowMicros(), MinMicros(uint64_t{20'000'000} * PulseUnitTime) + 10);
+  const uint64_t nominal = MinMicros(uint64_t{20'000'000} * PulseUnitTime);
+  for (uint64_t startUnits : {uint64_t{0}, uint64_t{0x7FFFFC00}, uint64_t{0xC0000000}}) {
+    VirtualClock clock;
+    const uint64_t start = MicrosOfUnits(startUnits);
+    clock.Advance(start);
+    PulseTimer timer(clock);
+    timer.PulseDelay(20'000'000);
+    EXPECT_GE(clock.NowMicros() - start, nominal) << startUnits;
+    EXPECT_LE(clock.NowMicros() - start, nominal + 10) << startUnits;
+  }
 }
 
 TEST(PulseTimerWaits, DelayWaitsWholeMilliseconds) {
@@ -236,8 +241,10 @@ TEST(PulseTimerWaits, OnARunningClockShortWaitsSpinAndLongOnesSleepOnlyTheBulk) 
     const uint64_t start = clock.Peek();
     timer.ShortWait();
     EXPECT_TRUE(clock.Sleeps.empty());  // 20 us: spun, never slept
-    EXPECT_GE(clock.Peek() - start, MinMicros(ShortWaitTime));
-    EXPECT_LE(clock.Peek() - start, MinMicros(ShortWaitTime) + 2 * clock.Step + 1);
+    // At least nominal, even counted from one microsecond after the start reading
+    // (a host clock truncates its readings to whole microseconds).
+    EXPECT_GE(clock.Peek() - start, MinMicros(ShortWaitTime) + 1);
+    EXPECT_LE(clock.Peek() - start, MinMicros(ShortWaitTime + 2) + 2 * clock.Step + 1);
   }
   {
     RunningClock clock;
@@ -247,14 +254,48 @@ TEST(PulseTimerWaits, OnARunningClockShortWaitsSpinAndLongOnesSleepOnlyTheBulk) 
     timer.PulseDelay(500);  // 49.9 ms
     ASSERT_EQ(clock.Sleeps.size(), 1u);
     EXPECT_LT(clock.Sleeps[0], MinMicros(500 * PulseUnitTime));
-    EXPECT_GE(clock.Peek() - start, MinMicros(500 * PulseUnitTime));
-    EXPECT_LE(clock.Peek() - start, MinMicros(500 * PulseUnitTime) + 2 * clock.Step + 1);
+    EXPECT_GE(clock.Peek() - start, MinMicros(500 * PulseUnitTime) + 1);
+    EXPECT_LE(clock.Peek() - start, MinMicros(500 * PulseUnitTime + 2) + 2 * clock.Step + 1);
   }
   {
     RunningClock clock;
     PulseTimer timer(clock);
     timer.PulseDelay(10);  // 1 ms: spun
     EXPECT_TRUE(clock.Sleeps.empty());
+  }
+}
+
+// A host clock as the pulse timer sees it: a fine time that moves on by itself, read
+// truncated to whole microseconds.
+class TruncatingClock : public Clock {
+ public:
+  explicit TruncatingClock(uint64_t startNanos) : Nanos(startNanos) {}
+  uint64_t NowMicros() override { return (Nanos += StepNanos) / 1000; }
+  void DelayMicros(uint64_t micros) override { Nanos += micros * 1000; }
+  bool FreeRunning() const override { return true; }
+  uint64_t Nanos;
+  uint64_t StepNanos = 10;
+};
+
+TEST(PulseTimerWaits, OnAHostClockTheTruncatedStartReadingCostsNoMinimum) {
+  // Started anywhere inside a microsecond, the true time the wait takes is never below
+  // nominal, though its first reading makes the start look up to 1 us earlier.
+  for (uint64_t phase = 0; phase < 1000; phase += 10) {
+    for (uint32_t n : {0u, 1u}) {
+      TruncatingClock clock(1'000'000'000 + phase);
+      PulseTimer timer(clock);
+      const uint64_t called = clock.Nanos;
+      const double nominal = (n == 0 ? ShortWaitTime : n * PulseUnitTime) * 1e9 / TimerHz;
+      if (n == 0) {
+        timer.ShortWait();
+      } else {
+        timer.PulseDelay(n);
+      }
+      const double took = static_cast<double>(clock.Nanos - called);
+      SCOPED_TRACE("phase " + std::to_string(phase) + " ns, n " + std::to_string(n));
+      EXPECT_GE(took, nominal);
+      EXPECT_LE(took, nominal + 3500);  // the guard (1.7 us) and the microsecond steps
+    }
   }
 }
 
