@@ -1,0 +1,266 @@
+#include "files/saver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/file_program.h"
+#include "files/hex_records.h"
+#include "platform/dos_memory.h"
+
+namespace viradav {
+namespace {
+
+using testing::EscKey;
+using testing::FileProgram;
+
+constexpr char Error2[] = " Schreibfehler  C:\\OUT.BIN (";
+constexpr char Error3[] = " Fehler mit VIRADAV.$$$. ";
+constexpr char Error7[] = " Fehler beim \x99" "ffnen von  C:\\OUT.BIN (";
+constexpr char Error8[] = " Fehler beim Schlie\xE1" "en von  C:\\OUT.BIN (";
+constexpr char Error14[] = " SAVE: Keine Daten vorhanden. ";
+constexpr char Error36[] = " File > Disk space. ";
+constexpr char Question9[] = " File OUT.BIN auf Disk. OVERWRITE? ";
+
+// Bytes that differ from their neighbours and from the FillByte.
+std::string Pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 256) & 0x7F);
+  return s;
+}
+
+struct SaverTest : ::testing::Test {
+  DosMemory dos;
+  FileProgram p{dos};
+  const std::string data = Pattern(0x2000);
+  const std::string old = "the old file";
+
+  void SetUp() override {
+    ASSERT_TRUE(p.Start());
+    dos.AddFile("C:\\DATA.BIN", data);
+    p.Load("C:\\DATA.BIN");
+    ASSERT_TRUE(p.Run().BufferLoaded);
+    ASSERT_EQ(p.Current().End, 0x1FFF);
+  }
+  void TearDown() override {
+    EXPECT_EQ(p.Keyboard.ReadsPastEnd, 0u) << "the script ran out\n" << p.AllBoxes();
+    EXPECT_EQ(p.Keyboard.Pending(), 0u) << "keys left over\n" << p.AllBoxes();
+    // No new or kept-aside file outlives a save, whatever its outcome.
+    for (char c = 'N'; c <= 'Q'; ++c) {
+      EXPECT_FALSE(dos.Exists(std::string("C:\\VIRADAV.$$") + c)) << c;
+    }
+  }
+  RunValues& run() { return p.Run(); }
+  BufferDescriptor& cur() { return p.Current(); }
+
+  // File / Save: the name, the answer to question 9 when it comes, the range, then
+  // whatever the boxes that follow need.
+  void Save(const std::string& name, const std::string& start, const std::string& end,
+            const std::string& question = "", const std::string& after = "") {
+    p.Type(name + "\r");
+    p.Type(question);
+    p.AnswerRange(start, end);
+    p.Type(after);
+    p.App->FileSaver.SaveFile();
+  }
+  // Saving the whole buffer over an existing C:\OUT.BIN, answered J.
+  void SaveOverOld(const std::string& after = "") {
+    dos.AddFile("C:\\OUT.BIN", old);
+    Save("C:\\OUT.BIN", "0", "1FFF", "J", after);
+  }
+};
+
+TEST_F(SaverTest, WritesTheRangeInWhole256ByteRecords) {
+  struct Case {
+    const char* start;
+    const char* end;
+    size_t length;   // of the file
+    size_t dataLen;  // bytes from the buffer, the rest FillByte
+  } cases[] = {
+      {"0", "1FFF", 0x2000, 0x2000},
+      {"0", "1000", 0x1100, 0x1001},  // the last 255 bytes are FillByte
+      {"100", "1FF", 0x100, 0x100},
+      {"1FFF", "1FFF", 0x100, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + ".." + c.end);
+    run().BufferModified = true;
+    Save("C:\\OUT.BIN", c.start, c.end, dos.Exists("C:\\OUT.BIN") ? "J" : "");
+    const auto written = dos.Contents("C:\\OUT.BIN");
+    ASSERT_TRUE(written.has_value());
+    ASSERT_EQ(written->size(), c.length);
+    const size_t from = std::stoul(c.start, nullptr, 16);
+    EXPECT_EQ(written->substr(0, c.dataLen), data.substr(from, c.dataLen));
+    EXPECT_EQ(written->substr(c.dataLen), std::string(c.length - c.dataLen, '\xFF'));
+    EXPECT_FALSE(run().BufferModified);
+    EXPECT_TRUE(run().BufferLoaded);
+    EXPECT_EQ(cur().FileName, "C:\\OUT.BIN");
+    EXPECT_EQ(cur().Format, FormatBinaryByName);
+    EXPECT_EQ(cur().Start, int32_t(from));
+  }
+  // The first round found no file; the others asked before overwriting.
+  EXPECT_EQ(p.Boxes.size(), 3u) << p.AllBoxes();
+}
+
+TEST_F(SaverTest, AHexNameStillGetsRawBinary) {
+  Save("C:\\OUT.HEX", "0", "FF");
+  EXPECT_EQ(dos.Contents("C:\\OUT.HEX"), data.substr(0, 0x100));
+  EXPECT_EQ(cur().Format, FormatBinary);
+  EXPECT_TRUE(p.Boxes.empty()) << p.AllBoxes();
+}
+
+TEST_F(SaverTest, NothingLoadedOrChangedIsError14) {
+  p.Type("N");       // question 2 of the load: replace
+  p.Type(EscKey);    // the file name: the buffer stays empty
+  p.App->FileLoader.LoadFile();
+  ASSERT_FALSE(run().BufferLoaded);
+  p.Boxes.clear();
+  p.Type(EscKey);
+  p.App->FileSaver.SaveFile();
+  ASSERT_EQ(p.Boxes.size(), 1u) << p.AllBoxes();
+  EXPECT_NE(p.Boxes[0].find(Error14), std::string::npos) << p.Boxes[0];
+}
+
+TEST_F(SaverTest, AChangedBufferThatWasNeverLoadedProposesZeroToZero) {
+  // Empty the buffer, then change a byte on page 5 only, as the editor would.
+  p.Type("N");
+  p.Type(EscKey);
+  p.App->FileLoader.LoadFile();
+  BufferDescriptor& b = cur();
+  b.Cursor = 0x14000;
+  ASSERT_TRUE(p.Store().EnsureWritePage());
+  p.Store().PageBuffer[0] = 0x99;
+  ASSERT_TRUE(p.Store().WritePage());
+  run().BufferModified = true;
+
+  p.Boxes.clear();
+  Save("C:\\OUT.BIN", "", "");
+  // One record of address 0: the FillByte of page 0, not the resident page's byte.
+  EXPECT_EQ(dos.Contents("C:\\OUT.BIN"), std::string(0x100, '\xFF'));
+  EXPECT_EQ(p.Byte(0x14000), 0x99);
+  EXPECT_FALSE(run().BufferModified);
+}
+
+TEST_F(SaverTest, OverwriteQuestionNoAsksAgainEscWritesNothing) {
+  dos.AddFile("C:\\OUT.BIN", old);
+  p.Type("C:\\OUT.BIN\r");
+  p.Type("N");               // question 9: another name
+  p.Type("C:\\NEW.BIN\r");
+  p.AnswerRange("0", "FF");
+  p.App->FileSaver.SaveFile();
+  ASSERT_EQ(p.Boxes.size(), 1u) << p.AllBoxes();
+  EXPECT_NE(p.Boxes[0].find(Question9), std::string::npos) << p.Boxes[0];
+  EXPECT_EQ(dos.Contents("C:\\OUT.BIN"), old);
+  EXPECT_EQ(dos.Contents("C:\\NEW.BIN"), data.substr(0, 0x100));
+
+  run().BufferModified = true;
+  p.Type("C:\\OUT.BIN\r");
+  p.Type(EscKey);
+  p.App->FileSaver.SaveFile();
+  EXPECT_EQ(dos.Contents("C:\\OUT.BIN"), old);
+  EXPECT_TRUE(run().BufferModified);
+  EXPECT_EQ(cur().FileName, "C:\\NEW.BIN");
+}
+
+TEST_F(SaverTest, OverwritingReplacesTheOldFile) {
+  SaveOverOld();
+  EXPECT_EQ(dos.Contents("C:\\OUT.BIN"), data);
+  EXPECT_EQ(p.Boxes.size(), 1u) << p.AllBoxes();
+}
+
+TEST_F(SaverTest, NoRoomOnTheDriveIsError36AndTouchesNothing) {
+  dos.AddFile("C:\\OUT.BIN", old);
+  struct Case {
+    const char* name;
+    int64_t free;
+    const char* end;
+    bool refused;
+  } cases[] = {
+      {"C:\\OUT.BIN", 0x1000, "1000", true},   // 1100h bytes of records
+      {"C:\\OUT.BIN", 0x10FF, "1000", true},
+      {"C:\\NEW.BIN", 0x1100, "1000", false},  // exactly fits
+      {"D:\\OUT.BIN", DosMemory::DefaultFreeSpace, "FF", true},  // no such drive
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + std::string(" free ") + std::to_string(c.free));
+    dos.SetFreeSpace(c.free);
+    run().BufferModified = true;
+    p.Boxes.clear();
+    p.Type(c.name + std::string("\r"));
+    if (dos.Exists(c.name)) p.Type("J");
+    p.AnswerRange("0", c.end);
+    if (c.refused) p.Type(EscKey);
+    p.App->FileSaver.SaveFile();
+    EXPECT_EQ(p.SawBox(Error36), c.refused) << p.AllBoxes();
+    EXPECT_EQ(run().BufferModified, c.refused);
+    EXPECT_EQ(testing::RowText(p.Screen, 25).find("Saving"), std::string::npos);
+  }
+  EXPECT_EQ(dos.Contents("C:\\OUT.BIN"), old);
+  EXPECT_EQ(dos.Contents("C:\\NEW.BIN")->size(), 0x1100u);
+}
+
+TEST_F(SaverTest, FailuresLeaveTheOldFileIntact) {
+  struct Case {
+    const char* note;
+    DosCall call;
+    unsigned nth;
+    const char* box;
+  } cases[] = {
+      {"the new file cannot be created", DosCall::Open, 1, Error7},
+      {"a record cannot be written", DosCall::Write, 3, Error2},
+      {"the new file cannot be closed", DosCall::Close, 1, Error8},
+      {"the old file cannot be moved aside", DosCall::Rename, 1, Error7},
+      {"the new file cannot take the name", DosCall::Rename, 2, Error7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    run().BufferModified = true;
+    p.Boxes.clear();
+    dos.FailCall(c.call, c.nth);
+    SaveOverOld(EscKey);
+    dos.ClearFaults();
+    ASSERT_EQ(p.Boxes.size(), 2u) << p.AllBoxes();
+    EXPECT_NE(p.Boxes[1].find(c.box), std::string::npos) << p.Boxes[1];
+    EXPECT_EQ(dos.Contents("C:\\OUT.BIN"), old);
+    EXPECT_TRUE(run().BufferModified);
+    EXPECT_EQ(cur().FileName, "C:\\OUT.BIN");  // the name and range were taken already
+    EXPECT_EQ(dos.OpenFiles(), 1u);            // the swap file only
+  }
+}
+
+TEST_F(SaverTest, AReadOnlyFileIsRefusedAsCreatingItWouldBe) {
+  dos.AddFile("C:\\OUT.BIN", old, DosAttr::ReadOnly);
+  run().BufferModified = true;
+  Save("C:\\OUT.BIN", "0", "FF", "J", EscKey);
+  ASSERT_EQ(p.Boxes.size(), 2u) << p.AllBoxes();
+  EXPECT_NE(p.Boxes[1].find(std::string(Error7) + "5). "), std::string::npos) << p.Boxes[1];
+  EXPECT_EQ(dos.Contents("C:\\OUT.BIN"), old);
+  EXPECT_TRUE(run().BufferModified);
+}
+
+TEST_F(SaverTest, ARangeBeyondTheStoredPagesIsError3) {
+  dos.AddFile("C:\\OUT.BIN", old);
+  run().BufferModified = true;
+  // Pages 0 (data) exist; page 2 was never written.
+  Save("C:\\OUT.BIN", "0", "8000", "J", EscKey);
+  ASSERT_EQ(p.Boxes.size(), 2u) << p.AllBoxes();
+  EXPECT_NE(p.Boxes[1].find(Error3), std::string::npos) << p.Boxes[1];
+  EXPECT_EQ(dos.Contents("C:\\OUT.BIN"), old);
+  EXPECT_TRUE(run().BufferModified);
+  EXPECT_EQ(dos.OpenFiles(), 1u);
+  EXPECT_EQ(testing::RowText(p.Screen, 25).find("Saving"), std::string::npos);
+}
+
+TEST_F(SaverTest, QuittingWithAChangedBufferOffersTheSave) {
+  run().BufferModified = true;
+  p.Type("J");  // question 3
+  p.Type("C:\\QUIT.BIN\r");
+  p.AnswerRange("0", "FF");
+  p.App->Shutdown();
+  EXPECT_EQ(dos.Contents("C:\\QUIT.BIN"), data.substr(0, 0x100));
+  EXPECT_FALSE(dos.Exists("C:\\VIRADAV.$$$"));
+}
+
+}  // namespace
+}  // namespace viradav
