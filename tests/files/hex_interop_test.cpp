@@ -1,0 +1,146 @@
+// Files made by common HEX converters load byte for byte: a binary of random bytes is
+// turned into each format by srec_cat (Debian package srecord) and objcopy (binutils),
+// loaded through File / Load on a host folder, saved back with File / Save as binary,
+// and compared with the original. A case whose tool is not installed is skipped.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "files/file_program.h"
+#include "files/hex_records.h"
+#include "platform/dos_posix.h"
+
+namespace viradav {
+namespace {
+
+using testing::FileProgram;
+
+struct Converter {
+  const char* note;
+  const char* tool;     // the program that must be installed
+  const char* command;  // run in the folder: makes `out` from in.bin
+  size_t size;          // bytes of random data
+  const char* out;      // host name of the HEX file
+  uint8_t format;       // the " HEX-Files " entry to load it with
+};
+
+const Converter Converters[] = {
+    {"srec_cat Intel 16-bit", "srec_cat",
+     "srec_cat in.bin -binary -o i8.hex -intel -address-length=2", 40000, "i8.hex",
+     FormatIntellec8},
+    {"srec_cat Intel 32-bit below 64K", "srec_cat",
+     "srec_cat in.bin -binary -o i32.hex -intel", 40000, "i32.hex", FormatMcs86},
+    {"srec_cat Intel segmented", "srec_cat",
+     "srec_cat in.bin -binary -o i16.hex -intel -address-length=3", 200000, "i16.hex",
+     FormatMcs86},
+    {"objcopy Intel below 64K", "objcopy", "objcopy -I binary -O ihex in.bin oc8.hex", 40000,
+     "oc8.hex", FormatIntellec8},
+    {"objcopy Intel segmented", "objcopy", "objcopy -I binary -O ihex in.bin oc16.hex",
+     200000, "oc16.hex", FormatMcs86},
+    {"srec_cat S19", "srec_cat",
+     "srec_cat in.bin -binary -o s19.s19 -motorola -address-length=2 "
+     "-execution-start-address=0",
+     40000, "s19.s19", FormatMotorolaS1},
+    {"srec_cat S28", "srec_cat",
+     "srec_cat in.bin -binary -o s28.s28 -motorola -address-length=3 "
+     "-execution-start-address=0",
+     200000, "s28.s28", FormatExormax},
+    {"objcopy S28", "objcopy", "objcopy -I binary -O srec in.bin ocs28.s28", 200000,
+     "ocs28.s28", FormatExormax},
+    {"srec_cat S37", "srec_cat",
+     "srec_cat in.bin -binary -o s37.s37 -motorola -address-length=4 "
+     "-execution-start-address=0",
+     200000, "s37.s37", FormatMotorolaS3},
+    {"objcopy S37", "objcopy", "objcopy -I binary -O srec --srec-forceS3 in.bin ocs37.s37",
+     200000, "ocs37.s37", FormatMotorolaS3},
+    {"srec_cat Tektronix", "srec_cat",
+     "srec_cat in.bin -binary -o tek.tek -tektronix -execution-start-address=0", 40000,
+     "tek.tek", FormatTektronix},
+};
+
+void PrintTo(const Converter& c, std::ostream* os) { *os << c.note; }
+
+bool Installed(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct HexInterop : ::testing::TestWithParam<Converter> {
+  std::string folder;
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "viradav-hex-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+TEST_P(HexInterop, ConvertedFileLoadsAndSavesBackToTheSameBytes) {
+  const Converter& c = GetParam();
+  if (!Installed(c.tool)) {
+    GTEST_SKIP() << c.tool << " is not installed (srec_cat: Debian package srecord; objcopy: "
+                 << "binutils)";
+  }
+  std::mt19937 random(static_cast<unsigned>(c.size) ^ 0x5EED);
+  std::string original(c.size, '\0');
+  for (char& b : original) b = static_cast<char>(random() & 0xFF);
+  {
+    std::ofstream out(folder + "/in.bin", std::ios::binary);
+    out << original;
+  }
+  const std::string command = "cd '" + folder + "' && " + c.command + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  DosPosix drive(folder);
+  ASSERT_TRUE(drive.IsReady());
+  FileProgram p(drive);
+  ASSERT_TRUE(p.Start());
+  const std::string name = "C:\\" + Upper(c.out);
+  p.Load(name, c.format);
+  EXPECT_TRUE(p.Boxes.empty()) << p.AllBoxes();
+  EXPECT_EQ(p.Current().End, int32_t(c.size) - 1);
+
+  // Save the proposed range, the whole file, as binary.
+  p.Type("C:\\OUT.BIN\r");
+  p.AnswerRange();
+  p.App->FileSaver.SaveFile();
+  EXPECT_TRUE(p.Boxes.empty()) << p.AllBoxes();
+  EXPECT_EQ(p.Keyboard.ReadsPastEnd, 0u);
+  const std::string saved = ReadHostFile(folder + "/out.bin");
+  const size_t records = (c.size + 255) / 256 * 256;
+  ASSERT_EQ(saved.size(), records);
+  EXPECT_TRUE(saved.compare(0, c.size, original) == 0) << "the data differ";
+  EXPECT_EQ(saved.substr(c.size), std::string(records - c.size, '\xFF'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Converters, HexInterop, ::testing::ValuesIn(Converters),
+                         [](const ::testing::TestParamInfo<Converter>& info) {
+                           std::string n;
+                           for (const char* s = info.param.note; *s; ++s) {
+                             if (std::isalnum(static_cast<unsigned char>(*s))) n += *s;
+                           }
+                           return n;
+                         });
+
+}  // namespace
+}  // namespace viradav
