@@ -13,9 +13,9 @@
 // Port values: the catalogue's control values are logical; port 1 is written as
 // logical XOR 0xAA, ports 2 and 3 as logical XOR 0x3A, port 2 with bit 7 set in
 // single-socket accesses. "Raw" below means written exactly as given.
-// The original sequences mask interrupts around their first writes; a Linux process
+// On DOS the sequences masked interrupts around their first writes; a Linux process
 // cannot and need not, since the waits are minimum waits on a monotonic clock.
-// Pre for every sequence after PowerDown/PowerUp: TargetParams hold a loaded target.
+// Pre for every sequence but PowerDown: the TargetParams hold a loaded target.
 #pragma once
 
 #include <array>

@@ -54,8 +54,8 @@ void PulseTimer::WaitUnits(uint32_t units) {
   uint64_t now = Time_.NowMicros();
   const int32_t t0 = TimeAtMicros(now);
   const int32_t target = static_cast<int32_t>(static_cast<uint32_t>(t0) + units);
-  // The PC version ran a short idle count between readings to spare the bus; reading
-  // a host clock costs nothing on the card, so the loop reads straight away.
+  // On DOS the loop ran a short idle count between readings of the timer chip; a host
+  // clock's reading is cheap and touches no port, so the loop reads straight away.
   for (;;) {
     now = Time_.NowMicros();
     const int32_t t = TimeAtMicros(now);
