@@ -125,8 +125,9 @@ TEST_F(ProgramTest, LockedDataModifyRefusesEditFillAndMove) {
   keyboard.Type("m");  // Move
   keyboard.Type("\r");
   keyboard.Type(Esc);
-  keyboard.Type("d");  // Dump runs (nothing yet) without an error
+  keyboard.Type("d");  // Dump runs without an error
   keyboard.Type("\r");
+  keyboard.Type("N");  // question 7: the empty buffer is not shown
   Quit();
   EXPECT_EQ(RunProgram(), 0);
   int refused = 0;
