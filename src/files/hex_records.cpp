@@ -30,6 +30,19 @@ uint8_t Low(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
 unsigned DecodeData(std::string_view line, size_t pos, uint16_t count, uint8_t* out,
                     bool nibbles) {
   unsigned sum = 0;
+  if (!nibbles && pos >= 1 && pos - 1 + 2 * size_t{count} <= line.size()) {
+    // The whole field is on the line: no length test per byte. A pair that is not two
+    // hex digits still reads as 255.
+    const char* p = line.data() + (pos - 1);
+    for (uint16_t i = 0; i < count; ++i, p += 2) {
+      const uint8_t hi = DigitValue[static_cast<uint8_t>(p[0])];
+      const uint8_t lo = DigitValue[static_cast<uint8_t>(p[1])];
+      const uint8_t b = (hi | lo) > 15 ? 0xFF : static_cast<uint8_t>(hi << 4 | lo);
+      out[i] = b;
+      sum += b;
+    }
+    return sum;
+  }
   for (uint16_t i = 0; i < count; ++i) {
     const uint8_t b = HexByteAt(line, pos + 2 * size_t{i});
     out[i] = b;

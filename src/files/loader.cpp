@@ -176,8 +176,7 @@ bool Loader::LoadHex() {
         if (p.Skip > 0) {
           std::memmove(Store_.LineBuffer.data(), Store_.LineBuffer.data() + p.Skip, p.Count);
         }
-        Store_.StoreBytes(p.First - b.Offset, static_cast<uint16_t>(p.Count - 1));
-        if (Run_.AbortFlag) break;
+        if (!StoreRecord(p.First, p.Count)) break;
       }
       if (p.Dropped > 0) {
         // The buffer ends at FFFFFFh; what lies beyond it cannot be kept anywhere.
@@ -219,6 +218,22 @@ void Loader::ReportHexOutcome(bool atEnd, bool endRecordSeen, uint32_t badChecks
     shown = true;
   }
   if (shown) Messages_.ShowNotice(NoticeInBuffer);
+}
+
+// A record inside the resident page is copied straight into it, as StoreBytes would
+// store it byte by byte (Cursor behind the record, End raised to it); any other goes
+// through StoreBytes and its page changes.
+bool Loader::StoreRecord(int32_t first, uint32_t count) {
+  BufferDescriptor& b = Store_.CurrentBuffer;
+  if (first >= b.PageBase && first + int64_t{count} <= int64_t{b.PageBase} + SwapPageSize) {
+    std::memcpy(Store_.PageBuffer.data() + (first - b.PageBase), Store_.LineBuffer.data(),
+                count);
+    b.Cursor = first + static_cast<int32_t>(count);
+    if (b.Cursor > b.End) b.End = b.Cursor;
+    return true;
+  }
+  Store_.StoreBytes(first - b.Offset, static_cast<uint16_t>(count - 1));
+  return !Run_.AbortFlag;
 }
 
 bool Loader::StoreRun(int32_t first, uint32_t from, uint32_t count) {

@@ -46,6 +46,9 @@ class Loader {
   bool LoadHex();
   // Error 10, 11 or 12 after a HEX file, then notice 4 when one was shown.
   void ReportHexOutcome(bool atEnd, bool endRecordSeen, uint32_t badChecks);
+  // Stores LineBuffer[0 .. count - 1] at buffer address `first` (Offset included) as
+  // StoreBytes does. False after error 3 (AbortFlag set).
+  bool StoreRecord(int32_t first, uint32_t count);
   // Stores `count` bytes of LineBuffer from index `from` at buffer address `first` by
   // the write rule (EnsureWritePage whenever the Cursor leaves the resident page).
   // False after error 3.
