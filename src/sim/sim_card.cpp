@@ -1,0 +1,437 @@
+#include "sim/sim_card.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace viradav {
+namespace {
+
+// ---- Wiring of the adapters ----
+//
+// Where a socket pin's level comes from. L1..L3 are the logical values of ports 1-3
+// (the written value XOR 0xAA, 0x3A, 0x3A); R1 and R3 the written values themselves,
+// which the controller sockets use; P6 the gang adapter's socket lines.
+enum class Src : uint8_t { None, Gnd, P0, L1, L2, L3, R1, R3, P6 };
+
+struct Wire {
+  uint8_t Pin;
+  Src Logic;          // 5 V when this bit is 1
+  uint8_t LogicBit;
+  Src Hv;             // switches the programming voltage onto the pin instead
+  uint8_t HvBit;
+  bool HvActiveLow;
+  bool Hv18;          // through the 18 V limiter (the 8748 socket's EA and PROG)
+  int8_t AddressLine; // the card's address line on this pin, -1 when none
+};
+
+// The 32-pin ZIF socket of the 8-bit EPROM adapter, JEDEC numbering; the gang adapter
+// has eight of them wired alike except pin 22 (CE), which comes from port 6 there.
+// 24- and 28-pin parts sit at the bottom end: their pin 1 in socket pin 5 or 3. So the
+// A13 line feeds a 24-pin part's Vcc, the A11 line its pin 21 (Vpp of the 2716, WE of the
+// 2816), the A17 line a 28-pin part's Vcc, the A15 line its pin 1 (Vpp, or A14 of the
+// 28C256), the A14 line its pin 27 (PGM, or WE).
+constexpr Wire kZif[] = {
+    // Pin Logic     bit  Switch     bit  low    18V    A-line
+    {1,  Src::L2, 5,  Src::L2, 4,  false, false, -1},  // Vpp of the 32-pin parts
+    {2,  Src::L2, 0,  Src::None, 0, false, false, 16},
+    {3,  Src::L1, 7,  Src::L3, 5,  false, false, 15},  // pin 1 of the 28-pin parts
+    {4,  Src::L1, 4,  Src::None, 0, false, false, 12},
+    {5,  Src::P0, 7,  Src::None, 0, false, false, 7},
+    {6,  Src::P0, 6,  Src::None, 0, false, false, 6},
+    {7,  Src::P0, 5,  Src::None, 0, false, false, 5},
+    {8,  Src::P0, 4,  Src::None, 0, false, false, 4},
+    {9,  Src::P0, 3,  Src::None, 0, false, false, 3},
+    {10, Src::P0, 2,  Src::None, 0, false, false, 2},
+    {11, Src::P0, 1,  Src::None, 0, false, false, 1},
+    {12, Src::P0, 0,  Src::None, 0, false, false, 0},
+    {16, Src::Gnd, 0, Src::None, 0, false, false, -1},
+    {22, Src::L3, 2,  Src::None, 0, false, false, -1},  // CE (gang: port 6)
+    {23, Src::L1, 2,  Src::None, 0, false, false, 10},
+    {24, Src::L3, 0,  Src::L3, 1,  false, false, -1},  // OE, OE/Vpp of the 2732 and 27512
+    {25, Src::L1, 3,  Src::L3, 4,  false, false, 11},  // pin 21 of the 24-pin parts
+    {26, Src::L1, 1,  Src::None, 0, false, false, 9},
+    {27, Src::L1, 0,  Src::None, 0, false, false, 8},
+    {28, Src::L1, 5,  Src::None, 0, false, false, 13},  // Vcc of the 24-pin parts
+    {29, Src::L1, 6,  Src::None, 0, false, false, 14},  // pin 27 of the 28-pin parts
+    {30, Src::L2, 1,  Src::None, 0, false, false, 17},  // Vcc of the 28-pin parts
+    {31, Src::L2, 2,  Src::None, 0, false, false, -1},  // PGM of the 32-pin parts
+    {32, Src::L2, 3,  Src::None, 0, false, false, -1},  // Vcc of the 32-pin parts
+};
+// Data lines D0..D7 of the ZIF socket: pins 13-15 and 17-21 (not wired above; the bus).
+
+// The 8748 socket, with raw ports 1 and 3. Port 1: bit 0 T0 (verify when high), bit 1
+// clamps PROG to 0 V, bit 2 RESET. Port 3: bit 0 Vcc (and the 5 V of EA and Vdd), bit 2
+// the crystal oscillator, and active low: bit 3 PROG to 18 V, bit 4 Vdd to the
+// programming voltage, bit 5 EA to 18 V (program/verify mode). A8..A10 on port 0.
+constexpr Wire k8748[] = {
+    {1,  Src::R1, 0,  Src::None, 0, false, false, -1},  // T0
+    {2,  Src::R3, 2,  Src::None, 0, false, false, -1},  // XTAL1
+    {3,  Src::R3, 2,  Src::None, 0, false, false, -1},  // XTAL2
+    {4,  Src::R1, 2,  Src::None, 0, false, false, -1},  // RESET
+    {7,  Src::R3, 0,  Src::R3, 5,  true,  true,  -1},   // EA
+    {20, Src::Gnd, 0, Src::None, 0, false, false, -1},
+    {21, Src::P0, 0,  Src::None, 0, false, false, -1},  // P20 = A8
+    {22, Src::P0, 1,  Src::None, 0, false, false, -1},  // P21 = A9
+    {23, Src::P0, 2,  Src::None, 0, false, false, -1},  // P22 = A10
+    {25, Src::None, 0, Src::R3, 3, true,  true,  -1},   // PROG (clamp: port 1 bit 1)
+    {26, Src::R3, 0,  Src::R3, 4,  true,  false, -1},   // Vdd
+    {40, Src::R3, 0,  Src::None, 0, false, false, -1},  // Vcc
+};
+// Data bus DB0..DB7: pins 12-19.
+
+// The 8751 socket. Logical port 1: bit 0 P2.7, bit 1 P2.6, bit 2 P3.6, bit 3 P3.7, bits
+// 4-7 P2.3..P2.0 (A11..A8, hence the program's reversed nibble). Logical port 2: bit 0
+// P2.4 (A12, wired only on the 8751/52 socket), bit 1 P2.5 (A13), bit 5 RST. Raw port 3:
+// bit 0 Vcc, bit 1 EA/Vpp (0: the programming voltage, 1: logic high), bit 2 ALE/PROG.
+// A0..A7 on port 0, PSEN tied low, the crystal on the adapter.
+constexpr Wire k8751[] = {
+    {1,  Src::P0, 0,  Src::None, 0, false, false, -1},  // P1.0 = A0
+    {2,  Src::P0, 1,  Src::None, 0, false, false, -1},
+    {3,  Src::P0, 2,  Src::None, 0, false, false, -1},
+    {4,  Src::P0, 3,  Src::None, 0, false, false, -1},
+    {5,  Src::P0, 4,  Src::None, 0, false, false, -1},
+    {6,  Src::P0, 5,  Src::None, 0, false, false, -1},
+    {7,  Src::P0, 6,  Src::None, 0, false, false, -1},
+    {8,  Src::P0, 7,  Src::None, 0, false, false, -1},  // P1.7 = A7
+    {9,  Src::L2, 5,  Src::None, 0, false, false, -1},  // RST
+    {16, Src::L1, 2,  Src::None, 0, false, false, -1},  // P3.6
+    {17, Src::L1, 3,  Src::None, 0, false, false, -1},  // P3.7
+    {20, Src::Gnd, 0, Src::None, 0, false, false, -1},
+    {21, Src::L1, 7,  Src::None, 0, false, false, -1},  // P2.0 = A8
+    {22, Src::L1, 6,  Src::None, 0, false, false, -1},  // P2.1 = A9
+    {23, Src::L1, 5,  Src::None, 0, false, false, -1},  // P2.2 = A10
+    {24, Src::L1, 4,  Src::None, 0, false, false, -1},  // P2.3 = A11
+    {25, Src::L2, 0,  Src::None, 0, false, false, -1},  // P2.4 = A12 (8751/52 socket only)
+    {26, Src::L2, 1,  Src::None, 0, false, false, -1},  // P2.5 = A13
+    {27, Src::L1, 1,  Src::None, 0, false, false, -1},  // P2.6
+    {28, Src::L1, 0,  Src::None, 0, false, false, -1},  // P2.7
+    {29, Src::Gnd, 0, Src::None, 0, false, false, -1},  // PSEN
+    {30, Src::R3, 2,  Src::None, 0, false, false, -1},  // ALE/PROG
+    {31, Src::R3, 0,  Src::R3, 1,  true,  false, -1},   // EA/Vpp
+    {40, Src::R3, 0,  Src::None, 0, false, false, -1},  // Vcc
+};
+// Data P0.7..P0.0: pins 32-39.
+
+constexpr double LogicVolts = 5.0;
+constexpr double LimiterVolts = 18.0;
+// The programming voltage may stand on a part without supply for the few microseconds
+// between two port writes of a switch-off; not across a wait.
+constexpr uint64_t UnpoweredVppMicros = 5;
+// A program that breaks a rule on every byte would fill memory; the first ones tell.
+constexpr size_t MaxViolations = 1000;
+
+std::string Volts(double v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", v);
+  for (char& c : text) {
+    if (c == '.') c = ',';
+  }
+  return text;
+}
+
+uint32_t NameHash(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return h;
+}
+
+uint8_t Source(const std::array<uint8_t, 8>& reg, Src src) {
+  switch (src) {
+    case Src::None:
+    case Src::Gnd: return 0;
+    case Src::P0: return reg[0];
+    case Src::L1: return reg[1] ^ 0xAA;
+    case Src::L2: return reg[2] ^ 0x3A;
+    case Src::L3: return reg[3] ^ 0x3A;
+    case Src::R1: return reg[1];
+    case Src::R3: return reg[3];
+    case Src::P6: return reg[6];
+  }
+  return 0;
+}
+
+// The voltage a wire puts on its pin: the programming voltage when its switch is on,
+// otherwise 5 V or 0 V by its logic bit.
+double WireVolts(const std::array<uint8_t, 8>& reg, const Wire& w, double rail) {
+  const auto bit = [&](Src src, uint8_t b) { return ((Source(reg, src) >> b) & 1) != 0; };
+  if (w.Hv != Src::None && bit(w.Hv, w.HvBit) != w.HvActiveLow) return w.Hv18 ? std::min(rail, LimiterVolts) : rail;
+  if (w.Logic != Src::None && w.Logic != Src::Gnd && bit(w.Logic, w.LogicBit)) return LogicVolts;
+  return 0.0;
+}
+
+}  // namespace
+
+uint8_t AdapterCode(SimAdapter adapter) {
+  switch (adapter) {
+    case SimAdapter::None: return 0xFF;  // nothing plugged in: the pull-ups
+    case SimAdapter::Eprom: return 0xFD;
+    case SimAdapter::Gang: return 0xFE;
+    case SimAdapter::Socket8748: return 0xFB;
+    case SimAdapter::Socket8751: return 0xF7;
+    case SimAdapter::Socket8752: return 0xE7;
+  }
+  return 0xFF;
+}
+
+std::string_view AdapterText(SimAdapter adapter) {
+  switch (adapter) {
+    case SimAdapter::None: return "no adapter";
+    case SimAdapter::Eprom: return "8-bit EPROM socket";
+    case SimAdapter::Gang: return "gang adapter (eight 8-bit sockets)";
+    case SimAdapter::Socket8748: return "8748 socket";
+    case SimAdapter::Socket8751: return "8751 socket";
+    case SimAdapter::Socket8752: return "8751/52 socket";
+  }
+  return "";
+}
+
+unsigned AdapterSockets(SimAdapter adapter) {
+  switch (adapter) {
+    case SimAdapter::None: return 0;
+    case SimAdapter::Gang: return 8;
+    case SimAdapter::Eprom:
+    case SimAdapter::Socket8748:
+    case SimAdapter::Socket8751:
+    case SimAdapter::Socket8752:
+      return 1;
+  }
+  return 0;
+}
+
+bool AdapterTakes(SimAdapter adapter, const SimDeviceSpec& spec) {
+  switch (adapter) {
+    case SimAdapter::None: return false;
+    case SimAdapter::Eprom:
+    case SimAdapter::Gang:
+      return spec.Family == SimFamily::UvEprom || spec.Family == SimFamily::Eeprom;
+    case SimAdapter::Socket8748: return spec.Family == SimFamily::Mcs48;
+    case SimAdapter::Socket8751:
+    case SimAdapter::Socket8752:
+      return spec.Family == SimFamily::Mcs51;
+  }
+  return false;
+}
+
+std::string SimViolation::ToString() const { return std::to_string(Micros) + " us: " + Text; }
+
+SimCard::SimCard(Clock& clock, uint16_t jumper) : Clock_(clock), Jumper_(jumper) {}
+
+// ---- The user's hands ----
+
+void SimCard::FitAdapter(SimAdapter adapter) {
+  if (adapter == Adapter_) return;
+  if (SocketPowered()) Record("adapter changed while the socket is powered");
+  Adapter_ = adapter;
+  Update(Clock_.NowMicros());
+}
+
+SimChip* SimCard::Insert(unsigned socket, const SimDeviceSpec& spec) {
+  if (socket < 1 || socket > Sockets_.size()) return nullptr;
+  if (SocketPowered()) Record("socket " + std::to_string(socket) + ": part changed while the socket is powered");
+  Socket& s = Sockets_[socket - 1];
+  s = Socket{};
+  s.Part = std::make_unique<SimChip>(spec, NameHash(spec.Name) ^ (socket * 0x9E3779B9u));
+  Update(Clock_.NowMicros());
+  return s.Part.get();
+}
+
+SimChip* SimCard::Insert(unsigned socket, std::string_view type) {
+  const SimDeviceSpec* spec = FindSimDevice(type);
+  return spec ? Insert(socket, *spec) : nullptr;
+}
+
+void SimCard::Remove(unsigned socket) {
+  if (socket < 1 || socket > Sockets_.size() || !Sockets_[socket - 1].Part) return;
+  if (SocketPowered()) Record("socket " + std::to_string(socket) + ": part pulled while the socket is powered");
+  Sockets_[socket - 1] = Socket{};
+  Update(Clock_.NowMicros());
+}
+
+SimChip* SimCard::Chip(unsigned socket) {
+  return socket >= 1 && socket <= Sockets_.size() ? Sockets_[socket - 1].Part.get() : nullptr;
+}
+
+const SimChip* SimCard::Chip(unsigned socket) const {
+  return socket >= 1 && socket <= Sockets_.size() ? Sockets_[socket - 1].Part.get() : nullptr;
+}
+
+// ---- State ----
+
+bool SimCard::SocketPowered() const {
+  // Port 2's bit 7 only marks single-socket accesses; it switches nothing.
+  return (Reg_[1] ^ 0xAA) != 0 || ((Reg_[2] ^ 0x3A) & 0x7F) != 0 || (Reg_[3] ^ 0x3A) != 0;
+}
+
+double SimCard::ProgrammingVolts() const {
+  const uint8_t p4 = Reg_[4];
+  if (!(p4 & 0x02)) return 0.0;  // regulator off
+  const bool b4 = p4 & 0x10, b7 = p4 & 0x80;
+  if (p4 & 0x40) return 21.0 + (b4 ? 2.0 : 0.0) + (b7 ? 2.0 : 0.0);
+  return (b4 || b7) ? 12.7 : 12.5;
+}
+
+std::string SimCard::ViolationText() const {
+  std::string text;
+  for (const SimViolation& v : Violations_) text += v.ToString() + "\n";
+  if (DroppedViolations_) text += "... and " + std::to_string(DroppedViolations_) + " more\n";
+  return text;
+}
+
+void SimCard::Record(std::string text) {
+  if (Violations_.size() >= MaxViolations) {
+    ++DroppedViolations_;
+    return;
+  }
+  Violations_.push_back({Clock_.NowMicros(), std::move(text)});
+}
+
+std::string SimCard::SocketName(unsigned index) const {
+  std::string name = "socket " + std::to_string(index + 1);
+  if (Sockets_[index].Part) name += " (" + std::string(Sockets_[index].Part->Spec().Name) + ")";
+  return name;
+}
+
+bool SimCard::Live(unsigned index) const {
+  const Socket& s = Sockets_[index];
+  return index < AdapterSockets(Adapter_) && s.Part && AdapterTakes(Adapter_, s.Part->Spec());
+}
+
+// ---- Ports ----
+
+uint8_t SimCard::In(uint16_t port) {
+  if (!Present_ || port < Jumper_ || port >= Jumper_ + 8) return 0xFF;
+  const uint64_t now = Clock_.NowMicros();
+  Tick(now);
+  switch (port - Jumper_) {
+    case 5: return (Reg_[4] & 0x01) ? Reg_[5] : ReadBus(now);
+    case 6: return AdapterCode(Adapter_);
+    default: return 0xFF;  // write-only registers: nothing drives the bus
+  }
+}
+
+void SimCard::Out(uint16_t port, uint8_t value) {
+  if (!Present_ || port < Jumper_ || port >= Jumper_ + 8) return;
+  const uint64_t now = Clock_.NowMicros();
+  Tick(now);
+  const unsigned offset = port - Jumper_;
+  Reg_[offset] = value;
+  Update(now);
+  if (offset == 3 && !SocketPowered() && OnSocketOff) OnSocketOff();
+}
+
+uint8_t SimCard::ReadBus(uint64_t now) {
+  uint8_t value = 0xFF;
+  int drivers = 0;
+  uint8_t first = 0;
+  std::string who;
+  for (unsigned i = 0; i < Sockets_.size(); ++i) {
+    if (!Live(i)) continue;
+    const auto out = Sockets_[i].Part->Output(Sockets_[i].Inputs, now);
+    if (!out) continue;
+    if (drivers == 0) first = *out;
+    if (drivers > 0 && *out != first) {
+      Record("sockets " + who + " and " + std::to_string(i + 1) + " drive the data lines at once");
+    }
+    who += (drivers ? "," : "") + std::to_string(i + 1);
+    ++drivers;
+    value &= *out;  // the weaker high level loses
+  }
+  return value;
+}
+
+void SimCard::Tick(uint64_t now) {
+  for (unsigned i = 0; i < Sockets_.size(); ++i) {
+    if (!Live(i)) continue;
+    Socket& s = Sockets_[i];
+    s.Part->Tick(now);
+    if (s.UnpoweredVpp && !s.UnpoweredReported && now - s.UnpoweredSince >= UnpoweredVppMicros) {
+      s.UnpoweredReported = true;
+      Record(SocketName(i) + ": programming voltage on a part without supply (left on at power-down, "
+             "or applied before power-up)");
+    }
+  }
+}
+
+void SimCard::Update(uint64_t now) {
+  const double rail = ProgrammingVolts();
+  // The ZIF socket's pin voltages, shared by the 8-bit socket and the gang's eight.
+  std::array<double, 33> zif{};
+  if (Adapter_ == SimAdapter::Eprom || Adapter_ == SimAdapter::Gang) {
+    for (const Wire& w : kZif) zif[w.Pin] = WireVolts(Reg_, w, rail);
+  }
+  for (unsigned i = 0; i < Sockets_.size(); ++i) {
+    if (!Live(i)) continue;
+    BuildInputs(i, zif, rail);
+    Sockets_[i].Part->Apply(Sockets_[i].Inputs, now,
+                            [this, i](const std::string& text) { Record(SocketName(i) + ": " + text); });
+    Check(i, now);
+  }
+  // The 8748 socket's PROG clamp must be off before the 18 V pulse comes.
+  if (Adapter_ == SimAdapter::Socket8748) {
+    const bool clash = (Reg_[1] & 0x02) && !(Reg_[3] & 0x08);
+    if (clash && !ClampReported_) Record("8748 socket: PROG pulse driven into the PROG clamp");
+    ClampReported_ = clash;
+  }
+}
+
+void SimCard::BuildInputs(unsigned index, const std::array<double, 33>& zif, double rail) {
+  Socket& s = Sockets_[index];
+  const SimDeviceSpec& spec = s.Part->Spec();
+  SocketInputs& in = s.Inputs;
+  in = SocketInputs{};
+  if (Reg_[4] & 0x01) in.Bus = Reg_[5];
+
+  if (Adapter_ == SimAdapter::Eprom || Adapter_ == SimAdapter::Gang) {
+    const unsigned offset = (32u - spec.PinCount) / 2;
+    for (unsigned p = 1; p <= spec.PinCount; ++p) in.Volts[p] = zif[p + offset];
+    if (Adapter_ == SimAdapter::Gang && 22 > offset) {
+      // The gang adapter's CE line of this socket is port-6 bit (socket - 1).
+      in.Volts[22 - offset] = ((Reg_[6] >> index) & 1) ? LogicVolts : 0.0;
+    }
+    // An address line high on a pin the part does not have, or leaves open, addresses
+    // beyond the part.
+    for (const Wire& w : kZif) {
+      if (w.AddressLine < 0 || zif[w.Pin] < LogicHigh) continue;
+      const int p = int(w.Pin) - int(offset);
+      if (p < 1 || p > spec.PinCount || spec.Pinout[p - 1].Fn == PinFn::Nc) in.StrayAddress = true;
+    }
+    return;
+  }
+
+  const auto wire = [&](const Wire& w) { in.Volts[w.Pin] = WireVolts(Reg_, w, rail); };
+  if (Adapter_ == SimAdapter::Socket8748) {
+    for (const Wire& w : k8748) wire(w);
+    if (Reg_[1] & 0x02) in.Volts[25] = 0.0;  // PROG clamped
+    return;
+  }
+  for (const Wire& w : k8751) {
+    if (w.Pin == 25 && Adapter_ != SimAdapter::Socket8752) continue;  // A12 not wired
+    wire(w);
+  }
+}
+
+void SimCard::Check(unsigned index, uint64_t now) {
+  Socket& s = Sockets_[index];
+  const SimChip& part = *s.Part;
+  const SimDeviceSpec& spec = part.Spec();
+  bool highVoltage = false;
+  for (unsigned p = 1; p <= spec.PinCount; ++p) {
+    const double v = s.Inputs.Volts[p];
+    if (v > LogicPinMax) highVoltage = true;
+    const uint64_t mask = uint64_t{1} << p;
+    const bool over = v > part.MaxVolts(p) + 0.05;
+    if (over && !(s.OverPins & mask)) {
+      Record(SocketName(index) + ": " + Volts(v) + " V on pin " + std::to_string(p) + " (" +
+             PinFnText(spec.Pinout[p - 1]) + "), which stands at most " + Volts(part.MaxVolts(p)) + " V");
+    }
+    s.OverPins = over ? (s.OverPins | mask) : (s.OverPins & ~mask);
+  }
+  const bool unpowered = highVoltage && !part.Powered(s.Inputs);
+  if (unpowered && !s.UnpoweredVpp) {
+    s.UnpoweredSince = now;
+    s.UnpoweredReported = false;
+  }
+  s.UnpoweredVpp = unpowered;
+}
+
+}  // namespace viradav

@@ -1,0 +1,123 @@
+// The simulated interface card ("RE-Vader") with the programmer and its socket
+// adapters: what answers at the ports when no real card is there.
+//  - The card answers only at its jumper address (eight ports); elsewhere reads give
+//    0xFF and writes are lost. Without the card (a fault) nothing answers at all.
+//  - Port 5 reads the card's own latch while port-4 bit 0 drives the data lines, and
+//    the parts' data lines otherwise (0xFF, the pull-ups, when no part drives them).
+//  - Port 6 reads the fitted adapter's code: 8-bit EPROM socket 0xFD, gang adapter
+//    0xFE, 8748 socket 0xFB, 8751 socket 0xF7, 8751/52 socket 0xE7, none 0xFF.
+//  - Port 4: bit 0 drives the data lines, bit 1 enables the programming-voltage
+//    regulator, bits 4-7 set its level (bit 6: the 21 V range, +2 V each for bits 4 and
+//    7; otherwise 12,5 V, +0,2 V for bit 4 or 7); bits 2, 3 and 5 do not change it. The
+//    voltage reaches a pin only through the switches in the port 1-3 control bits.
+//  - Ports 1-3 (written XOR 0xAA, 0x3A, 0x3A) drive the socket's lines; the adapters wire
+//    them to the parts' pins (see sim_card.cpp for the wiring of each adapter).
+// The parts (SimChip) see only their pins. The card records every protocol violation it
+// can see, with the time: overvoltage on a pin, the programming voltage on a part without
+// supply across a wait, a pulse without data driven, a write outside the part's range,
+// a PROG pulse into the 8748 socket's clamp, two gang sockets driving the data lines at
+// once, and a part or adapter changed while the socket is powered.
+// Owns the parts in its eight sockets. Never touches a file: OnSocketOff lets the host
+// swap parts and store images whenever the program switches the socket off.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/ports.h"
+#include "sim/sim_chip.h"
+#include "sim/sim_devices.h"
+
+namespace viradav {
+
+enum class SimAdapter : uint8_t { None, Eprom, Gang, Socket8748, Socket8751, Socket8752 };
+
+uint8_t AdapterCode(SimAdapter adapter);           // what port 6 reads
+std::string_view AdapterText(SimAdapter adapter);  // "8-bit EPROM socket", ...
+unsigned AdapterSockets(SimAdapter adapter);       // sockets it has: 0, 1 or 8
+bool AdapterTakes(SimAdapter adapter, const SimDeviceSpec& spec);  // the part fits it
+
+struct SimViolation {
+  uint64_t Micros = 0;
+  std::string Text;
+  std::string ToString() const;  // "12345 us: socket 1 (2764): ..."
+};
+
+class SimCard : public Ports {
+ public:
+  explicit SimCard(Clock& clock, uint16_t jumper = 0x300);
+  SimCard(const SimCard&) = delete;
+  SimCard& operator=(const SimCard&) = delete;
+
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
+
+  // ---- The user's hands ----
+  // A change of part or adapter while the socket is powered is made, and recorded.
+  void SetJumper(uint16_t base) { Jumper_ = base; }
+  uint16_t Jumper() const { return Jumper_; }
+  void SetPresent(bool present) { Present_ = present; }  // false: no card at all
+  bool Present() const { return Present_; }
+  void FitAdapter(SimAdapter adapter);
+  SimAdapter Adapter() const { return Adapter_; }
+  // Puts an erased part into socket 1..8 (replacing what was there). Returns it, or
+  // nullptr for a socket number outside 1..8 or a type the card does not know.
+  SimChip* Insert(unsigned socket, const SimDeviceSpec& spec);
+  SimChip* Insert(unsigned socket, std::string_view type);
+  void Remove(unsigned socket);
+  // The part in socket 1..8, nullptr when it is empty.
+  SimChip* Chip(unsigned socket);
+  const SimChip* Chip(unsigned socket) const;
+
+  // ---- What can be seen from outside ----
+  // Ports 1-3 not at the switched-off state (logical zero).
+  bool SocketPowered() const;
+  // The regulator's output now.
+  double ProgrammingVolts() const;
+  uint8_t Register(unsigned offset) const { return Reg_[offset & 7]; }  // last value written
+  const std::vector<SimViolation>& Violations() const { return Violations_; }
+  std::string ViolationText() const;  // one line each, "" when none
+  void ClearViolations() { Violations_.clear(); }
+
+  // Called when the program has written the switched-off state to port 3 (every
+  // PowerDown): the moment parts may be changed.
+  std::function<void()> OnSocketOff;
+
+ private:
+  struct Socket {
+    std::unique_ptr<SimChip> Part;
+    SocketInputs Inputs;
+    uint64_t OverPins = 0;         // pins already reported over their voltage
+    bool UnpoweredVpp = false;     // programming voltage on a part without supply
+    uint64_t UnpoweredSince = 0;
+    bool UnpoweredReported = false;
+  };
+
+  bool Live(unsigned index) const;  // socket index 0..7 is in use and holds a fitting part
+  void Tick(uint64_t now);
+  void Update(uint64_t now);
+  void BuildInputs(unsigned index, const std::array<double, 33>& zif, double rail);
+  void Check(unsigned index, uint64_t now);
+  uint8_t ReadBus(uint64_t now);
+  void Record(std::string text);
+  std::string SocketName(unsigned index) const;
+
+  Clock& Clock_;
+  uint16_t Jumper_;
+  bool Present_ = true;
+  SimAdapter Adapter_ = SimAdapter::Eprom;
+  // The switched-off state, as after PowerDown.
+  std::array<uint8_t, 8> Reg_{0x00, 0xAA, 0xBA, 0x3A, 0x03, 0x00, 0x00, 0x00};
+  std::array<Socket, 8> Sockets_;
+  bool ClampReported_ = false;
+  std::vector<SimViolation> Violations_;
+  size_t DroppedViolations_ = 0;
+};
+
+}  // namespace viradav
