@@ -151,6 +151,27 @@ TEST_F(LoaderTest, ReadsLinesEndedByCrLfOrCrOrLfUpToCtrlZ) {
   EXPECT_EQ(cur().End, 2);
 }
 
+TEST_F(LoaderTest, RecordsInAnyOrderAcrossPagesKeepEveryByte) {
+  Bytes sixteen(16);
+  for (size_t i = 0; i < sixteen.size(); ++i) sixteen[i] = uint8_t(0xA0 + i);
+  // Across the boundary of pages 0 and 1, then back into page 0, then far into page 3,
+  // then overwriting part of the first record.
+  dos.AddFile("C:\\PAGES.HEX", Intel(0, 0x3FF8, sixteen) + Intel(0, 0x0010, {0x11}) +
+                                   Intel(0, 0xC000, {0x33}) + Intel(0, 0x3FFF, {0x55}) +
+                                   IntelEnd);
+  p.Load("C:\\PAGES.HEX", FormatIntellec8);
+  EXPECT_TRUE(Shown().empty()) << p.AllBoxes();
+  EXPECT_EQ(p.Byte(0x3FF8), 0xA0);
+  EXPECT_EQ(p.Byte(0x3FFE), 0xA6);
+  EXPECT_EQ(p.Byte(0x3FFF), 0x55);
+  EXPECT_EQ(p.Byte(0x4000), 0xA8);
+  EXPECT_EQ(p.Byte(0x4007), 0xAF);
+  EXPECT_EQ(p.Byte(0x0010), 0x11);
+  EXPECT_EQ(p.Byte(0xC000), 0x33);
+  EXPECT_EQ(p.Byte(0x8000), 0xFF);
+  EXPECT_EQ(cur().End, 0xC000);
+}
+
 TEST_F(LoaderTest, OffsetPlacesTheFileInTheBuffer) {
   struct Case {
     const char* name;
