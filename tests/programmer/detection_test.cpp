@@ -363,6 +363,8 @@ TEST_F(DetectionTest, StartupDetectionTestsTheCardThenReadsTheAdapterAfter50ms) 
   EXPECT_TRUE(detect->CardPresent);
   EXPECT_EQ(detect->DetectedAdapter, AdapterKind::EpromSocket);
   EXPECT_EQ(AdapterRow(), AdapterLine("8 Bit-EPROM   "));
+  EXPECT_EQ(testing::CellAttr(screen, 40, 21), 0x07);  // the screen colours
+  EXPECT_EQ(testing::CellAttr(screen, 78, 21), 0x07);
   EXPECT_TRUE(shown.empty());
 }
 
@@ -540,6 +542,17 @@ TEST_F(DetectionTest, GangAdapterTakesEpromsOnlyWhereGangIsAllowed) {
   EXPECT_FALSE(Check(false));
   EXPECT_EQ(shown, std::vector<std::string>{WrongAdapter});
   EXPECT_TRUE(app->Shared.AbortFlag);
+}
+
+TEST_F(DetectionTest, NoSocketAtTheGateGivesError26ThenQuestion18) {
+  StartWith2764();
+  card.Adapter = 0xFF;  // the adapter was pulled off
+  Keys("\x1B");  // error 26
+  Keys("n");     // question 18
+  EXPECT_FALSE(Check(true));
+  EXPECT_EQ(shown, (std::vector<std::string>{NoSocket, WrongAdapter}));
+  EXPECT_EQ(detect->DetectedAdapter, AdapterKind::None);
+  EXPECT_EQ(AdapterRow(), AdapterLine("8 Bit-EPROM   ")) << "the line keeps its text";
 }
 
 TEST_F(DetectionTest, An8752OnThePlainSocketIsTakenOnceTheVariantIsFitted) {
