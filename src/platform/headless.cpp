@@ -50,7 +50,7 @@ uint8_t ScriptedKeyboard::ReadKey() {
   if (BeforeRead) BeforeRead();
   BiosKey key{27, 0x01};
   if (Script_.empty()) {
-    ++ReadsPastEnd;
+    if (++ReadsPastEnd > MaxReadsPastEnd) throw ScriptExhausted();
   } else {
     key = Script_.front();
     Script_.pop_front();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,17 @@ namespace viradav {
 
 // Keys are delivered in script order. Reading past the end of the script is a test
 // fault: it is counted in ReadsPastEnd and answered with Esc, so a program waiting for
-// a key that never comes unwinds instead of hanging.
+// a key that never comes unwinds instead of hanging. A program that keeps asking after
+// MaxReadsPastEnd such answers would never end: the keyboard then throws
+// ScriptExhausted, which the test framework reports as a failure.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("the program kept reading keys after the script ended") {}
+};
+
 class ScriptedKeyboard : public Keyboard {
  public:
+  static constexpr unsigned MaxReadsPastEnd = 64;
+
   ScriptedKeyboard() = default;
   // Each byte of `chars` as a plain key (scan code from the US layout where known).
   void Type(const std::string& chars);

@@ -133,6 +133,7 @@ TEST_F(ProgramTest, LockedDataModifyRefusesEditFillAndMove) {
   int refused = 0;
   for (const std::string& b : boxes) refused += b.find("Funktion gesperrt") != std::string::npos;
   EXPECT_EQ(refused, 3);
+  EXPECT_TRUE(SawBox("Kein File geladen. WEITER?"));
   EXPECT_FALSE(SawBox("Konfiguration nicht geladen"));
 }
 
