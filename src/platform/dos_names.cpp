@@ -208,13 +208,24 @@ bool DosTextReader::ReadLn(std::string& line, const Fill& fill) {
   for (;;) {
     int c = Peek(fill);
     if (c < 0) break;
+    // Take the run of ordinary bytes up to a line end, a Ctrl-Z or the buffer's end in
+    // one piece; byte by byte this loop was most of a HEX file's load time.
+    const size_t start = Pos_;
+    while (Pos_ < Len_ && Buffer_[Pos_] != '\n' && Buffer_[Pos_] != '\r' &&
+           Buffer_[Pos_] != 0x1A) {
+      ++Pos_;
+    }
+    if (Pos_ > start) {
+      const size_t room = MaxLine - std::min(line.size(), MaxLine);
+      line.append(reinterpret_cast<const char*>(Buffer_ + start), std::min(room, Pos_ - start));
+      continue;
+    }
     ++Pos_;
     if (c == '\n') break;
     if (c == '\r') {
       if (Peek(fill) == '\n') ++Pos_;
       break;
     }
-    if (line.size() < MaxLine) line += char(c);
   }
   return !Failed_;
 }
