@@ -23,11 +23,6 @@ void Paint(std::vector<uint8_t>& model, int64_t first, int64_t last) {
 int64_t PagesFor(int64_t last) { return last / Page + 1; }
 
 struct DataOpsTest : DataRig {
-  // Empties the buffer (and truncates the swap file) between the cases of a table.
-  void StartOver() {
-    Run.BufferLoaded = true;
-    ASSERT_TRUE(Store.ResetBuffer());
-  }
   void TearDown() override {
     EXPECT_EQ(Keys.ReadsPastEnd, 0u) << "a box waited for a key the test did not give";
     EXPECT_EQ(Keys.Pending(), 0u) << "keys left over";

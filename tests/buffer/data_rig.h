@@ -89,6 +89,12 @@ struct DataRig : ::testing::Test {
 
   BufferDescriptor& Cur() { return Store.CurrentBuffer; }
 
+  // Empties the buffer (and truncates the swap file) between the cases of a table.
+  void StartOver() {
+    Run.BufferLoaded = true;
+    ASSERT_TRUE(Store.ResetBuffer());
+  }
+
   // pattern(a) at first .. last by the store's write rule; the buffer then counts as
   // loaded with that range.
   template <typename F>
