@@ -17,6 +17,7 @@
 #include "platform/wait_observer.h"
 #include "programmer/module_port.h"
 #include "programmer/pulse_timer.h"
+#include "sim/sim_card.h"
 #include "support/screen_text.h"
 #include "tui/main_screen.h"
 #include "tui/text.h"
@@ -150,6 +151,8 @@ struct DetectionTest : ::testing::Test {
   VirtualClock clock;
   DosMemory dos;
   FakeCard card;
+  SimCard sim{clock};
+  Ports* ports = &card;  // what answers at the ports: the fake card or the simulated one
   std::unique_ptr<Application> app;
   std::unique_ptr<PulseTimer> timer;
   std::unique_ptr<ModulePort> port;
@@ -181,7 +184,7 @@ struct DetectionTest : ::testing::Test {
     ASSERT_TRUE(app->StartUp());
     timer = std::make_unique<PulseTimer>(clock);
     timer->SetObserver(&card);
-    port = std::make_unique<ModulePort>(card, *timer, app->Shared, app->Targets.Params);
+    port = std::make_unique<ModulePort>(*ports, *timer, app->Shared, app->Targets.Params);
     detect = std::make_unique<Detection>(*port, app->Boxes, app->VideoOutput, app->Fields,
                                           app->Targets, app->Ranges, app->Face, app->Config,
                                           app->Store, app->Shared, app->Targets.Params);
@@ -895,6 +898,93 @@ TEST_F(DetectionTest, ANewAddressWithoutTheCardThereIsStillWritten) {
   // The rest of the record is what Save Options writes: the settings of the run.
   EXPECT_EQ(SavedSettings().DeviceIndex, 3);
   EXPECT_EQ(SavedSettings().ModifyAllowed, 1);
+}
+
+// --- On the simulated card ---
+
+TEST_F(DetectionTest, TheSimulatedCardIdentifiesEveryAdapter) {
+  struct Case {
+    SimAdapter fitted;
+    AdapterKind kind;
+    bool variant;
+    const char* name;
+  };
+  const Case cases[] = {
+      {SimAdapter::Eprom, AdapterKind::EpromSocket, false, "8 Bit-EPROM   "},
+      {SimAdapter::Gang, AdapterKind::GangAdapter, false, "8 Bit-Multi   "},
+      {SimAdapter::Socket8748, AdapterKind::Socket8748, false, "8748-Sockel   "},
+      {SimAdapter::Socket8751, AdapterKind::Socket8751, false, "8751-Sockel   "},
+      {SimAdapter::Socket8752, AdapterKind::Socket8751, true, "8751/52-Sockel"},
+  };
+  ports = &sim;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(AdapterText(c.fitted)));
+    sim.FitAdapter(c.fitted);
+    Start(1, 3, 1, 1);
+    Run([this] { detect->StartupDetection(); });
+    EXPECT_TRUE(detect->CardPresent);
+    EXPECT_EQ(detect->DetectedAdapter, c.kind);
+    EXPECT_EQ(detect->Socket8752Variant, c.variant);
+    EXPECT_EQ(AdapterRow(), AdapterLine(c.name));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(sim.SocketPowered());
+  }
+  EXPECT_EQ(sim.ViolationText(), "");
+}
+
+TEST_F(DetectionTest, TheSimulatedCardIsMissedWhereItIsNot) {
+  ports = &sim;
+  struct Case {
+    const char* what;
+    bool present;
+    uint16_t jumper;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"no card", false, 0x300, {NoCard}},
+      {"jumpered to 0x280", true, 0x280, {NoCard}},
+      {"no adapter fitted", true, 0x300, {NoSocket}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.SetPresent(c.present);
+    sim.SetJumper(c.jumper);
+    sim.FitAdapter(c.shown[0] == NoSocket ? SimAdapter::None : SimAdapter::Eprom);
+    Start(1, 3, 1, 1);
+    Keys("\x1B");
+    Run([this] { detect->StartupDetection(); });
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(detect->DetectedAdapter, AdapterKind::None);
+  }
+  EXPECT_EQ(sim.ViolationText(), "");
+}
+
+TEST_F(DetectionTest, OnTheSimulatedCardModuleSelectAndANewIoAddress) {
+  ports = &sim;
+  Start(2, 15, 1, 1);  // EEPROM 2864
+  Run([this] { detect->StartupDetection(); });
+  ASSERT_EQ(AdapterRow(), AdapterLine("8 Bit-EPROM   "));
+
+  // The gang adapter goes on while question 11 waits.
+  OnBox = [this](const std::string& box) {
+    if (box == ChangeTo("")) sim.FitAdapter(SimAdapter::Gang);
+  };
+  Keys("j");
+  Run([this] { detect->ModuleSelect(); });
+  EXPECT_EQ(AdapterRow(), AdapterLine("8 Bit-Multi   "));
+  EXPECT_TRUE(Check(true)) << "the gang adapter takes the 2864 where gang is allowed";
+  OnBox = nullptr;
+
+  // The card's jumper moves to 0x280, and so does the program.
+  sim.SetJumper(0x280);
+  shown.clear();
+  Keys("j280\rjj");
+  Run([this] { detect->SetIoAddress(); });
+  EXPECT_EQ(shown.back(), Adjusted("0280"));
+  EXPECT_TRUE(detect->CardPresent);
+  EXPECT_EQ(detect->DetectedAdapter, AdapterKind::GangAdapter);
+  EXPECT_EQ(SavedSettings().IoBase, 0x280);
+  EXPECT_EQ(sim.ViolationText(), "");
 }
 
 }  // namespace
