@@ -1,0 +1,189 @@
+// Throughput of Data / Fill, Move and Compare over the whole 16 MB buffer, through the
+// buffer store's pages on the host file system (the swap file in a temporary folder),
+// beside cmp(1) comparing two 16 MB files in that same folder. All in MB/s of buffer
+// bytes handled (16 MiB per run; a compare of 16 MB against itself, like cmp of two
+// 16 MB files, reads 32 MB). The files are in the page cache after the first run,
+// so this measures the program's own work and the system calls, not the disk.
+//
+// Goal: Compare within 2x of cmp. Run: build-<dir>/bench_data_ops
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/run_values.h"
+#include "buffer/buffer_store.h"
+#include "buffer/data_ops.h"
+#include "buffer/range_dialog.h"
+#include "platform/dos_posix.h"
+#include "platform/headless.h"
+#include "platform/pc_video.h"
+#include "tui/input.h"
+#include "tui/main_screen.h"
+#include "tui/menus.h"
+#include "tui/messages.h"
+#include "tui/video.h"
+#include "tui/windows.h"
+
+namespace viradav {
+namespace {
+
+constexpr int64_t AllAddresses = int64_t{MaxBufferAddress} + 1;
+
+struct TempFolder {
+  std::filesystem::path Path;
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "viradav-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) Path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!Path.empty()) std::filesystem::remove_all(Path, ec);
+  }
+};
+
+// The data commands with the program's headless screen stack around them (their
+// messages need one) and the swap file on the host drive, holding 16 MB.
+struct DataRig {
+  TempFolder Folder;
+  PcVideo Screen;
+  Video Vid{Screen};
+  Windows Win{Vid};
+  ScriptedKeyboard Keys;
+  RecordingSpeaker Speaker;
+  RunValues Run;
+  Menus MenuEngine{Vid, Win, Keys, Speaker};
+  Input In{Vid, Win, Keys, Speaker, Run};
+  DosPosix Drive{Folder.Path.string()};
+  Messages Msg{Win, In, Drive, Run};
+  MainScreen Face{Vid, Win, MenuEngine, In, Msg};
+  RangeDialogs Ranges{Win, In, MenuEngine, Msg, Face, Run};
+  BufferStore Store{Drive, Msg, Run};
+  DataOps Ops{Store, Ranges, Msg, Run};
+
+  bool Start() {
+    Vid.InitScreen();
+    Win.InitWindows();
+    MenuEngine.InitMenus();
+    In.SaveScreenState();
+    Run.MemoryKind = 1;
+    Run.DeviceIndex = 3;
+    if (!Drive.IsReady() || !Store.ResetBuffer() || !Store.OpenSwapFile()) return false;
+    // Every page a different pattern, written through the store's rule.
+    BufferDescriptor& b = Store.CurrentBuffer;
+    for (int64_t a = 0; a < AllAddresses; ++a) {
+      b.Cursor = static_cast<int32_t>(a);
+      if (b.Cursor < b.PageBase || b.Cursor > b.PageBase + SwapPageSize - 1) {
+        if (!Store.EnsureWritePage()) return false;
+      }
+      Store.PageBuffer[static_cast<size_t>(a % SwapPageSize)] = static_cast<uint8_t>(a * 31 + (a >> 14));
+    }
+    if (!Store.WritePage()) return false;
+    b.Start = 0;
+    b.End = MaxBufferAddress;
+    Run.BufferLoaded = true;
+    return true;
+  }
+  ~DataRig() { Store.CloseSwapFile(); }
+};
+
+void Throughput(benchmark::State& state, int64_t bytesPerRun) {
+  state.SetBytesProcessed(state.iterations() * bytesPerRun);
+}
+
+void BM_Fill16MB(benchmark::State& state) {
+  DataRig rig;
+  if (!rig.Start()) return state.SkipWithError("no swap file");
+  uint8_t value = 0;
+  for (auto _ : state) {
+    if (!rig.Ops.FillBytes(0, MaxBufferAddress, value++)) return state.SkipWithError("fill failed");
+  }
+  Throughput(state, AllAddresses);
+}
+
+// 16 MB less one byte shifted up by one and back: the two walks, the source of every
+// page read across a page boundary.
+void BM_MoveByOneByte16MB(benchmark::State& state) {
+  DataRig rig;
+  if (!rig.Start()) return state.SkipWithError("no swap file");
+  bool up = true;
+  for (auto _ : state) {
+    const bool done = up ? rig.Ops.MoveBytes(0, MaxBufferAddress - 1, 1)
+                         : rig.Ops.MoveBytes(1, MaxBufferAddress, 0);
+    if (!done) return state.SkipWithError("move failed");
+    up = !up;
+  }
+  Throughput(state, AllAddresses - 1);
+}
+
+// The lower 8 MB onto the upper 8 MB and back, page-aligned.
+void BM_MoveHalves16MB(benchmark::State& state) {
+  DataRig rig;
+  if (!rig.Start()) return state.SkipWithError("no swap file");
+  constexpr int32_t Half = 0x800000;
+  bool up = true;
+  for (auto _ : state) {
+    const bool done = up ? rig.Ops.MoveBytes(0, Half - 1, Half) : rig.Ops.MoveBytes(Half, MaxBufferAddress, 0);
+    if (!done) return state.SkipWithError("move failed");
+    up = !up;
+  }
+  Throughput(state, Half);
+}
+
+// The whole 16 MB against itself: every page read twice, once on each side, and no
+// byte differs, so all of it is compared.
+void BM_Compare16MB(benchmark::State& state) {
+  DataRig rig;
+  if (!rig.Start()) return state.SkipWithError("no swap file");
+  for (auto _ : state) {
+    uint32_t differing = 0;
+    if (!rig.Ops.CompareBytes(0, MaxBufferAddress, 0, differing) || differing != 0) {
+      return state.SkipWithError("compare failed");
+    }
+  }
+  Throughput(state, AllAddresses);
+}
+
+// cmp(1) on two equal 16 MB files in a folder on the same file system, started as a
+// subprocess each run (its start costs about a millisecond).
+void BM_Cmp16MBFiles(benchmark::State& state) {
+  TempFolder folder;
+  const std::string a = (folder.Path / "a.bin").string();
+  const std::string b = (folder.Path / "b.bin").string();
+  {
+    std::vector<char> data(static_cast<size_t>(AllAddresses));
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + (i >> 14));
+    std::ofstream(a, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+    std::ofstream(b, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+  }
+  for (auto _ : state) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execlp("cmp", "cmp", "-s", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      return state.SkipWithError("cmp failed or not found");
+    }
+  }
+  Throughput(state, AllAddresses);
+}
+
+BENCHMARK(BM_Fill16MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MoveByOneByte16MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MoveHalves16MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Compare16MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cmp16MBFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace viradav
+
+BENCHMARK_MAIN();
