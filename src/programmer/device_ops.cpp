@@ -1,0 +1,449 @@
+#include "programmer/device_ops.h"
+
+#include <algorithm>
+
+#include "app/run_values.h"
+#include "buffer/buffer_store.h"
+#include "buffer/range_dialog.h"
+#include "files/file_names.h"
+#include "programmer/detection.h"
+#include "programmer/target_select.h"
+#include "tui/input.h"
+#include "tui/messages.h"
+#include "tui/text.h"
+#include "tui/video.h"
+
+namespace viradav {
+namespace {
+
+constexpr uint8_t ErrorSwapFile = 3;       // "Fehler mit VIRADAV.$$$"
+constexpr uint8_t ErrorSwapNotOpen = 23;   // "VIRADAV.$$$ nicht geöffnet"
+constexpr uint8_t ErrorNoData = 28;        // "Kein File geladen"
+constexpr uint8_t ErrorNotBlank = 29;      // "Nicht gelöscht:"
+constexpr uint8_t ErrorBadBytes = 30;      // "Fehlerhafte Bytes:"
+constexpr uint8_t QuestionNoBlankTest = 12;  // "Kein Blanktest. WEITER?"
+constexpr uint8_t QuestionOverwrite = 15;  // "Daten im Speicher. OVERWRITE?"
+constexpr uint8_t QuestionReady = 16;      // "Fertig zum @?"
+constexpr uint8_t QuestionMismatch = 17;   // "Vergleichsfehler. WEITER?"
+constexpr uint8_t NoticeBlankOk = 2;       // "Blanktest OK"
+constexpr uint8_t NoticeVerifyOk = 3;      // "Verify OK"
+
+// Titles of question 16. 0xF6 is not needed: all are plain ASCII.
+constexpr std::string_view ConfirmBlankTest = "Leertest";
+constexpr std::string_view ConfirmVerify = "Vergleichen";
+constexpr std::string_view ConfirmRead = "Lesen";
+constexpr std::string_view ConfirmReadGang = "(EPROM im Sockel 1)";
+
+// The socket settles after power-up before the first access, and the user's hands
+// are off the device before the socket is switched on.
+constexpr uint32_t BeforePowerUpMs = 100;
+constexpr uint32_t AfterBlankTestMs = 100;
+// The 8751 socket leaves its programming mode (raw port 3 at 0x3F) and settles
+// before it is switched off after a failed verify.
+constexpr uint8_t Raw8751Idle = 0x3F;
+constexpr uint32_t Settle8751Ms = 500;
+
+// EEPROMs read 0x00 as erased up to some address and 0xFF from there on.
+constexpr uint8_t EepromErasedHigh = 0xFF;
+
+constexpr std::string_view SocketHeader = "Sockel Nr.   1    2    3    4    5    6    7    8";
+constexpr std::string_view PressAnyKey = "Bitte eine Taste bet\x84tigen...";  // 0x84 ä
+constexpr int MismatchBlanks = 28;
+
+}  // namespace
+
+DeviceOps::DeviceOps(ModulePort& port, Detection& detection, TargetSelect& targets,
+                     RangeDialogs& ranges, BufferStore& store, FileNames& files,
+                     Messages& messages, Video& video, Input& input, RunValues& run)
+    : Port_(port), Detection_(detection), Targets_(targets), Ranges_(ranges), Store_(store),
+      Files_(files), Messages_(messages), Video_(video), Input_(input), Run_(run) {}
+
+AdapterKind DeviceOps::Adapter() const { return Detection_.DetectedAdapter; }
+
+const DeviceEntry* DeviceOps::Device() const { return FindDevice(Run_.DeviceIndex); }
+
+int32_t DeviceOps::BufferAddress() const { return Store_.CurrentBuffer.Cursor; }
+
+bool DeviceOps::AllSocketsActive() const {
+  return std::all_of(SocketActive.begin(), SocketActive.end(), [](bool a) { return a; });
+}
+
+bool DeviceOps::AnySocketActive() const {
+  return std::any_of(SocketActive.begin(), SocketActive.end(), [](bool a) { return a; });
+}
+
+// --- The frame ---
+
+bool DeviceOps::ConfirmStart(std::string_view title) {
+  Port_.PowerDown();
+  Run_.AbortFlag = false;
+  const bool ready = Messages_.AskYesNo(QuestionReady, std::string(title));
+  if (!ready || Run_.AbortFlag) return false;
+  Port_.Delay(BeforePowerUpMs);
+  Port_.PowerUp(Adapter());
+  return true;
+}
+
+bool DeviceOps::PrepareAction() {
+  if (!Run_.BufferModified && !Run_.BufferLoaded) {
+    Messages_.ReportError(ErrorNoData, "");
+    return false;
+  }
+  if (!Detection_.CheckTargetReady(true)) return false;
+  Run_.AbortFlag = false;
+  BufferDescriptor& range = Store_.SecondBuffer;
+  ResetRangeToDevice(range, Run_.DeviceIndex);
+  Targets_.ShowRangeLine();
+  if (!Ranges_.RangeDialog(range, RangeKind::DeviceRange) || range.End < range.Start) {
+    return false;
+  }
+  Targets_.ShowRangeLine();
+  SocketActive.fill(true);
+  return true;
+}
+
+void DeviceOps::StartProgress(std::string_view title) {
+  const BufferDescriptor& range = Store_.SecondBuffer;
+  DeviceAddress = range.Start;
+  AddressStep = AddressStepFor(Run_.MemoryKind, Run_.DataWidth);
+  Store_.CurrentBuffer.Cursor = FirstBufferAddress(range.Offset, Run_.MemoryKind, Run_.DataWidth);
+  std::string line = FitText(std::string(title), 10);
+  line += ProgressLabel;
+  line += HexAddress(DeviceAddress);
+  WriteScreen(ProgressCol, ProgressRow, line);
+}
+
+bool DeviceOps::ExpectedByte(uint8_t& b) {
+  const BufferDescriptor& c = Store_.CurrentBuffer;
+  if (c.Cursor > c.End) {
+    b = Run_.FillByte;
+    return true;
+  }
+  if (!Store_.EnsureReadPage()) return false;
+  b = Store_.PageBuffer[static_cast<size_t>(c.Cursor & (SwapPageSize - 1))];
+  return true;
+}
+
+void DeviceOps::Advance() {
+  Store_.CurrentBuffer.Cursor += AddressStep;
+  ++DeviceAddress;
+  // Redrawing every address would cost more than reading it.
+  if ((DeviceAddress & 0x0F) == 0) ShowProgressAddress(DeviceAddress);
+}
+
+void DeviceOps::ShowLastAddress() { ShowProgressAddress(DeviceAddress - 1); }
+
+void DeviceOps::ShowProgressAddress(int32_t address) {
+  WriteScreen(ProgressAddressCol, ProgressRow, HexAddress(address));
+}
+
+void DeviceOps::ClearProgress() { WriteScreen(ProgressCol, ProgressRow, Blanks(ProgressWidth)); }
+
+void DeviceOps::WriteScreen(int col, int row, std::string_view text) {
+  const ColourScheme& c = Input_.Colours;
+  Video_.WriteRun(col, row, reinterpret_cast<const uint8_t*>(text.data()),
+                  static_cast<int>(text.size()), c.ScreenFg, c.ScreenBg, CharsWithAttr);
+}
+
+// --- Passes ---
+
+bool DeviceOps::BlankTest() {
+  const DeviceEntry* device = Device();
+  const AdapterKind adapter = Adapter();
+  // The gate never lets an operation start without both; a blank test that read
+  // nothing must not pass.
+  if (device == nullptr || adapter == AdapterKind::None) {
+    Port_.PowerDown();
+    return false;
+  }
+  const int32_t savedAddress = DeviceAddress;
+  const BufferDescriptor savedRange = Store_.SecondBuffer;
+  const bool gang = adapter == AdapterKind::GangAdapter;
+  const bool eeprom = device->Kind == MemoryKind::Eeprom;
+  const int32_t last = int32_t{device->DevicePages} * 256 - 1;
+  uint32_t failures = 0;
+  if (gang) SocketActive.fill(true);
+
+  DeviceAddress = 0;
+  WriteScreen(ProgressCol, ProgressRow,
+              std::string(BlanktestTitle) + std::string(ProgressLabel) + HexAddress(0));
+  uint8_t expected = device->ErasedValue;
+  bool any = false;
+  do {
+    const uint32_t a = static_cast<uint32_t>(DeviceAddress);
+    uint8_t r = expected;
+    switch (adapter) {
+      case AdapterKind::EpromSocket:
+        r = Port_.ReadByte(a);
+        // From the first byte that is not 0x00 on, an erased EEPROM reads 0xFF; the
+        // byte is read again so that one bad sample does not count.
+        if (eeprom && r != expected) {
+          expected = EepromErasedHigh;
+          r = Port_.ReadByte(a);
+        }
+        break;
+      case AdapterKind::GangAdapter:
+        // The gang adapter cannot tell an EEPROM's two erased values apart per socket.
+        if (!eeprom) {
+          Port_.GangCompare(a, expected, SocketActive);
+          any = AnySocketActive();
+        }
+        break;
+      case AdapterKind::Socket8748:
+        r = Port_.ReadByte8748(a);
+        break;
+      case AdapterKind::Socket8751:
+        r = Port_.ReadByte8751(a);
+        break;
+      case AdapterKind::None:
+        break;
+    }
+    if (!gang && r != expected) ++failures;
+    ++DeviceAddress;
+    if ((DeviceAddress & 0x0F) == 0) ShowProgressAddress(DeviceAddress);
+  } while (DeviceAddress <= last && (!gang || any));
+  ShowLastAddress();
+  Port_.PowerDown();
+
+  bool blank;
+  if (!gang) {
+    blank = failures == 0;
+    if (!blank) {
+      Input_.Beep();
+      Messages_.ReportError(ErrorNotBlank, std::to_string(failures) + " Bytes");
+    }
+  } else if (eeprom) {
+    blank = Messages_.AskYesNo(QuestionNoBlankTest, "") && !Run_.AbortFlag;
+  } else {
+    ShowSocketStatus();
+    blank = AllSocketsActive();
+  }
+
+  DeviceAddress = savedAddress;
+  Store_.SecondBuffer = savedRange;
+  ClearProgress();
+  Port_.Delay(AfterBlankTestMs);
+  return blank;
+}
+
+bool DeviceOps::VerifyRange() {
+  StartProgress(VerifyTitle);
+  MismatchCount = 0;
+  const AdapterKind adapter = Adapter();
+  const bool gang = adapter == AdapterKind::GangAdapter;
+  const int32_t end = Store_.SecondBuffer.End;
+  while (DeviceAddress <= end) {
+    uint8_t expected = 0;
+    if (!ExpectedByte(expected)) {
+      if (adapter == AdapterKind::Socket8751) {
+        Port_.Write(PortControl, Raw8751Idle);
+        Port_.Delay(Settle8751Ms);
+      }
+      Input_.Beep();
+      Port_.PowerDown();
+      Messages_.ReportError(ErrorSwapNotOpen, "");
+      ClearProgress();
+      return false;
+    }
+    const uint32_t a = static_cast<uint32_t>(DeviceAddress);
+    uint8_t r = expected;
+    switch (adapter) {
+      case AdapterKind::EpromSocket:
+        r = Port_.ReadByte(a);
+        break;
+      case AdapterKind::GangAdapter:
+        // Sockets that differ drop out; the status at the end tells which.
+        Port_.GangCompare(a, expected, SocketActive);
+        if (!AnySocketActive()) {
+          Port_.PowerDown();
+          ShowSocketStatus();
+          ClearProgress();
+          return false;
+        }
+        break;
+      case AdapterKind::Socket8748:
+        r = Port_.ReadByte8748(a);
+        break;
+      case AdapterKind::Socket8751:
+        r = Port_.ReadByte8751(a);
+        break;
+      case AdapterKind::None:
+        // Nothing was read: it cannot have matched.
+        r = static_cast<uint8_t>(~expected);
+        break;
+    }
+    if (r != expected) {
+      Input_.Beep();
+      ++MismatchCount;
+      const std::string at = HexAddress(DeviceAddress);
+      WriteScreen(ProgressAddressCol, ProgressRow,
+                  at + ": EPROM $" + HexByte(r) + " <> Speicher $" + HexByte(expected));
+      const bool go_on = Messages_.AskYesNo(QuestionMismatch, "");
+      WriteScreen(ProgressAddressCol, ProgressRow, at + Blanks(MismatchBlanks));
+      if (!go_on || Run_.AbortFlag) {
+        Port_.PowerDown();
+        ClearProgress();
+        return false;
+      }
+    }
+    Advance();
+  }
+  ShowLastAddress();
+  Port_.PowerDown();
+  if (gang) ShowSocketStatus();
+  ClearProgress();
+  return true;
+}
+
+void DeviceOps::ShowSocketStatus() {
+  WriteScreen(SocketStatusCol, SocketStatusRow, SocketHeader);
+  for (unsigned s = 1; s <= GangSocketCount; ++s) {
+    WriteScreen(SocketMarkCol(s), SocketStatusRow + 1, SocketActive[s - 1] ? "OK" : "?");
+  }
+  Input_.Beep();
+  WriteScreen(SocketStatusCol, SocketStatusRow + 3, PressAnyKey);
+  Input_.GetKey();
+  for (int row = SocketStatusRow; row <= SocketStatusRow + 3; ++row) {
+    WriteScreen(SocketStatusCol, row, Blanks(SocketStatusWidth));
+  }
+}
+
+// --- Commands ---
+
+void DeviceOps::BlanktestCommand() {
+  if (!Detection_.CheckTargetReady(true)) return;
+  if (!ConfirmStart(ConfirmBlankTest)) return;
+  if (BlankTest()) {
+    Input_.Beep();
+    Messages_.ShowNotice(NoticeBlankOk);
+  }
+}
+
+void DeviceOps::VerifyCommand() {
+  Store_.SecondBuffer.Offset = 0;
+  if (!PrepareAction()) return;
+  if (!ConfirmStart(ConfirmVerify)) return;
+  MismatchCount = 0;
+  const bool done = VerifyRange();
+  if (done) {
+    Port_.PowerDown();
+    Input_.Beep();
+  }
+  Port_.PowerDown();
+  // The socket status has told the gang adapter's result.
+  if (Adapter() == AdapterKind::GangAdapter) return;
+  if (MismatchCount > 0) {
+    Messages_.ReportError(ErrorBadBytes, std::to_string(MismatchCount));
+  } else if (done) {
+    Messages_.ShowNotice(NoticeVerifyOk);
+  }
+}
+
+uint8_t DeviceOps::ReadDeviceByte(uint32_t a) {
+  switch (Adapter()) {
+    case AdapterKind::EpromSocket: return Port_.ReadByte(a);
+    case AdapterKind::GangAdapter: return Port_.GangReadSocket1(a);  // socket 1 only
+    case AdapterKind::Socket8748: return Port_.ReadByte8748(a);
+    case AdapterKind::Socket8751: return Port_.ReadByte8751(a);
+    case AdapterKind::None: break;  // the gate lets no read start without an adapter
+  }
+  return Run_.FillByte;
+}
+
+void DeviceOps::BufferFileError(bool alreadyShown) {
+  Port_.PowerDown();
+  // EnsureWritePage has shown error 3 itself; a second box would say nothing new.
+  if (!alreadyShown) Messages_.ReportError(ErrorSwapFile, "");
+  ClearProgress();
+}
+
+// The buffer range after a read. The bytes go to the buffer from the dialog's buffer
+// start (Offset, + 1 with WORD odd) on, every AddressStep bytes, whatever the EPROM
+// start. So the new range is computed from the buffer addresses actually written, not
+// from the device addresses: an empty buffer gets Offset .. the last byte stored (with
+// WORD odd it starts at the even byte of the first pair, as a read at buffer start 0
+// always did); a buffer with data keeps its range and widens it to take these in,
+// downwards too. A read stopped by a swap-file error covers the bytes stored so far.
+void DeviceOps::ReadDevice() {
+  Run_.AbortFlag = false;
+  BufferDescriptor& current = Store_.CurrentBuffer;
+  if (Run_.BufferLoaded) {
+    const bool overwrite = Messages_.AskYesNo(QuestionOverwrite, "");
+    if (Run_.AbortFlag) return;
+    Store_.SpareBuffer = current;
+    Store_.SpareBuffer.Offset = current.End + 1;
+    if (overwrite) {
+      // The truncation drops every page, the resident one too: nothing to write first.
+      if (!Store_.ResetBuffer()) return;  // error 3 shown
+      ResetRangeToDevice(current, Run_.DeviceIndex);
+    } else {
+      Store_.SecondBuffer.Offset = current.End + 1;  // proposed: append behind the data
+    }
+  }
+
+  if (!Detection_.CheckTargetReady(true)) return;
+  Run_.AbortFlag = false;
+  BufferDescriptor& range = Store_.SecondBuffer;
+  ResetRangeToDevice(range, Run_.DeviceIndex);
+  if (!Ranges_.RangeDialog(range, RangeKind::DeviceRange) || range.End < range.Start) return;
+  Targets_.ShowRangeLine();
+  std::string title(ConfirmRead);
+  if (Adapter() == AdapterKind::GangAdapter) title += ConfirmReadGang;
+  if (!ConfirmStart(title)) return;
+
+  const bool hadData = Run_.BufferModified || Run_.BufferLoaded;
+  const int32_t rangeEnd = range.End;
+  const int32_t bufferStart = range.Offset;
+  StartProgress(ReadTitle);
+  // An empty buffer's page was filled at the reset, maybe with another device's
+  // erased value; bytes the read skips (WORD odd or even, below Offset) must hold this
+  // device's.
+  if (!hadData && current.PageCount == 0) Store_.PageBuffer.fill(Run_.FillByte);
+
+  int32_t lastStored = -1;
+  bool failed = false;
+  bool shown = false;
+  while (DeviceAddress <= rangeEnd) {
+    const uint8_t b = ReadDeviceByte(static_cast<uint32_t>(DeviceAddress));
+    // Keeps the stored contents of a page it moves to, so data between the bytes read
+    // (WORD odd or even, or appended behind) survives.
+    if (!Store_.EnsureWritePage()) {
+      failed = shown = true;
+      break;
+    }
+    Store_.PageBuffer[static_cast<size_t>(current.Cursor & (SwapPageSize - 1))] = b;
+    lastStored = current.Cursor;
+    Advance();
+  }
+  if (!failed) {
+    ShowLastAddress();
+    failed = !Store_.WritePage();
+  } else {
+    // A stop at the end of the 16 MB left the resident page unwritten.
+    Store_.WritePage();
+  }
+
+  if (failed) {
+    BufferFileError(shown);
+  } else {
+    Port_.PowerDown();
+    ClearProgress();
+    Input_.Beep();
+  }
+  if (lastStored < 0) return;  // nothing reached the buffer
+  if (hadData) {
+    current.Start = std::min(current.Start, bufferStart);
+    current.End = std::max(current.End, lastStored);
+  } else {
+    current.Start = bufferStart;
+    current.End = lastStored;
+    current.Offset = bufferStart;
+  }
+  Files_.ShowFileStatus(current);
+  Store_.SpareBuffer = current;
+  Run_.BufferModified = true;
+  Run_.BufferLoaded = true;
+  BufferFromDevice = true;
+}
+
+}  // namespace viradav
