@@ -326,6 +326,10 @@ uint8_t SimCard::ReadBus(uint64_t now) {
   std::string who;
   for (unsigned i = 0; i < Sockets_.size(); ++i) {
     if (!Live(i)) continue;
+    // A gang socket's outputs reach the data lines through a buffer its socket line
+    // enables (low): a part deselected by the line cannot drive them, whatever mode
+    // its own pins put it in (the 27256 verifies with CE high).
+    if (Adapter_ == SimAdapter::Gang && ((Reg_[6] >> i) & 1)) continue;
     const auto out = Sockets_[i].Part->Output(Sockets_[i].Inputs, now);
     if (!out) continue;
     if (drivers == 0) first = *out;

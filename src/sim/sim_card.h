@@ -11,7 +11,9 @@
 //    7; otherwise 12,5 V, +0,2 V for bit 4 or 7); bits 2, 3 and 5 do not change it. The
 //    voltage reaches a pin only through the switches in the port 1-3 control bits.
 //  - Ports 1-3 (written XOR 0xAA, 0x3A, 0x3A) drive the socket's lines; the adapters wire
-//    them to the parts' pins (see sim_card.cpp for the wiring of each adapter).
+//    them to the parts' pins (see sim_card.cpp for the wiring of each adapter). The gang
+//    adapter's eight sockets share every line but CE, which port-6 bit (socket - 1)
+//    drives; the same line, low, lets the socket's outputs onto the data lines.
 // The parts (SimChip) see only their pins. The card records every protocol violation it
 // can see, with the time: overvoltage on a pin, the programming voltage on a part without
 // supply across a wait, a pulse without data driven, a write outside the part's range,
@@ -83,7 +85,10 @@ class SimCard : public Ports {
   uint8_t Register(unsigned offset) const { return Reg_[offset & 7]; }  // last value written
   const std::vector<SimViolation>& Violations() const { return Violations_; }
   std::string ViolationText() const;  // one line each, "" when none
-  void ClearViolations() { Violations_.clear(); }
+  void ClearViolations() {
+    Violations_.clear();
+    DroppedViolations_ = 0;
+  }
 
   // Called when the program has written the switched-off state to port 3 (every
   // PowerDown): the moment parts may be changed.

@@ -137,20 +137,32 @@ double SimChip::MaxVolts(unsigned pin) const {
 
 // ---- Pulses ----
 
-bool SimChip::Pulse(bool active, uint32_t target, uint8_t data, uint64_t now) {
-  if (Pulsing_ && (!active || target != PulseTarget_ || data != PulseData_)) EndPulse(now);
-  if (!active || Pulsing_) return false;
+void SimChip::Pulse(bool active, uint32_t target, uint8_t data, uint64_t now, const Report& report,
+                    uint32_t shown, bool driven, bool inRange) {
+  if (Pulsing_ && (!active || target != PulseTarget_ || data != PulseData_)) EndPulse(now, report);
+  if (!active || Pulsing_) return;
   Pulsing_ = true;
   PulseTarget_ = target;
   PulseData_ = data;
   PulseStart_ = now;
-  return true;
+  PulseShown_ = shown;
+  PulseDriven_ = driven;
+  PulseInRange_ = inRange;
 }
 
-void SimChip::EndPulse(uint64_t now) {
+void SimChip::EndPulse(uint64_t now, const Report& report) {
   Pulsing_ = false;
   const uint64_t micros = now - PulseStart_;
-  if (micros >= ShortestPulseMicros) Programmed(PulseTarget_, PulseData_, micros);
+  // A glitch between two port writes programs nothing and harms nothing.
+  if (micros < ShortestPulseMicros) return;
+  if (PulseTarget_ < LockTarget) {
+    const std::string label = Spec_->Family == SimFamily::UvEprom ? "programming pulse at " + Hex(PulseShown_, 6)
+                                                                  : "PROG pulse at " + Hex(PulseShown_, 4);
+    if (!PulseDriven_) report(label + " with the data lines not driven");
+    if (!PulseInRange_) report(label + ", outside the part's address range");
+    if (PulseData_ == Spec_->Erased) return;  // no bit to program
+  }
+  Programmed(PulseTarget_, PulseData_, micros);
 }
 
 void SimChip::Programmed(uint32_t target, uint8_t data, uint64_t micros) {
@@ -212,13 +224,7 @@ void SimChip::ApplyUvEprom(const SocketInputs& in, uint64_t now, const Report& r
   const bool oeHigh = oeVpp || High(in, PinFn::Oe);
   const bool active = Powered(in) && vpp >= Spec_->VppMin && oeHigh && strobe;
   const uint32_t address = PinAddress(in);
-  if (Pulse(active, address, in.Bus.value_or(0xFF), now)) {
-    if (!in.Bus) report("programming pulse at " + Hex(address, 6) + " with the data lines not driven");
-    if (in.StrayAddress) {
-      report("programming pulse at " + Hex(address, 6) +
-             " with an address line high that the part has no address pin for (outside its range)");
-    }
-  }
+  Pulse(active, address, in.Bus.value_or(0xFF), now, report, address, in.Bus.has_value(), !in.StrayAddress);
 }
 
 void SimChip::ApplyEeprom(const SocketInputs& in, uint64_t now, const Report& report) {
@@ -234,10 +240,7 @@ void SimChip::ApplyEeprom(const SocketInputs& in, uint64_t now, const Report& re
     StrobeStart_ = now;
     StrobeAddress_ = PinAddress(in);
     StrobeClear_ = oe >= EepromClearMin;
-    if (in.StrayAddress) {
-      report("write strobe at " + Hex(StrobeAddress_, 6) +
-             " with an address line high that the part has no address pin for (outside its range)");
-    }
+    StrobeInRange_ = !in.StrayAddress;
     return;
   }
   if (strobe) {
@@ -258,6 +261,7 @@ void SimChip::ApplyEeprom(const SocketInputs& in, uint64_t now, const Report& re
   }
   if (micros < ShortestStrobeMicros || Busy_) return;  // a busy part ignores writes
   if (!in.Bus) report("write strobe at " + Hex(StrobeAddress_, 6) + " with the data lines not driven");
+  if (!StrobeInRange_) report("write strobe at " + Hex(StrobeAddress_, 6) + ", outside the part's address range");
   WriteAddress_ = StrobeAddress_;
   WriteData_ = in.Bus.value_or(0xFF);
   Busy_ = true;
@@ -275,10 +279,8 @@ void SimChip::ApplyMcs48(const SocketInputs& in, uint64_t now, const Report& rep
   ResetHigh_ = reset;
   const bool active = programMode && reset && Low(in, PinFn::T0) && V(in, PinFn::Prog) >= Mcs48HighMin &&
                       V(in, PinFn::Vdd) >= Spec_->VppMin;
-  if (Pulse(active, Latched_ & (Spec_->Size - 1), in.Bus.value_or(0xFF), now)) {
-    if (!in.Bus) report("PROG pulse at " + Hex(Latched_, 4) + " with the data lines not driven");
-    if (Latched_ >= Spec_->Size) report("PROG pulse at " + Hex(Latched_, 4) + ", outside the part");
-  }
+  Pulse(active, Latched_ & (Spec_->Size - 1), in.Bus.value_or(0xFF), now, report, Latched_, in.Bus.has_value(),
+        Latched_ < Spec_->Size);
 }
 
 void SimChip::ApplyMcs51(const SocketInputs& in, uint64_t now, const Report& report) {
@@ -292,10 +294,7 @@ void SimChip::ApplyMcs51(const SocketInputs& in, uint64_t now, const Report& rep
                       (program || lock1 || lock2);
   const uint32_t address = PinAddress(in);
   const uint32_t target = program ? (address & (Spec_->Size - 1)) : LockTarget + (lock1 ? 0 : 1);
-  if (Pulse(active, target, in.Bus.value_or(0xFF), now) && program) {
-    if (!in.Bus) report("PROG pulse at " + Hex(address, 4) + " with the data lines not driven");
-    if (address >= Spec_->Size) report("PROG pulse at " + Hex(address, 4) + ", outside the part");
-  }
+  Pulse(active, target, in.Bus.value_or(0xFF), now, report, address, in.Bus.has_value(), address < Spec_->Size);
 }
 
 // ---- Outputs ----

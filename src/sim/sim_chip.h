@@ -109,9 +109,11 @@ class SimChip {
   void ApplyMcs51(const SocketInputs& in, uint64_t now, const Report& report);
 
   // A programming pulse on `target` (a cell address, or LockTarget + bit) with `data`.
-  // True when a new pulse started.
-  bool Pulse(bool active, uint32_t target, uint8_t data, uint64_t now);
-  void EndPulse(uint64_t now);
+  // `shown` is the address the reports name; `driven` and `inRange` are checked when
+  // the pulse ends long enough to count.
+  void Pulse(bool active, uint32_t target, uint8_t data, uint64_t now, const Report& report, uint32_t shown,
+             bool driven, bool inRange);
+  void EndPulse(uint64_t now, const Report& report);
   void Programmed(uint32_t target, uint8_t data, uint64_t micros);
 
   const SimDeviceSpec* Spec_;
@@ -130,10 +132,14 @@ class SimChip {
   uint32_t PulseTarget_ = 0;
   uint8_t PulseData_ = 0;
   uint64_t PulseStart_ = 0;
+  uint32_t PulseShown_ = 0;
+  bool PulseDriven_ = true;
+  bool PulseInRange_ = true;
 
   // EEPROM write strobe and write cycle.
   bool Strobe_ = false;
   bool StrobeClear_ = false;  // OE held at the chip-clear level through the strobe
+  bool StrobeInRange_ = true;
   uint32_t StrobeAddress_ = 0;
   uint64_t StrobeStart_ = 0;
   bool Busy_ = false;
