@@ -387,28 +387,46 @@ void DeviceOps::ReadDevice() {
   ResetRangeToDevice(range, Run_.DeviceIndex);
   if (!Ranges_.RangeDialog(range, RangeKind::DeviceRange) || range.End < range.Start) return;
   Targets_.ShowRangeLine();
-  std::string title(ConfirmRead);
-  if (Adapter() == AdapterKind::GangAdapter) title += ConfirmReadGang;
-  if (!ConfirmStart(title)) return;
-
   const bool hadData = Run_.BufferModified || Run_.BufferLoaded;
   const int32_t rangeEnd = range.End;
   const int32_t bufferStart = range.Offset;
-  StartProgress(ReadTitle);
   // An empty buffer's page was filled at the reset, maybe with another device's
   // erased value; bytes the read skips (WORD odd or even, below Offset) must hold this
   // device's.
   if (!hadData && current.PageCount == 0) Store_.PageBuffer.fill(Run_.FillByte);
+  // The first byte's page is made resident, and the fill pages before it written,
+  // while the socket is still off: a swap-file error there is shown with it off. From
+  // there on the pass only ever moves to the next page.
+  current.Cursor = FirstBufferAddress(bufferStart, Run_.MemoryKind, Run_.DataWidth);
+  if (!Store_.EnsureWritePage()) return;  // error 3 shown
 
+  std::string title(ConfirmRead);
+  if (Adapter() == AdapterKind::GangAdapter) title += ConfirmReadGang;
+  if (!ConfirmStart(title)) return;
+  StartProgress(ReadTitle);
+
+  // Moving on to the next page. The resident page is written first with WritePage,
+  // which shows nothing, and a page the file holds is read back with EnsureReadPage
+  // (its stored bytes stay: data between the bytes read, WORD odd or even, survives).
+  // EnsureWritePage then only begins a new page after writing the same record once
+  // more, so nearly every failure reaches the user after the socket is off.
+  bool shown = false;
+  const auto nextPage = [&]() -> bool {
+    shown = false;
+    if (!Store_.WritePage()) return false;
+    if (current.Cursor > MaxBufferAddress) return false;  // the buffer ends at 16 MB
+    if (current.Cursor / SwapPageSize < current.PageCount) return Store_.EnsureReadPage();
+    shown = true;
+    return Store_.EnsureWritePage();
+  };
   int32_t lastStored = -1;
   bool failed = false;
-  bool shown = false;
   while (DeviceAddress <= rangeEnd) {
     const uint8_t b = ReadDeviceByte(static_cast<uint32_t>(DeviceAddress));
-    // Keeps the stored contents of a page it moves to, so data between the bytes read
-    // (WORD odd or even, or appended behind) survives.
-    if (!Store_.EnsureWritePage()) {
-      failed = shown = true;
+    const bool onPage = current.Cursor >= current.PageBase &&
+                        current.Cursor <= current.PageBase + (SwapPageSize - 1);
+    if (!onPage && !nextPage()) {
+      failed = true;
       break;
     }
     Store_.PageBuffer[static_cast<size_t>(current.Cursor & (SwapPageSize - 1))] = b;
@@ -418,12 +436,16 @@ void DeviceOps::ReadDevice() {
   if (!failed) {
     ShowLastAddress();
     failed = !Store_.WritePage();
-  } else {
-    // A stop at the end of the 16 MB left the resident page unwritten.
-    Store_.WritePage();
+    shown = false;
   }
 
   if (failed) {
+    // The resident page holds the last bytes read; they stay only once written. When
+    // that fails again the range ends before them.
+    if (!Store_.WritePage()) lastStored = std::min(lastStored, current.PageBase - 1);
+    if (lastStored < FirstBufferAddress(bufferStart, Run_.MemoryKind, Run_.DataWidth)) {
+      lastStored = -1;
+    }
     BufferFileError(shown);
   } else {
     Port_.PowerDown();
