@@ -10,39 +10,10 @@
 set -u
 BUILD=$(cd "${1:?usage: hexfiles.sh <builddir>}" && pwd)
 PROGRAM=$BUILD/viradav
-for tool in tmux srec_cat objcopy; do
-  command -v $tool >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
-done
 [ -x "$PROGRAM" ] || { echo "FAIL: $PROGRAM is not built"; exit 1; }
-
-SOCK=viradav-hex-$$
-WORK=$(mktemp -d)
-cleanup() {
-  tmux -L "$SOCK" kill-server >/dev/null 2>&1
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCK"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-T() { tmux -L "$SOCK" "$@"; }
-CASE=none
-fail() {
-  echo "FAIL [$CASE]: $*"
-  T capture-pane -p -t hex 2>/dev/null | sed 's/^/  | /'
-  exit 1
-}
-until_ok() {
-  local left=$(($1 * 2))
-  shift
-  until "$@"; do
-    left=$((left - 1))
-    [ "$left" -le 0 ] && return 1
-    sleep 0.05
-  done
-}
-screen_has() { T capture-pane -p -t hex | grep -qF -- "$1"; }
-screen_lacks() { ! screen_has "$1"; }
-exists() { [ -e "$1" ]; }
-key() { T send-keys -t hex "$@" || fail "send-keys $* refused"; }
+NAME=hex
+source "$(dirname "$0")/tmux_lib.bash"
+need_tools tmux srec_cat objcopy
 
 cd "$WORK"
 head -c 8192 /dev/urandom >small.bin

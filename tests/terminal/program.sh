@@ -10,39 +10,10 @@
 set -u
 BUILD=$(cd "${1:?usage: program.sh <builddir>}" && pwd)
 PROGRAM=$BUILD/viradav
-command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is not installed"; exit 1; }
 [ -x "$PROGRAM" ] || { echo "FAIL: $PROGRAM is not built"; exit 1; }
-
-SOCK=viradav-program-$$
-WORK=$(mktemp -d)
-cleanup() {
-  tmux -L "$SOCK" kill-server >/dev/null 2>&1
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCK"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-T() { tmux -L "$SOCK" "$@"; }
-
-fail() {
-  echo "FAIL: $*"
-  T capture-pane -p -t prog 2>/dev/null | sed 's/^/  | /'
-  exit 1
-}
-until_ok() {  # until_ok <tenths of a second> <command...>
-  local left=$(($1 * 2))
-  shift
-  until "$@"; do
-    left=$((left - 1))
-    [ "$left" -le 0 ] && return 1
-    sleep 0.05
-  done
-}
-screen_has() { T capture-pane -p -t prog | grep -qF -- "$1"; }
-screen_lacks() { ! screen_has "$1"; }
-exists() { [ -e "$1" ]; }
-gone() { [ ! -e "$1" ]; }
-# The colours of one screen row, as tmux reports them with -e.
-row_e() { T capture-pane -p -e -t prog | sed -n "${1}p"; }
+NAME=prog
+source "$(dirname "$0")/tmux_lib.bash"
+need_tools tmux
 
 DIR=$WORK/folder
 mkdir -p "$DIR"
@@ -53,7 +24,6 @@ start() {
     "stty -g >'$WORK/before'; '$PROGRAM'; echo \$? >'$WORK/rc'; stty -g >'$WORK/after'; exec sleep 60"
   until_ok 50 screen_has "KYR OMNIBRENNER" || fail "the title line did not appear"
 }
-key() { T send-keys -t prog "$@" || fail "send-keys $* refused"; }
 
 # 1. First start in an empty folder: error 32 over the main screen.
 start
