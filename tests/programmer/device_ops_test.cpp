@@ -76,6 +76,7 @@ struct Part {
 constexpr Part P2764{1, 3, 1, 1, "2764", SimAdapter::Eprom};
 constexpr Part P27256{1, 5, 1, 1, "27256", SimAdapter::Eprom};
 constexpr Part P28C64{2, 17, 1, 1, "28C64", SimAdapter::Eprom};
+constexpr Part P2716Gang{1, 1, 5, 1, "2716", SimAdapter::Gang};  // the smallest part
 constexpr Part P8748{3, 10, 3, 1, "8748", SimAdapter::Socket8748};
 constexpr Part P8751{3, 12, 2, 1, "8751", SimAdapter::Socket8751};
 
@@ -782,10 +783,10 @@ TEST_F(DeviceOpsTest, GangBlankTestDropsTheSocketsThatAreNotBlank) {
       {"eight erased", [](DeviceOpsTest&) {},
        {Ready("Leertest"), Status("OK OK OK OK OK OK OK OK"), BlankOk}},
       // An empty socket reads the pull-ups' 0xFF, the EPROMs' erased value.
-      {"socket 3 empty, socket 6 programmed at 1FFF",
+      {"socket 3 empty, socket 6 programmed at 7FF",
        [](DeviceOpsTest& t) {
          t.sim.Remove(3);
-         t.sim.Chip(6)->Cells()[0x1FFF] = 0x7F;
+         t.sim.Chip(6)->Cells()[0x7FF] = 0x7F;
        },
        {Ready("Leertest"), Status("OK OK OK OK OK ? OK OK")}},
       {"all programmed at 0",
@@ -796,8 +797,8 @@ TEST_F(DeviceOpsTest, GangBlankTestDropsTheSocketsThatAreNotBlank) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Start({1, 3, 1, 1, "2764", SimAdapter::Gang});
-    for (unsigned s = 1; s <= 8; ++s) Insert("2764", s);
+    Start(P2716Gang);
+    for (unsigned s = 1; s <= 8; ++s) Insert("2716", s);
     c.fit(*this);
     Keys(c.shown.size() == 3 ? "j  " : "j ");
     Run([this] { ops->BlanktestCommand(); });
@@ -807,7 +808,7 @@ TEST_F(DeviceOpsTest, GangBlankTestDropsTheSocketsThatAreNotBlank) {
 }
 
 TEST_F(DeviceOpsTest, GangVerifyShowsFailedSocketsAndNoCount) {
-  const std::vector<uint8_t> data = Pattern(0x2000, 14);
+  const std::vector<uint8_t> data = Pattern(0x800, 14);
   struct Case {
     const char* what;
     std::function<void(DeviceOpsTest&)> fit;
@@ -815,10 +816,10 @@ TEST_F(DeviceOpsTest, GangVerifyShowsFailedSocketsAndNoCount) {
   };
   const Case cases[] = {
       {"all equal", [](DeviceOpsTest&) {}, "OK OK OK OK OK OK OK OK"},
-      {"socket 3 empty, socket 6 wrong at 1000",
+      {"socket 3 empty, socket 6 wrong at 400",
        [&](DeviceOpsTest& t) {
          t.sim.Remove(3);
-         t.sim.Chip(6)->Cells()[0x1000] = static_cast<uint8_t>(~data[0x1000]);
+         t.sim.Chip(6)->Cells()[0x400] = static_cast<uint8_t>(~data[0x400]);
        },
        "OK OK ? OK OK ? OK OK"},
       {"all empty: no socket left at the first byte",
@@ -829,10 +830,10 @@ TEST_F(DeviceOpsTest, GangVerifyShowsFailedSocketsAndNoCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Start({1, 3, 1, 1, "2764", SimAdapter::Gang});
+    Start(P2716Gang);
     PutBuffer(0, data);
     for (unsigned s = 1; s <= 8; ++s) {
-      SimChip* chip = Insert("2764", s);
+      SimChip* chip = Insert("2716", s);
       std::copy(data.begin(), data.end(), chip->Cells().begin());
     }
     c.fit(*this);
@@ -845,7 +846,7 @@ TEST_F(DeviceOpsTest, GangVerifyShowsFailedSocketsAndNoCount) {
 }
 
 TEST_F(DeviceOpsTest, GangSocketStatusLayout) {
-  Start({1, 3, 1, 1, "2764", SimAdapter::Gang});
+  Start(P2716Gang);
   ops->SocketActive.fill(true);
   ops->SocketActive[1] = false;  // socket 2
   ops->SocketActive[7] = false;  // socket 8
@@ -865,10 +866,10 @@ TEST_F(DeviceOpsTest, GangSocketStatusLayout) {
 }
 
 TEST_F(DeviceOpsTest, GangReadTakesSocketOne) {
-  Start({1, 3, 1, 1, "2764", SimAdapter::Gang});
-  const std::vector<uint8_t> data = Pattern(0x2000, 15);
+  Start(P2716Gang);
+  const std::vector<uint8_t> data = Pattern(0x800, 15);
   for (unsigned s = 1; s <= 8; ++s) {
-    SimChip* chip = Insert("2764", s);
+    SimChip* chip = Insert("2716", s);
     if (s == 1) std::copy(data.begin(), data.end(), chip->Cells().begin());
   }
   Keys("\r\r\r\rj");
