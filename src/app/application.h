@@ -23,8 +23,11 @@
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
+#include "platform/no_card_ports.h"
+#include "platform/ports.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "platform/wait_observer.h"
 #include "programmer/target_select.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
@@ -42,6 +45,13 @@ struct Platform {
   Speaker& Sound;
   Clock& Time;
   Dos& Files;
+  // The interface card's ports and the clock its pulses and waits are timed on (the
+  // simulated card's virtual clock, or the host's). Left out, no card answers and the
+  // pulses run on Time.
+  Ports& Card = NoCardPorts::Instance();
+  Clock& PulseClock = Time;
+  // Sees the pulse timer's waits while a port trace is recorded; nullptr without one.
+  WaitObserver* PulseWaits = nullptr;
 };
 
 // A command: the pull-down menu (1 File .. 5 Options, 6 Quit) and the item in it.

@@ -1,36 +1,59 @@
 // viradav: the control program of the OMNIBRENNER EPROM programmer. Builds the host's
 // backends (the terminal, the folder it was started in as drive C:, the monotonic
-// clock) and runs the program on them. The program takes no arguments.
+// clock, the card the hardware description names) and runs the program on them. The
+// program takes no arguments.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "platform/dos_posix.h"
+#include "platform/hardware_host.h"
 #include "platform/host_clock.h"
 #include "platform/host_process.h"
 #include "platform/terminal.h"
+#include "sim/hardware_backend.h"
 
 int main() {
   using namespace viradav;
-  std::string error;
-  const auto tty = TerminalSession::Open(&error);
-  if (!tty) {
-    std::fprintf(stderr, "viradav: %s\n", error.c_str());
-    return 1;
-  }
   MonotonicClock clock;
-  TerminalScreen screen(*tty);
-  TerminalKeyboard keyboard(*tty, screen, clock);
-  TerminalSpeaker speaker(*tty, clock);
-  DosPosix dos(CurrentHostFolder());
+  // The hardware the program drives: VIRADAV.HW in this folder, or the simulated card.
+  // Read before the terminal is taken, so that its messages stay on the screen.
+  HostHardwareFolder hardwareFiles(CurrentHostFolder());
+  HardwareBackend hardware(hardwareFiles, clock);
+  std::vector<std::string> notes;
+  const bool usable = hardware.Open(&notes);
+  for (const std::string& note : notes) std::fprintf(stderr, "viradav: %s\n", note.c_str());
+  if (!usable) return 1;
 
-  // A program killed by a signal still removes its swap file.
-  FileRemovalGuard swapGuard;
-  Application app(Platform{screen, keyboard, speaker, clock, dos});
-  app.SwapFileWatch = [&](const std::string& dosName) {
-    swapGuard.Watch(dosName.empty() ? "" : dos.HostPathOf(dosName));
-  };
-  const int code = app.Run();
-  screen.Present();
-  return code;  // the session puts the terminal back
+  int code = 0;
+  {
+    std::string error;
+    const auto tty = TerminalSession::Open(&error);
+    if (!tty) {
+      std::fprintf(stderr, "viradav: %s\n", error.c_str());
+      return 1;
+    }
+    TerminalScreen screen(*tty);
+    TerminalKeyboard keyboard(*tty, screen, clock);
+    TerminalSpeaker speaker(*tty, clock);
+    DosPosix dos(CurrentHostFolder());
+
+    // A program killed by a signal still removes its swap file.
+    FileRemovalGuard swapGuard;
+    Application app(Platform{screen, keyboard, speaker, clock, dos, hardware.Card(), hardware.PulseClock(),
+                             hardware.TraceWaits()});
+    app.SwapFileWatch = [&](const std::string& dosName) {
+      swapGuard.Watch(dosName.empty() ? "" : dos.HostPathOf(dosName));
+    };
+    code = app.Run();
+    screen.Present();
+  }  // the session puts the terminal back
+
+  // The socket images are written back; what went wrong with them during the run is
+  // told now that the terminal is the user's again.
+  std::vector<std::string> problems = hardware.RunProblems();
+  hardware.Close(&problems);
+  for (const std::string& problem : problems) std::fprintf(stderr, "viradav: %s\n", problem.c_str());
+  return code;
 }
