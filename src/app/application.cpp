@@ -20,7 +20,16 @@ Application::Application(const Platform& platform)
       FileLoader(Store, FileDialog, Ranges, Boxes, Face, platform.Files, platform.Time, Shared),
       FileSaver(Store, FileDialog, Ranges, Boxes, Face, platform.Files, Shared),
       DataScreen(Store, WindowStack, Fields, Boxes, Face, Ranges, Shared),
-      DataCommands(Store, Ranges, Boxes, Shared) {
+      DataCommands(Store, Ranges, Boxes, Shared),
+      PulseTiming(platform.PulseClock),
+      CardPort(platform.Card, PulseTiming, Shared, Targets.Params),
+      Detect(CardPort, Boxes, VideoOutput, Fields, Targets, Ranges, Face, Config, Store, Shared,
+             Targets.Params),
+      DeviceCommands(CardPort, Detect, Targets, Ranges, Store, FileDialog, Boxes, VideoOutput,
+                     Fields, Shared),
+      ProgramCommands(CardPort, DeviceCommands, Detect, Store, Boxes, Fields, platform.Keys, Shared,
+                      Targets.Params) {
+  PulseTiming.SetObserver(platform.PulseWaits);
   Store.ShowFileStatusHook = [this](const BufferDescriptor& d) { FileDialog.ShowFileStatus(d); };
   Store.RequireTargetHook = [this] {
     Targets.SelectTarget(false);
@@ -44,6 +53,8 @@ bool Application::StartUp() {
   Store.ResetBuffer();
   Current = Command{1, 1};
   Config.LoadSettings();
+  // The card is reached at the base of the settings.
+  CardPort.SetBase(Shared.IoBase);
   // The default target of the settings is in force from the start: show it.
   Targets.ShowTarget();
   if (!Store.OpenSwapFile()) return false;
@@ -78,13 +89,13 @@ void Application::RunCommand(Command command) {
     case 0x21: Targets.DeviceSelect(); break;  // Type / Device Select
     case 0x22: Targets.DeviceList(); break;  // Type / Device List
     case 0x23: NotYetAvailable(); break;  // Type / Module Select
-    case 0x31: NotYetAvailable(); break;  // EPROM / Auto
-    case 0x32: NotYetAvailable(); break;  // EPROM / Blanktest
-    case 0x33: NotYetAvailable(); break;  // EPROM / Program
-    case 0x34: NotYetAvailable(); break;  // EPROM / Verify
-    case 0x35: NotYetAvailable(); break;  // EPROM / Read
-    case 0x36: NotYetAvailable(); break;  // EPROM / Clear
-    case 0x37: NotYetAvailable(); break;  // EPROM / Security
+    case 0x31: ProgramCommands.AutoProgram(); break;  // EPROM / Auto
+    case 0x32: DeviceCommands.BlanktestCommand(); break;  // EPROM / Blanktest
+    case 0x33: ProgramCommands.ProgramCommand(); break;  // EPROM / Program
+    case 0x34: DeviceCommands.VerifyCommand(); break;  // EPROM / Verify
+    case 0x35: DeviceCommands.ReadDevice(); break;  // EPROM / Read
+    case 0x36: ProgramCommands.ClearEeprom(); break;  // EPROM / Clear
+    case 0x37: ProgramCommands.SetSecurity(); break;  // EPROM / Security
     case 0x41: DataScreen.DataDump(); break;  // Data / Dump
     case 0x42:                            // Data / Edit
       if (CheckModifyAllowed()) DataScreen.DataEdit();

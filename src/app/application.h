@@ -28,6 +28,11 @@
 #include "platform/screen.h"
 #include "platform/speaker.h"
 #include "platform/wait_observer.h"
+#include "programmer/detection.h"
+#include "programmer/device_ops.h"
+#include "programmer/module_port.h"
+#include "programmer/programming.h"
+#include "programmer/pulse_timer.h"
 #include "programmer/target_select.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
@@ -105,6 +110,13 @@ class Application {
   Saver FileSaver;
   DataView DataScreen;
   DataOps DataCommands;
+  // The programmer: pulse timing, the card's port sequences, detection, the device
+  // operations and programming.
+  PulseTimer PulseTiming;
+  ModulePort CardPort;
+  Detection Detect;
+  DeviceOps DeviceCommands;
+  Programming ProgramCommands;
   Command Current;
 
  private:
