@@ -1279,3 +1279,87 @@ TEST_F(ProgramTest, An8751ProgrammedWithIntelQuickThenProtected) {
 
 }  // namespace
 }  // namespace viradav
+
+namespace viradav {
+namespace {
+
+// The commands as the menu reaches them: the program's own port layer on the card.
+TEST(ProgramCommandTable, EpromMenuItemsReachTheProgrammingCommands) {
+  struct Case {
+    const char* What;
+    uint8_t Device, Mode, Vpp;
+    SimAdapter Adapter;
+    uint8_t Item;
+    std::string Keys;
+    std::vector<std::string> Boxes;
+  };
+  const Case cases[] = {
+      {"3,1 Auto", Row2764, 1, 1, SimAdapter::Eprom, 1, "0\r1F\r\r\rJ", {ReadyToAuto}},
+      {"3,3 Program", Row2764, 1, 1, SimAdapter::Eprom, 3, "0\r1F\r\r\rJ", {ReadyToProgram}},
+      {"3,6 Clear", Row28C64, 1, 1, SimAdapter::Eprom, 6, "J", {ReadyToClear}},
+      {"3,7 Security", Row8751, 1, 2, SimAdapter::Socket8751, 7, "J ", {AskSecurity, SecuritySet}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    PcVideo screen;
+    ScriptedKeyboard keyboard;
+    RecordingSpeaker speaker;
+    VirtualClock clock;
+    DosMemory dos;
+    SimCard sim{clock};
+    sim.FitAdapter(c.Adapter);
+    SimChip* chip = sim.Insert(1, Bench::SimName(c.Device));
+    ASSERT_NE(chip, nullptr);
+    if (c.Item == 6) chip->Cells()[0x100] = 0x00;  // written: Clear must erase it
+    Settings s;
+    s.IoBase = 0x300;
+    s.MemoryKind = static_cast<uint8_t>(FindDevice(c.Device)->Kind);
+    s.DeviceIndex = c.Device;
+    s.VppIndex = c.Vpp;
+    s.ModeIndex = c.Mode;
+    s.DefaultFileName = "*.COM";
+    s.ModifyAllowed = 1;
+    const SettingsRecord bytes = EncodeSettings(s);
+    dos.AddFile("C:\\VIRADAV.CFG", std::string(bytes.begin(), bytes.end()));
+    Application app(Platform{screen, keyboard, speaker, clock, dos, sim, clock});
+    ASSERT_TRUE(app.StartUp());
+    // Start-up detection (Security asks for the adapter found there).
+    app.Detect.StartupDetection();
+    // Data in the buffer for Auto and Program.
+    app.Shared.FillByte = FindDevice(c.Device)->ErasedValue;
+    app.Store.CurrentBuffer.Cursor = 0;
+    for (int32_t a = 0; a < 0x20; ++a) app.Store.PageBuffer[static_cast<size_t>(a)] = Data(a);
+    ASSERT_TRUE(app.Store.WritePage());
+    app.Store.CurrentBuffer.End = 0x1F;
+    app.Shared.BufferLoaded = true;
+    std::vector<std::string> boxes;
+    keyboard.BeforeRead = [&] {
+      const std::string row = RowText(screen, 12);
+      const size_t left = row.find('\xBA');
+      const size_t right = row.rfind('\xBA');
+      if (left != std::string::npos && right > left) boxes.push_back(Trim(row.substr(left + 1, right - left - 1)));
+    };
+    keyboard.Type(c.Keys);
+    app.RunCommand(Command{3, c.Item});
+    EXPECT_EQ(boxes, c.Boxes);
+    EXPECT_EQ(keyboard.Pending(), 0u);
+    EXPECT_EQ(keyboard.ReadsPastEnd, 0u);
+    switch (c.Item) {
+      case 1:
+      case 3:
+        for (uint32_t a = 0; a < 0x20; ++a) EXPECT_EQ(chip->Cells()[a], Data(a)) << a;
+        break;
+      case 6:
+        EXPECT_EQ(chip->Cells()[0x100], chip->Spec().Erased);
+        break;
+      case 7:
+        EXPECT_EQ(chip->LockBits(), 3);
+        break;
+    }
+    EXPECT_FALSE(sim.SocketPowered());
+    EXPECT_EQ(sim.ViolationText(), "");
+  }
+}
+
+}  // namespace
+}  // namespace viradav
