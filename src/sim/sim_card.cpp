@@ -135,28 +135,20 @@ uint32_t NameHash(std::string_view name) {
   return h;
 }
 
-uint8_t Source(const std::array<uint8_t, 8>& reg, Src src) {
-  switch (src) {
-    case Src::None:
-    case Src::Gnd: return 0;
-    case Src::P0: return reg[0];
-    case Src::L1: return reg[1] ^ 0xAA;
-    case Src::L2: return reg[2] ^ 0x3A;
-    case Src::L3: return reg[3] ^ 0x3A;
-    case Src::R1: return reg[1];
-    case Src::R3: return reg[3];
-    case Src::P6: return reg[6];
-  }
-  return 0;
+// The values the wires take their bits from, indexed by Src.
+using Sources = std::array<uint8_t, 9>;
+Sources SourcesOf(const std::array<uint8_t, 8>& reg) {
+  return {0, 0, reg[0], static_cast<uint8_t>(reg[1] ^ 0xAA), static_cast<uint8_t>(reg[2] ^ 0x3A),
+          static_cast<uint8_t>(reg[3] ^ 0x3A), reg[1], reg[3], reg[6]};
 }
 
 // The voltage a wire puts on its pin: the programming voltage when its switch is on,
-// otherwise 5 V or 0 V by its logic bit.
-double WireVolts(const std::array<uint8_t, 8>& reg, const Wire& w, double rail) {
-  const auto bit = [&](Src src, uint8_t b) { return ((Source(reg, src) >> b) & 1) != 0; };
-  if (w.Hv != Src::None && bit(w.Hv, w.HvBit) != w.HvActiveLow) return w.Hv18 ? std::min(rail, LimiterVolts) : rail;
-  if (w.Logic != Src::None && w.Logic != Src::Gnd && bit(w.Logic, w.LogicBit)) return LogicVolts;
-  return 0.0;
+// otherwise 5 V or 0 V by its logic bit (Src::None and Src::Gnd read 0).
+inline double WireVolts(const Sources& src, const Wire& w, double rail) {
+  if (w.Hv != Src::None && (((src[static_cast<size_t>(w.Hv)] >> w.HvBit) & 1) != 0) != w.HvActiveLow) {
+    return w.Hv18 ? std::min(rail, LimiterVolts) : rail;
+  }
+  return ((src[static_cast<size_t>(w.Logic)] >> w.LogicBit) & 1) ? LogicVolts : 0.0;
 }
 
 }  // namespace
@@ -222,6 +214,7 @@ void SimCard::FitAdapter(SimAdapter adapter) {
   if (adapter == Adapter_) return;
   if (SocketPowered()) Record("adapter changed while the socket is powered");
   Adapter_ = adapter;
+  Relive();
   Update(Clock_.NowMicros());
 }
 
@@ -231,6 +224,15 @@ SimChip* SimCard::Insert(unsigned socket, const SimDeviceSpec& spec) {
   Socket& s = Sockets_[socket - 1];
   s = Socket{};
   s.Part = std::make_unique<SimChip>(spec, NameHash(spec.Name) ^ (socket * 0x9E3779B9u));
+  // An address line high on a ZIF pin the part does not have, or leaves open,
+  // addresses beyond the part.
+  const unsigned offset = spec.PinCount <= 32 ? (32u - spec.PinCount) / 2 : 0;
+  for (const Wire& w : kZif) {
+    if (w.AddressLine < 0) continue;
+    const int p = int(w.Pin) - int(offset);
+    if (p < 1 || p > spec.PinCount || spec.Pinout[p - 1].Fn == PinFn::Nc) s.StrayPins |= uint64_t{1} << w.Pin;
+  }
+  Relive();
   Update(Clock_.NowMicros());
   return s.Part.get();
 }
@@ -244,6 +246,7 @@ void SimCard::Remove(unsigned socket) {
   if (socket < 1 || socket > Sockets_.size() || !Sockets_[socket - 1].Part) return;
   if (SocketPowered()) Record("socket " + std::to_string(socket) + ": part pulled while the socket is powered");
   Sockets_[socket - 1] = Socket{};
+  Relive();
   Update(Clock_.NowMicros());
 }
 
@@ -291,9 +294,12 @@ std::string SimCard::SocketName(unsigned index) const {
   return name;
 }
 
-bool SimCard::Live(unsigned index) const {
-  const Socket& s = Sockets_[index];
-  return index < AdapterSockets(Adapter_) && s.Part && AdapterTakes(Adapter_, s.Part->Spec());
+void SimCard::Relive() {
+  LiveMask_ = 0;
+  for (unsigned i = 0; i < Sockets_.size(); ++i) {
+    const Socket& s = Sockets_[i];
+    if (i < AdapterSockets(Adapter_) && s.Part && AdapterTakes(Adapter_, s.Part->Spec())) LiveMask_ |= 1u << i;
+  }
 }
 
 // ---- Ports ----
@@ -314,8 +320,15 @@ void SimCard::Out(uint16_t port, uint8_t value) {
   const uint64_t now = Clock_.NowMicros();
   Tick(now);
   const unsigned offset = port - Jumper_;
+  const uint8_t changed = Reg_[offset] ^ value;
   Reg_[offset] = value;
-  Update(now);
+  // Only a change the sockets can see needs the parts to look at their pins again: the
+  // latch while the card drives the data lines, on the gang adapter the sockets whose
+  // port-6 line moved.
+  if (changed && offset != 7 && (offset != 5 || (Reg_[4] & 0x01))) {
+    if (offset != 6) Update(now);
+    else if (Adapter_ == SimAdapter::Gang) Update(now, changed);
+  }
   if (offset == 3 && !SocketPowered() && OnSocketOff) OnSocketOff();
 }
 
@@ -356,15 +369,16 @@ void SimCard::Tick(uint64_t now) {
   }
 }
 
-void SimCard::Update(uint64_t now) {
+void SimCard::Update(uint64_t now, uint8_t sockets) {
   const double rail = ProgrammingVolts();
   // The ZIF socket's pin voltages, shared by the 8-bit socket and the gang's eight.
   std::array<double, 33> zif{};
   if (Adapter_ == SimAdapter::Eprom || Adapter_ == SimAdapter::Gang) {
-    for (const Wire& w : kZif) zif[w.Pin] = WireVolts(Reg_, w, rail);
+    const Sources src = SourcesOf(Reg_);
+    for (const Wire& w : kZif) zif[w.Pin] = WireVolts(src, w, rail);
   }
   for (unsigned i = 0; i < Sockets_.size(); ++i) {
-    if (!Live(i)) continue;
+    if (!Live(i) || !((sockets >> i) & 1)) continue;
     BuildInputs(i, zif, rail);
     Sockets_[i].Part->Apply(Sockets_[i].Inputs, now,
                             [this, i](const std::string& text) { Record(SocketName(i) + ": " + text); });
@@ -382,8 +396,9 @@ void SimCard::BuildInputs(unsigned index, const std::array<double, 33>& zif, dou
   Socket& s = Sockets_[index];
   const SimDeviceSpec& spec = s.Part->Spec();
   SocketInputs& in = s.Inputs;
-  in = SocketInputs{};
-  if (Reg_[4] & 0x01) in.Bus = Reg_[5];
+  // Pins no wire reaches stay at 0 V from the part's insertion on.
+  in.Bus = (Reg_[4] & 0x01) ? std::optional<uint8_t>(Reg_[5]) : std::nullopt;
+  in.StrayAddress = false;
 
   if (Adapter_ == SimAdapter::Eprom || Adapter_ == SimAdapter::Gang) {
     const unsigned offset = (32u - spec.PinCount) / 2;
@@ -392,30 +407,29 @@ void SimCard::BuildInputs(unsigned index, const std::array<double, 33>& zif, dou
       // The gang adapter's CE line of this socket is port-6 bit (socket - 1).
       in.Volts[22 - offset] = ((Reg_[6] >> index) & 1) ? LogicVolts : 0.0;
     }
-    // An address line high on a pin the part does not have, or leaves open, addresses
-    // beyond the part.
-    for (const Wire& w : kZif) {
-      if (w.AddressLine < 0 || zif[w.Pin] < LogicHigh) continue;
-      const int p = int(w.Pin) - int(offset);
-      if (p < 1 || p > spec.PinCount || spec.Pinout[p - 1].Fn == PinFn::Nc) in.StrayAddress = true;
+    for (uint64_t stray = s.StrayPins; stray; stray &= stray - 1) {
+      if (zif[static_cast<size_t>(__builtin_ctzll(stray))] >= LogicHigh) in.StrayAddress = true;
     }
-    return;
-  }
-
-  const auto wire = [&](const Wire& w) { in.Volts[w.Pin] = WireVolts(Reg_, w, rail); };
-  if (Adapter_ == SimAdapter::Socket8748) {
-    for (const Wire& w : k8748) wire(w);
+  } else if (Adapter_ == SimAdapter::Socket8748) {
+    const Sources src = SourcesOf(Reg_);
+    for (const Wire& w : k8748) in.Volts[w.Pin] = WireVolts(src, w, rail);
     if (Reg_[1] & 0x02) in.Volts[25] = 0.0;  // PROG clamped
-    return;
+  } else {
+    const Sources src = SourcesOf(Reg_);
+    for (const Wire& w : k8751) {
+      if (w.Pin == 25 && Adapter_ != SimAdapter::Socket8752) continue;  // A12 not wired
+      in.Volts[w.Pin] = WireVolts(src, w, rail);
+    }
   }
-  for (const Wire& w : k8751) {
-    if (w.Pin == 25 && Adapter_ != SimAdapter::Socket8752) continue;  // A12 not wired
-    wire(w);
+  in.HighVoltage = false;
+  for (unsigned p = 1; p <= spec.PinCount; ++p) {
+    if (in.Volts[p] > LogicVolts) in.HighVoltage = true;
   }
 }
 
 void SimCard::Check(unsigned index, uint64_t now) {
   Socket& s = Sockets_[index];
+  if (!s.Inputs.HighVoltage && s.OverPins == 0 && !s.UnpoweredVpp) return;  // logic levels only
   const SimChip& part = *s.Part;
   const SimDeviceSpec& spec = part.Spec();
   bool highVoltage = false;

@@ -98,15 +98,18 @@ class SimCard : public Ports {
   struct Socket {
     std::unique_ptr<SimChip> Part;
     SocketInputs Inputs;
+    uint64_t StrayPins = 0;        // ZIF pins whose address line the part has no pin for
     uint64_t OverPins = 0;         // pins already reported over their voltage
     bool UnpoweredVpp = false;     // programming voltage on a part without supply
     uint64_t UnpoweredSince = 0;
     bool UnpoweredReported = false;
   };
 
-  bool Live(unsigned index) const;  // socket index 0..7 is in use and holds a fitting part
+  // Socket index 0..7 is in use by the adapter and holds a part that fits it.
+  bool Live(unsigned index) const { return (LiveMask_ >> index) & 1; }
+  void Relive();
   void Tick(uint64_t now);
-  void Update(uint64_t now);
+  void Update(uint64_t now, uint8_t sockets = 0xFF);  // sockets: a bit per socket to look at
   void BuildInputs(unsigned index, const std::array<double, 33>& zif, double rail);
   void Check(unsigned index, uint64_t now);
   uint8_t ReadBus(uint64_t now);
@@ -120,6 +123,7 @@ class SimCard : public Ports {
   // The switched-off state, as after PowerDown.
   std::array<uint8_t, 8> Reg_{0x00, 0xAA, 0xBA, 0x3A, 0x03, 0x00, 0x00, 0x00};
   std::array<Socket, 8> Sockets_;
+  uint8_t LiveMask_ = 0;
   bool ClampReported_ = false;
   std::vector<SimViolation> Violations_;
   size_t DroppedViolations_ = 0;

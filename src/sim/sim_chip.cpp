@@ -32,6 +32,26 @@ std::string Hex(uint32_t value, int digits) {
   return text;
 }
 
+// The highest voltage a pin stands: the programming pin the part's window, the 8748's
+// EA and PROG their 18 V, an EEPROM's OE the chip-clear level, the rest logic levels.
+double PinMaxVolts(const SimDeviceSpec& spec, unsigned pin) {
+  if (pin == 0 || pin > spec.PinCount) return LogicPinMax;
+  switch (spec.Pinout[pin - 1].Fn) {
+    case PinFn::Vpp:
+    case PinFn::OeVpp:
+    case PinFn::EaVpp:
+    case PinFn::Vdd:
+      return spec.VppMax;
+    case PinFn::Ea:
+    case PinFn::Prog:
+      return Mcs48HighMax;
+    case PinFn::Oe:
+      return spec.Family == SimFamily::Eeprom ? EepromOeMax : LogicPinMax;
+    default:
+      return LogicPinMax;
+  }
+}
+
 }  // namespace
 
 SimChip::SimChip(const SimDeviceSpec& spec, uint32_t seed)
@@ -42,7 +62,9 @@ SimChip::SimChip(const SimDeviceSpec& spec, uint32_t seed)
     auto& first = FnPin_[static_cast<size_t>(pin.Fn)];
     if (first == 0) first = static_cast<uint8_t>(p);
     if (pin.Fn == PinFn::Addr && pin.Index < AddrPin_.size()) AddrPin_[pin.Index] = static_cast<uint8_t>(p);
+    if (pin.Fn == PinFn::OeVpp) OeVpp_ = true;
   }
+  for (unsigned p = 0; p < MaxVolts_.size(); ++p) MaxVolts_[p] = PinMaxVolts(spec, p);
   ResetBookkeeping();
 }
 
@@ -117,23 +139,7 @@ uint8_t SimChip::Shown(uint32_t address, uint8_t value) const {
 
 bool SimChip::Powered(const SocketInputs& in) const { return V(in, PinFn::Vcc) >= VccMin; }
 
-double SimChip::MaxVolts(unsigned pin) const {
-  if (pin == 0 || pin > Spec_->PinCount) return LogicPinMax;
-  switch (Spec_->Pinout[pin - 1].Fn) {
-    case PinFn::Vpp:
-    case PinFn::OeVpp:
-    case PinFn::EaVpp:
-    case PinFn::Vdd:
-      return Spec_->VppMax;
-    case PinFn::Ea:
-    case PinFn::Prog:
-      return Mcs48HighMax;
-    case PinFn::Oe:
-      return Spec_->Family == SimFamily::Eeprom ? EepromOeMax : LogicPinMax;
-    default:
-      return LogicPinMax;
-  }
-}
+double SimChip::MaxVolts(unsigned pin) const { return pin < MaxVolts_.size() ? MaxVolts_[pin] : LogicPinMax; }
 
 // ---- Pulses ----
 
@@ -200,19 +206,8 @@ void SimChip::Apply(const SocketInputs& in, uint64_t now, const Report& report) 
   }
 }
 
-namespace {
-
-bool HasFn(const SimDeviceSpec& spec, PinFn fn) {
-  for (unsigned p = 0; p < spec.PinCount; ++p) {
-    if (spec.Pinout[p].Fn == fn) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 void SimChip::ApplyUvEprom(const SocketInputs& in, uint64_t now, const Report& report) {
-  const bool oeVpp = HasFn(*Spec_, PinFn::OeVpp);
+  const bool oeVpp = OeVpp_;
   const double vpp = oeVpp ? V(in, PinFn::OeVpp) : V(in, PinFn::Vpp);
   bool strobe = false;
   switch (Spec_->Strobe) {
@@ -304,7 +299,7 @@ std::optional<uint8_t> SimChip::Output(const SocketInputs& in, uint64_t now) {
   switch (Spec_->Family) {
     case SimFamily::UvEprom: {
       if (!Powered(in) || Pulsing_) return std::nullopt;
-      const bool oeVpp = HasFn(*Spec_, PinFn::OeVpp);
+      const bool oeVpp = OeVpp_;
       const bool oeLow = oeVpp ? Low(in, PinFn::OeVpp) : Low(in, PinFn::Oe);
       const bool ceActive = Spec_->Strobe == SimStrobe::CePgmHigh ? Low(in, PinFn::CePgm) : Low(in, PinFn::Ce);
       // The 27256 shows its cell for program verify with CE high under Vpp.

@@ -50,6 +50,7 @@ struct SocketInputs {
   std::array<double, 41> Volts{};   // by package pin 1..PinCount; [0] unused
   std::optional<uint8_t> Bus;       // the card drives the data lines with this byte
   bool StrayAddress = false;        // the card drives an address line the part has no pin for
+  bool HighVoltage = false;         // some pin stands above the logic levels
 };
 
 class SimChip {
@@ -126,6 +127,8 @@ class SimChip {
   bool Dirty_ = false;
   std::array<uint8_t, 32> FnPin_{};     // first pin of each function, 0 when none
   std::array<uint8_t, 18> AddrPin_{};   // pin of each address bit, 0 when none
+  std::array<double, 41> MaxVolts_{};   // by pin
+  bool OeVpp_ = false;                  // OE takes the programming voltage
 
   // The pulse in progress.
   bool Pulsing_ = false;
