@@ -207,7 +207,8 @@ bool HardwareBackend::StoreLockBits(std::vector<std::string>* problems) {
 void HardwareBackend::SocketOff() {
   std::vector<std::string> problems;
   Store(&problems);
-  if (FromFile_) {
+  {
+    // Also when the run began on the defaults: a description written meanwhile counts.
     std::string text, error;
     const FileRead read = Files_.ReadDescription(&text, &error);
     if (read == FileRead::Failed) {
@@ -226,6 +227,7 @@ void HardwareBackend::SocketOff() {
         Sim_->SetPresent(!next.NoCard);
         Sim_->FitAdapter(next.Adapter);
         ApplySockets(next, false, &problems);
+        FromFile_ = true;
         for (unsigned n = 1; n <= 8; ++n) {
           // A socket whose stored state still waits keeps its old setup.
           const SimChip* chip = Sim_->Chip(n);

@@ -117,6 +117,24 @@ TEST(HardwareBackend, ChangesToTheDescriptionTakeEffectAtTheNextSwitchOff) {
   EXPECT_TRUE(rig.Backend->RunProblems().empty());
 }
 
+TEST(HardwareBackend, ADescriptionWrittenDuringARunOnTheDefaultsCounts) {
+  Rig rig;
+  ASSERT_TRUE(rig.Open());
+  Driver d = rig.Drive("2764");
+  d.ProgramPass({{0x0000, 0x00}});
+  EXPECT_EQ(rig.Files.ImageWrites, 0u);
+  // viradav-hw erase on the defaults: the part gets an image, written erased.
+  rig.Files.HasDescription = true;
+  rig.Files.Description = "[socket 1]\ntype = 2764\nimage = socket1.bin\n";
+  rig.Files.Images["socket1.bin"].assign(8192, 0xFF);
+  d.PowerDown();
+  d.PowerUp();
+  EXPECT_EQ(d.ReadByte(0), 0xFF);
+  d.PowerDown();
+  d.ProgramPass({{0x0001, 0x01}});
+  EXPECT_EQ(rig.Files.Images["socket1.bin"][1], 0x01);
+}
+
 TEST(HardwareBackend, BadDescriptionMidRunLeavesTheHardwareAsItWas) {
   Rig rig;
   ASSERT_TRUE(rig.Open("adapter = eprom\n[socket 1]\ntype = 2764\n"));
