@@ -15,7 +15,6 @@
 #include "platform/pc_video.h"
 #include "programmer/detection.h"
 #include "programmer/module_port.h"
-#include "programmer/pulse_timer.h"
 #include "sim/sim_card.h"
 #include "support/screen_text.h"
 #include "tui/text.h"
@@ -99,10 +98,8 @@ struct DeviceOpsTest : ::testing::Test {
   DosMemory dos;
   SimCard sim{clock};
   std::unique_ptr<Application> app;
-  std::unique_ptr<PulseTimer> timer;
-  std::unique_ptr<ModulePort> port;
-  std::unique_ptr<Detection> detect;
-  std::unique_ptr<DeviceOps> ops;
+  Detection* detect = nullptr;
+  DeviceOps* ops = nullptr;
   std::vector<std::string> shown;
   std::vector<std::string> progress;  // row 16, columns 5-44, at each entry of shown
   std::vector<bool> powered;          // the socket powered, at each entry of shown
@@ -131,16 +128,12 @@ struct DeviceOpsTest : ::testing::Test {
     const SettingsRecord bytes = EncodeSettings(s);
     dos.AddFile("C:\\VIRADAV.CFG", std::string(bytes.begin(), bytes.end()));
     sim.FitAdapter(p.Adapter);
-    app = std::make_unique<Application>(Platform{screen, keyboard, speaker, clock, dos});
-    ASSERT_TRUE(app->StartUp());
-    timer = std::make_unique<PulseTimer>(clock);
-    port = std::make_unique<ModulePort>(sim, *timer, app->Shared, app->Targets.Params);
-    detect = std::make_unique<Detection>(*port, app->Boxes, app->VideoOutput, app->Fields,
-                                          app->Targets, app->Ranges, app->Face, app->Config,
-                                          app->Store, app->Shared, app->Targets.Params);
-    ops = std::make_unique<DeviceOps>(*port, *detect, app->Targets, app->Ranges, app->Store,
-                                      app->FileDialog, app->Boxes, app->VideoOutput, app->Fields,
-                                      app->Shared);
+    // The program's own port layer, detection and device operations, on the simulated
+    // card and its virtual clock.
+    app = std::make_unique<Application>(Platform{screen, keyboard, speaker, clock, dos, sim, clock});
+    Run([this] { ASSERT_TRUE(app->StartUp()); });
+    detect = &app->Detect;
+    ops = &app->DeviceCommands;
     Run([this] { detect->StartupDetection(); });
     ASSERT_TRUE(detect->CardPresent);
     app->Shared.DataWidth = dataWidth;
