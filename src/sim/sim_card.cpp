@@ -316,7 +316,13 @@ uint8_t SimCard::In(uint16_t port) {
 }
 
 void SimCard::Out(uint16_t port, uint8_t value) {
-  if (!Present_ || port < Jumper_ || port >= Jumper_ + 8) return;
+  if (!Present_ || port < Jumper_ || port >= Jumper_ + 8) {
+    // The card hears nothing here. But a switch-off written to a missing card, or to
+    // another base address, still lets the host read the description again, so that a
+    // card or jumper put right there takes effect.
+    if ((port & 7) == 3 && value == 0x3A && OnSocketOff) OnSocketOff();
+    return;
+  }
   const uint64_t now = Clock_.NowMicros();
   Tick(now);
   const unsigned offset = port - Jumper_;

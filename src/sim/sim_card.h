@@ -91,7 +91,9 @@ class SimCard : public Ports {
   }
 
   // Called when the program has written the switched-off state to port 3 (every
-  // PowerDown): the moment parts may be changed.
+  // PowerDown): the moment parts may be changed. Also for a switch-off written while
+  // the card is missing or to a port 3 at another base, so that the host can put those
+  // right from the description.
   std::function<void()> OnSocketOff;
 
  private:

@@ -135,6 +135,18 @@ TEST(HardwareBackend, ADescriptionWrittenDuringARunOnTheDefaultsCounts) {
   EXPECT_EQ(rig.Files.Images["socket1.bin"][1], 0x01);
 }
 
+TEST(HardwareBackend, AMissingCardOrAWrongJumperPutRightDuringTheRunIsFound) {
+  Rig rig;
+  ASSERT_TRUE(rig.Open("jumper = 310\nfault = nocard\n[socket 1]\ntype = 2764\n"));
+  Driver at300 = rig.Drive("2764");
+  EXPECT_FALSE(at300.DetectCard());
+  rig.Files.Description = "jumper = 310\n[socket 1]\ntype = 2764\n";  // fault clear
+  EXPECT_FALSE(at300.DetectCard()) << "the card answers at 310 only";
+  EXPECT_TRUE(rig.Backend->Sim()->Present());
+  rig.Files.Description = "jumper = 300\n[socket 1]\ntype = 2764\n";
+  EXPECT_TRUE(at300.DetectCard());
+}
+
 TEST(HardwareBackend, BadDescriptionMidRunLeavesTheHardwareAsItWas) {
   Rig rig;
   ASSERT_TRUE(rig.Open("adapter = eprom\n[socket 1]\ntype = 2764\n"));
