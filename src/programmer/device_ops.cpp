@@ -28,7 +28,7 @@ constexpr uint8_t QuestionMismatch = 17;   // "Vergleichsfehler. WEITER?"
 constexpr uint8_t NoticeBlankOk = 2;       // "Blanktest OK"
 constexpr uint8_t NoticeVerifyOk = 3;      // "Verify OK"
 
-// Titles of question 16. 0xF6 is not needed: all are plain ASCII.
+// What question 16 is asked for ("Fertig zum @?").
 constexpr std::string_view ConfirmBlankTest = "Leertest";
 constexpr std::string_view ConfirmVerify = "Vergleichen";
 constexpr std::string_view ConfirmRead = "Lesen";
