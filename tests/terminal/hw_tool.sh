@@ -151,6 +151,9 @@ has VIRADAV.HW "adapter = 8751"
 [ -e viradav.hw ] && fail "a second description file appeared"
 
 # ---- usage ----
+run 0 types
+said "28C256  EEPROM"
+said "8748    MCS-48 controller     1 KiB, erased 00"
 run 0 --help
 said "insert [--socket N] TYPE [IMAGE]"
 run 2
