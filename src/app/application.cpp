@@ -22,7 +22,9 @@ Application::Application(const Platform& platform)
       DataScreen(Store, WindowStack, Fields, Boxes, Face, Ranges, Shared),
       DataCommands(Store, Ranges, Boxes, Shared),
       PulseTiming(platform.PulseClock),
-      CardPort(platform.Card, PulseTiming, Shared, Targets.Params),
+      BuiltInCard(platform.PulseClock),
+      CardPort(&platform.Card == &BuiltInCardMarker::Instance() ? BuiltInCard : platform.Card,
+               PulseTiming, Shared, Targets.Params),
       Detect(CardPort, Boxes, VideoOutput, Fields, Targets, Ranges, Face, Config, Store, Shared,
              Targets.Params),
       DeviceCommands(CardPort, Detect, Targets, Ranges, Store, FileDialog, Boxes, VideoOutput,
@@ -38,9 +40,12 @@ Application::Application(const Platform& platform)
 }
 
 int Application::Run() {
-  if (!StartUp()) return 0;
-  CommandLoop();
-  Shutdown();
+  if (StartUp()) {
+    CommandLoop();
+    Shutdown();
+  }
+  // The exit chain's step: the timer goes back whichever way the run ends.
+  PulseTiming.TimerRestore();
   return 0;
 }
 
@@ -51,6 +56,8 @@ bool Application::StartUp() {
   Fields.SaveScreenState();
   Face.InitMainScreen();
   Store.ResetBuffer();
+  // The timer stays switched for the program's lifetime; Run puts it back at the end.
+  PulseTiming.TimerInit();
   Current = Command{1, 1};
   Config.LoadSettings();
   // The card is reached at the base of the settings.
@@ -59,6 +66,8 @@ bool Application::StartUp() {
   Targets.ShowTarget();
   if (!Store.OpenSwapFile()) return false;
   if (SwapFileWatch) SwapFileWatch(Store.SwapFileName());
+  // The card and the fitted adapter, looked for once.
+  Detect.StartupDetection();
   return true;
 }
 
@@ -88,7 +97,7 @@ void Application::RunCommand(Command command) {
     case 0x15: FileDialog.RenameCommand(); break;  // File / Rename
     case 0x21: Targets.DeviceSelect(); break;  // Type / Device Select
     case 0x22: Targets.DeviceList(); break;  // Type / Device List
-    case 0x23: NotYetAvailable(); break;  // Type / Module Select
+    case 0x23: Detect.ModuleSelect(); break;  // Type / Module Select
     case 0x31: ProgramCommands.AutoProgram(); break;  // EPROM / Auto
     case 0x32: DeviceCommands.BlanktestCommand(); break;  // EPROM / Blanktest
     case 0x33: ProgramCommands.ProgramCommand(); break;  // EPROM / Program
@@ -111,7 +120,7 @@ void Application::RunCommand(Command command) {
     case 0x52: Targets.DefaultProm(); break;  // Options / Default Prom
     case 0x53: ToggleDataModify(Shared, Boxes); break;  // Options / Data Modify
     case 0x54: Config.SaveOptions(); break;             // Options / Save Options
-    case 0x55: NotYetAvailable(); break;  // Options / IO - Adresse
+    case 0x55: Detect.SetIoAddress(); break;  // Options / IO - Adresse
     default: break;                       // not in the table: nothing
   }
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/application.h"
@@ -16,7 +17,6 @@
 #include "platform/ports.h"
 #include "platform/wait_observer.h"
 #include "programmer/module_port.h"
-#include "programmer/pulse_timer.h"
 #include "sim/sim_card.h"
 #include "support/screen_text.h"
 #include "tui/main_screen.h"
@@ -46,16 +46,21 @@ class FakeCard : public Ports, public WaitObserver {
   bool Port6Echo = false;
   uint8_t StuckBits = 0;
 
+  // Called before the first access of all.
+  std::function<void()> OnFirstAccess;
+
   unsigned PresenceTests = 0;
   unsigned CodeReads = 0;  // identification reads: port 6 with port 4 at 0x02
   std::vector<std::string> Log;
 
   uint8_t In(uint16_t port) override {
+    FirstAccess();
     const uint8_t value = Answer(port);
     Log.push_back("R" + Name(port) + "=" + Hex2(value));
     return value;
   }
   void Out(uint16_t port, uint8_t value) override {
+    FirstAccess();
     Log.push_back("W" + Name(port) + "=" + Hex2(value));
     if (!Decoded(port)) return;
     const unsigned offset = port - Jumper;
@@ -70,6 +75,9 @@ class FakeCard : public Ports, public WaitObserver {
   void OnDelayMs(uint32_t ms) override { Log.push_back("D" + std::to_string(ms)); }
 
  private:
+  void FirstAccess() {
+    if (OnFirstAccess) std::exchange(OnFirstAccess, nullptr)();
+  }
   bool Decoded(uint16_t port) const {
     return Fitted && port >= Jumper && port < Jumper + CardPortCount;
   }
@@ -141,9 +149,9 @@ std::string IoDialog(const std::string& value) { return "IO-Dialog $" + value; }
 
 std::string AdapterLine(const std::string& name) { return "Angeschlossener Adapter: " + name; }
 
-// A whole program on headless backends with the detection on a fake card. The
-// interaction is recorded at every key read: the box on row 12 (every read), or the IO
-// dialog with its value (once each time it opens).
+// A whole program on headless backends with a fake card (or the simulated one) at its
+// ports; start-up has detected it. The interaction is recorded at every key read: the
+// box on row 12 (every read), or the IO dialog with its value (once each time it opens).
 struct DetectionTest : ::testing::Test {
   PcVideo screen;
   ScriptedKeyboard keyboard;
@@ -154,10 +162,11 @@ struct DetectionTest : ::testing::Test {
   SimCard sim{clock};
   Ports* ports = &card;  // what answers at the ports: the fake card or the simulated one
   std::unique_ptr<Application> app;
-  std::unique_ptr<PulseTimer> timer;
-  std::unique_ptr<ModulePort> port;
-  std::unique_ptr<Detection> detect;
+  ModulePort* port = nullptr;
+  Detection* detect = nullptr;
   std::vector<std::string> shown;
+  // What start-up did at the ports and showed.
+  std::vector<std::string> startLog, startShown;
   std::vector<std::string> keyLines;  // row 25, columns 3-78, at each box
   // Called with each box before its key is read: the user changing the hardware.
   std::function<void(const std::string&)> OnBox;
@@ -169,7 +178,9 @@ struct DetectionTest : ::testing::Test {
     };
   }
 
-  void Start(uint8_t kind, uint8_t device, uint8_t vpp, uint8_t mode, uint16_t ioBase = 0x300) {
+  // startKeys answer what start-up shows (error 25 or 26 when the card is not there).
+  void Start(uint8_t kind, uint8_t device, uint8_t vpp, uint8_t mode, uint16_t ioBase = 0x300,
+             const std::string& startKeys = "") {
     Settings s;
     s.IoBase = ioBase;
     s.MemoryKind = kind;
@@ -180,30 +191,27 @@ struct DetectionTest : ::testing::Test {
     s.ModifyAllowed = 1;
     const SettingsRecord bytes = EncodeSettings(s);
     dos.AddFile("C:\\VIRADAV.CFG", std::string(bytes.begin(), bytes.end()));
-    app = std::make_unique<Application>(Platform{screen, keyboard, speaker, clock, dos});
-    ASSERT_TRUE(app->StartUp());
-    timer = std::make_unique<PulseTimer>(clock);
-    timer->SetObserver(&card);
-    port = std::make_unique<ModulePort>(*ports, *timer, app->Shared, app->Targets.Params);
-    detect = std::make_unique<Detection>(*port, app->Boxes, app->VideoOutput, app->Fields,
-                                          app->Targets, app->Ranges, app->Face, app->Config,
-                                          app->Store, app->Shared, app->Targets.Params);
+    shown.clear();
+    card.Log.clear();
+    app.reset();
+    app = std::make_unique<Application>(Platform{screen, keyboard, speaker, clock, dos, *ports,
+                                                 clock, ports == &card ? &card : nullptr});
+    port = &app->CardPort;
+    detect = &app->Detect;
+    Keys(startKeys);
+    bool started = false;
+    Run([&] { started = app->StartUp(); });
+    ASSERT_TRUE(started);
+    startLog = card.Log;
+    startShown = shown;
     shown.clear();
     keyLines.clear();
-    card.Log.clear();
-  }
-  // A 2764 (EPROM, Fast 25/3, 12,5 V), detected at start-up on the 8-bit socket.
-  void StartWith2764() {
-    Start(1, 3, 1, 1);
-    Detect();
-  }
-  void Detect() {
-    Run([this] { detect->StartupDetection(); });
-    shown.clear();
     card.Log.clear();
     card.CodeReads = 0;
     card.PresenceTests = 0;
   }
+  // A 2764 (EPROM, Fast 25/3, 12,5 V) on the 8-bit socket.
+  void StartWith2764() { Start(1, 3, 1, 1); }
 
   void Record() {
     const std::string row = RowText(screen, 12);
@@ -357,18 +365,57 @@ TEST(MatchRule, DeviceAdapterVariantAndGang) {
 
 TEST_F(DetectionTest, StartupDetectionTestsTheCardThenReadsTheAdapterAfter50ms) {
   Start(0, 0, 0, 0);
-  Run([this] { detect->StartupDetection(); });
   const std::vector<std::string> presence = {"D50",   "W4=03", "W5=55", "R5=55", "W5=AA",
                                              "R5=AA", "W2=3A", "W6=55", "R6=FD"};
   const std::vector<std::string> identify = {"D50", "W4=02", "R6=FD"};
-  EXPECT_EQ(card.Log, Concat({PowerDownWrites, presence, PowerDownWrites, {"D50"}, {"D50"},
-                              PowerDownWrites, identify, PowerDownWrites, {"D100"}}));
+  const std::vector<std::string> trace = Concat(
+      {PowerDownWrites, presence, PowerDownWrites, {"D50"}, {"D50"}, PowerDownWrites, identify,
+       PowerDownWrites, {"D100"}});
+  EXPECT_EQ(startLog, trace);
   EXPECT_TRUE(detect->CardPresent);
   EXPECT_EQ(detect->DetectedAdapter, AdapterKind::EpromSocket);
   EXPECT_EQ(AdapterRow(), AdapterLine("8 Bit-EPROM   "));
   EXPECT_EQ(testing::CellAttr(screen, 40, 21), 0x07);  // the screen colours
   EXPECT_EQ(testing::CellAttr(screen, 78, 21), 0x07);
-  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(startShown.empty());
+
+  // Run again (as after a new IO address): the same, write for write.
+  Run([this] { detect->StartupDetection(); });
+  EXPECT_EQ(card.Log, trace);
+}
+
+TEST_F(DetectionTest, StartUpDetectsOnceTheSwapFileExistsAtTheBaseOfTheSettings) {
+  bool swapFile = false;
+  card.Jumper = 0x280;
+  card.Adapter = Code8748Socket;
+  card.OnFirstAccess = [&] { swapFile = dos.Exists("C:\\VIRADAV.$$$"); };
+  Start(3, 10, 3, 1, 0x280);  // 8748
+  EXPECT_TRUE(swapFile);
+  EXPECT_TRUE(app->PulseTiming.Initialized());
+  EXPECT_TRUE(detect->CardPresent);
+  EXPECT_EQ(port->Base(), 0x280);
+  EXPECT_EQ(AdapterRow(), AdapterLine("8748-Sockel   "));
+  EXPECT_TRUE(startShown.empty());
+}
+
+TEST_F(DetectionTest, StartUpWithoutTheCardShowsError25AndGoesOn) {
+  card.Fitted = false;
+  Start(1, 3, 1, 1, 0x300, "\x1B");
+  EXPECT_EQ(startShown, std::vector<std::string>{NoCard});
+  EXPECT_FALSE(detect->CardPresent);
+  EXPECT_EQ(AdapterRow(), std::string(39, ' '));
+  EXPECT_TRUE(dos.Exists("C:\\VIRADAV.$$$"));
+}
+
+TEST_F(DetectionTest, TheCommandTableRunsModuleSelectAndIoAdresse) {
+  StartWith2764();
+  Keys("n");
+  Run([this] { app->RunCommand(Command{2, 3}); });
+  EXPECT_EQ(shown, std::vector<std::string>{ChangeTo("")});
+  shown.clear();
+  Keys("n");
+  Run([this] { app->RunCommand(Command{5, 5}); });
+  EXPECT_EQ(shown, std::vector<std::string>{JumpersSet});
 }
 
 TEST_F(DetectionTest, PresenceTestRetriesUpToSixTimes) {
@@ -386,8 +433,8 @@ TEST_F(DetectionTest, PresenceTestRetriesUpToSixTimes) {
   for (const Case& c : cases) {
     SCOPED_TRACE("deaf tests " + std::to_string(c.deafTests));
     card = FakeCard{};
-    card.DeafTests = c.deafTests;
     Start(0, 0, 0, 0);
+    card.DeafTests = c.deafTests;
     if (!c.present) Keys("\x1B");
     Run([this] { detect->DetectCard(); });
     EXPECT_EQ(detect->CardPresent, c.present);
@@ -444,10 +491,10 @@ TEST_F(DetectionTest, Port6EchoDecidesWhereTheCardEchoesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     card = FakeCard{};
+    Start(0, 0, 0, 0);
     card.DeafTests = c.deafTests;
     card.Port6Echo = c.echo;
     card.StuckBits = c.stuck;
-    Start(0, 0, 0, 0);
     if (!c.present) Keys("\x1B");
     Run([this] { detect->DetectCard(); });
     EXPECT_EQ(detect->CardPresent, c.present);
@@ -479,9 +526,9 @@ TEST_F(DetectionTest, EveryAdapterCodeIsDecodedAndShown) {
   for (const Case& c : cases) {
     SCOPED_TRACE("first code " + Hex2(c.codes[0]) + ", reads " + std::to_string(c.reads));
     card = FakeCard{};
+    Start(1, 3, 1, 1);
     card.FirstCodes.assign(c.codes.begin(), c.codes.end());
     card.Adapter = 0x00;  // beyond the list: no socket
-    Start(1, 3, 1, 1);
     Run([this] { detect->DetectAdapter(); });
     EXPECT_EQ(detect->DetectedAdapter, c.kind);
     EXPECT_EQ(detect->Socket8752Variant, c.variant);
@@ -498,15 +545,16 @@ TEST_F(DetectionTest, NoKnownCodeAfterSixAttemptsGivesError26) {
   for (const uint8_t code : {uint8_t{0xFF}, uint8_t{0x00}, uint8_t{0xFC}}) {
     SCOPED_TRACE("code " + Hex2(code));
     card = FakeCard{};
-    card.Adapter = code;
+    card.Adapter = CodeGangAdapter;
     Start(1, 3, 1, 1);
+    card.Adapter = code;
     Keys("\x1B");
     Run([this] { detect->DetectAdapter(); });
     EXPECT_EQ(detect->DetectedAdapter, AdapterKind::None);
     EXPECT_EQ(card.CodeReads, 6u);
     EXPECT_EQ(shown, std::vector<std::string>{NoSocket});
     EXPECT_TRUE(app->Shared.AbortFlag);
-    EXPECT_EQ(AdapterRow(), std::string(39, ' '));  // nothing drawn
+    EXPECT_EQ(AdapterRow(), AdapterLine("8 Bit-Multi   ")) << "the line keeps its text";
     EXPECT_TRUE(EndsSwitchedOff());
   }
 }
@@ -559,9 +607,8 @@ TEST_F(DetectionTest, NoSocketAtTheGateGivesError26ThenQuestion18) {
 }
 
 TEST_F(DetectionTest, An8752OnThePlainSocketIsTakenOnceTheVariantIsFitted) {
-  Start(3, 13, 2, 1);  // 8752 at 12,7 V
   card.Adapter = Code8751Socket;
-  Detect();
+  Start(3, 13, 2, 1);  // 8752 at 12,7 V
   ASSERT_EQ(AdapterRow(), AdapterLine("8751-Sockel   "));
   Keys("j");     // question 18: change
   Keys("\r");    // Memory-Typ: Controller as it stands
@@ -589,7 +636,6 @@ TEST_F(DetectionTest, An8751IsTakenOnBothSocketVariants) {
     card = FakeCard{};
     card.Adapter = code;
     Start(3, 12, 2, 1);
-    Detect();
     EXPECT_TRUE(Check(false));
     EXPECT_TRUE(shown.empty());
   }
@@ -620,7 +666,6 @@ TEST_F(DetectionTest, QuestionElevenRereadsOnlyAfterYesAndEndsWithEsc) {
 
 TEST_F(DetectionTest, WithoutATargetQuestion4LeadsToDeviceSelect) {
   Start(0, 0, 0, 0);
-  Detect();
   // No and Esc end it.
   Keys("n");
   EXPECT_FALSE(Check(true));
@@ -681,7 +726,6 @@ TEST_F(DetectionTest, ATargetTheCatalogueRefusesNeverStarts) {
     SCOPED_TRACE(c.what);
     card = FakeCard{};
     Start(c.kind, c.device, c.vpp, c.mode);
-    Detect();
     if (!c.boxes.empty()) Keys("n");
     EXPECT_FALSE(Check(true));
     EXPECT_EQ(shown, c.boxes);
@@ -715,9 +759,8 @@ TEST_F(DetectionTest, ModuleSelectAsksWithNoAdapterNamedAndRereadsOnYes) {
 
 TEST_F(DetectionTest, ModuleSelectWithoutTheCardLooksForIt) {
   card.Fitted = false;
-  Start(1, 3, 1, 1);
-  Keys("\x1B");
-  Detect();
+  Start(1, 3, 1, 1, 0x300, "\x1B");
+  ASSERT_EQ(startShown, std::vector<std::string>{NoCard});
   ASSERT_FALSE(detect->CardPresent);
 
   Keys("\x1B");
@@ -793,8 +836,8 @@ TEST_F(DetectionTest, IoAddressVerdictsOfTheDialog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("entered ") + c.entered);
     card = FakeCard{};
-    card.Jumper = static_cast<uint16_t>(HexWordValue(c.aligned));  // the jumper moved
     Start(1, 3, 1, 1);
+    card.Jumper = static_cast<uint16_t>(HexWordValue(c.aligned));  // the jumper moved
     Keys("j");
     Keys(std::string(c.entered) + "\r");
     for (size_t k = 0; k < c.after.size(); ++k) Keys("j");
@@ -813,6 +856,7 @@ TEST_F(DetectionTest, SystemAddressesAreRefusedAndTheDialogReopensWithTheOldOne)
   for (const char* entered : {"3F5", "1F0", "0", "FF", "217", "3B8", "3DF", "400"}) {
     SCOPED_TRACE(std::string("entered ") + entered);
     card = FakeCard{};
+    card.Jumper = 0x318;
     Start(1, 3, 1, 1, 0x318);
     Keys("j");
     Keys(std::string(entered) + "\r");
@@ -921,12 +965,11 @@ TEST_F(DetectionTest, TheSimulatedCardIdentifiesEveryAdapter) {
     SCOPED_TRACE(std::string(AdapterText(c.fitted)));
     sim.FitAdapter(c.fitted);
     Start(1, 3, 1, 1);
-    Run([this] { detect->StartupDetection(); });
     EXPECT_TRUE(detect->CardPresent);
     EXPECT_EQ(detect->DetectedAdapter, c.kind);
     EXPECT_EQ(detect->Socket8752Variant, c.variant);
     EXPECT_EQ(AdapterRow(), AdapterLine(c.name));
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(startShown.empty());
     EXPECT_FALSE(sim.SocketPowered());
   }
   EXPECT_EQ(sim.ViolationText(), "");
@@ -950,10 +993,8 @@ TEST_F(DetectionTest, TheSimulatedCardIsMissedWhereItIsNot) {
     sim.SetPresent(c.present);
     sim.SetJumper(c.jumper);
     sim.FitAdapter(c.shown[0] == NoSocket ? SimAdapter::None : SimAdapter::Eprom);
-    Start(1, 3, 1, 1);
-    Keys("\x1B");
-    Run([this] { detect->StartupDetection(); });
-    EXPECT_EQ(shown, c.shown);
+    Start(1, 3, 1, 1, 0x300, "\x1B");
+    EXPECT_EQ(startShown, c.shown);
     EXPECT_EQ(detect->DetectedAdapter, AdapterKind::None);
   }
   EXPECT_EQ(sim.ViolationText(), "");
@@ -962,7 +1003,6 @@ TEST_F(DetectionTest, TheSimulatedCardIsMissedWhereItIsNot) {
 TEST_F(DetectionTest, OnTheSimulatedCardModuleSelectAndANewIoAddress) {
   ports = &sim;
   Start(2, 15, 1, 1);  // EEPROM 2864
-  Run([this] { detect->StartupDetection(); });
   ASSERT_EQ(AdapterRow(), AdapterLine("8 Bit-EPROM   "));
 
   // The gang adapter goes on while question 11 waits.
