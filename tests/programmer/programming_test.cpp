@@ -1190,6 +1190,8 @@ TEST(ProgramCommand, SecurityRefusals) {
   const Case cases[] = {
       {"an EPROM: error 37", Row2764, 1, 1, SimAdapter::Eprom, "\x1B", {Only8751}},
       {"an 8748: error 37", Row8748, 1, 3, SimAdapter::Socket8748, "\x1B", {Only8751}},
+      {"an 8751 with the EPROM socket fitted: error 37", Row8751, 1, 2, SimAdapter::Eprom, "\x1B",
+       {Only8751}},
       {"No at Leseschutz aktivieren?", Row8751, 1, 2, SimAdapter::Socket8751, "N", {AskSecurity}},
       {"Esc at Leseschutz aktivieren?", Row8751, 1, 2, SimAdapter::Socket8751, "\x1B", {AskSecurity}},
       {"an 8752 on the plain 8751 socket", Row8752, 1, 2, SimAdapter::Socket8751, "N",
@@ -1276,12 +1278,6 @@ TEST_F(ProgramTest, An8751ProgrammedWithIntelQuickThenProtected) {
   EXPECT_EQ(Boxes(), (std::vector<std::string>{Question("Fertig zum Vergleichen?"), Mismatch, BadBytes(1)}));
   ExpectSocketOffAndNoViolation();
 }
-
-}  // namespace
-}  // namespace viradav
-
-namespace viradav {
-namespace {
 
 // The commands as the menu reaches them: the program's own port layer on the card.
 TEST(ProgramCommandTable, EpromMenuItemsReachTheProgrammingCommands) {
