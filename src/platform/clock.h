@@ -18,6 +18,10 @@ class Clock {
   // True when the time moves on by itself (a host clock), so a caller may poll
   // NowMicros in a busy loop; a clock that only moves in DelayMicros says false.
   virtual bool FreeRunning() const { return false; }
+  // The same time in nanoseconds, for waits that must not overshoot by a microsecond.
+  // A reading may lie up to NanosStep() - 1 before the true time.
+  virtual uint64_t NowNanos() { return NowMicros() * 1000; }
+  virtual uint64_t NanosStep() const { return 1000; }
 };
 
 }  // namespace viradav

@@ -12,6 +12,12 @@ uint64_t MonotonicClock::NowMicros() {
   return static_cast<uint64_t>(now.tv_sec) * 1'000'000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
 }
 
+uint64_t MonotonicClock::NowNanos() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000 + static_cast<uint64_t>(now.tv_nsec);
+}
+
 void MonotonicClock::DelayMicros(uint64_t micros) {
   timespec left{static_cast<time_t>(micros / 1'000'000),
                 static_cast<long>((micros % 1'000'000) * 1000)};

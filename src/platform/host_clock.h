@@ -11,6 +11,8 @@ class MonotonicClock : public Clock {
   uint64_t NowMicros() override;
   void DelayMicros(uint64_t micros) override;
   bool FreeRunning() const override { return true; }
+  uint64_t NowNanos() override;
+  uint64_t NanosStep() const override { return 1; }
 };
 
 }  // namespace viradav

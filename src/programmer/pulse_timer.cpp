@@ -14,7 +14,7 @@ constexpr uint64_t MicrosPerSecond = 1'000'000;
 constexpr uint64_t SleepAbove = 2000;  // us
 constexpr uint64_t SpinLast = 1000;    // us
 
-constexpr uint32_t StartGuard = 2;  // time units, see WaitUnits
+constexpr uint64_t NanosPerSecond = 1'000'000'000;
 
 // The end rule holds for waits below 2^31 units; longer pulses go in pieces.
 constexpr uint64_t MaxPiece = uint64_t{1} << 30;
@@ -47,15 +47,15 @@ int32_t TimeAtMicros(uint64_t micros) {
 int32_t PulseTimer::ReadTime() { return TimeAtMicros(Time_.NowMicros()); }
 
 void PulseTimer::WaitUnits(uint32_t units) {
-  // A host clock's reading is its time truncated to the microsecond, so the true start
-  // may lie up to 1 us after the one the wait counts from: two units more (1.68 us)
-  // keep the wait a minimum. A virtual clock's readings are exact.
-  if (Time_.FreeRunning()) units += StartGuard;
+  if (Time_.FreeRunning()) {
+    SpinUnits(units);
+    return;
+  }
   uint64_t now = Time_.NowMicros();
   const int32_t t0 = TimeAtMicros(now);
   const int32_t target = static_cast<int32_t>(static_cast<uint32_t>(t0) + units);
-  // On DOS the loop ran a short idle count between readings of the timer chip; a host
-  // clock's reading is cheap and touches no port, so the loop reads straight away.
+  // A clock that moves only when waited on (the virtual one) follows the PC's end rule
+  // on the 32-bit time, wraps included, and is moved on exactly to the deadline.
   for (;;) {
     now = Time_.NowMicros();
     const int32_t t = TimeAtMicros(now);
@@ -65,11 +65,23 @@ void PulseTimer::WaitUnits(uint32_t units) {
     // can end the wait.
     const uint32_t missing = static_cast<uint32_t>(target) - static_cast<uint32_t>(t) + 1;
     const uint64_t rest = MicrosAt(UnitsAt(now) + missing) - now;
-    if (!Time_.FreeRunning()) {
-      Time_.DelayMicros(rest);
-    } else if (rest > SleepAbove) {
-      Time_.DelayMicros(rest - SpinLast);
-    }
+    Time_.DelayMicros(rest);
+  }
+}
+
+void PulseTimer::SpinUnits(uint32_t units) {
+  // A host clock moves by itself and reads to the nanosecond, so the wait is measured
+  // on it directly: no PC timer wraps to follow, and no microsecond of rounding at
+  // either end. A reading may lie up to NanosStep() - 1 before the true start, which
+  // the wait adds so that it stays a minimum.
+  const uint64_t need = (uint64_t{units} * NanosPerSecond + TimerHz - 1) / TimerHz +
+                        Time_.NanosStep() - 1;
+  const uint64_t start = Time_.NowNanos();
+  for (;;) {
+    const uint64_t elapsed = Time_.NowNanos() - start;
+    if (elapsed >= need) return;
+    const uint64_t rest = (need - elapsed) / 1000;
+    if (rest > SleepAbove) Time_.DelayMicros(rest - SpinLast);
   }
 }
 

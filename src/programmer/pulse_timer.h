@@ -78,6 +78,8 @@ class PulseTimer {
  private:
   // Waits until the time is past t0 + units by the end rule; units < 2^31.
   void WaitUnits(uint32_t units);
+  // The wait on a free-running host clock, measured in its nanoseconds.
+  void SpinUnits(uint32_t units);
 
   Clock& Time_;
   WaitObserver* Observer_ = nullptr;
