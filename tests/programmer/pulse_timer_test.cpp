@@ -299,6 +299,34 @@ TEST(PulseTimerWaits, OnAHostClockTheTruncatedStartReadingCostsNoMinimum) {
   }
 }
 
+// A host clock that reads to the nanosecond (as the monotonic clock does).
+class NanosecondClock : public TruncatingClock {
+ public:
+  using TruncatingClock::TruncatingClock;
+  uint64_t NowNanos() override { return Nanos += StepNanos; }
+  uint64_t NanosStep() const override { return 1; }
+};
+
+TEST(PulseTimerWaits, OnANanosecondClockWaitsEndWithinOneReadingOfNominal) {
+  for (uint64_t phase = 0; phase < 1000; phase += 37) {
+    for (uint32_t n : {0u, 1u, 10u}) {
+      NanosecondClock clock(1'000'000'000 + phase);
+      PulseTimer timer(clock);
+      const uint64_t called = clock.Nanos;
+      const double nominal = (n == 0 ? ShortWaitTime : n * PulseUnitTime) * 1e9 / TimerHz;
+      if (n == 0) {
+        timer.ShortWait();
+      } else {
+        timer.PulseDelay(n);
+      }
+      const double took = static_cast<double>(clock.Nanos - called);
+      SCOPED_TRACE("phase " + std::to_string(phase) + " ns, n " + std::to_string(n));
+      EXPECT_GE(took, nominal);
+      EXPECT_LE(took, nominal + 2 * clock.StepNanos + 1);  // no microsecond guard any more
+    }
+  }
+}
+
 // ---- Observer, init and restore ----
 
 TEST(PulseTimerObserver, SeesEveryWaitInOrderWithItsSize) {
