@@ -135,10 +135,6 @@ class Application {
   DeviceOps DeviceCommands;
   Programming ProgramCommands;
   Command Current;
-
- private:
-  // Routines of commands that have no module of their own yet: they do nothing.
-  void NotYetAvailable() {}
 };
 
 }  // namespace viradav
