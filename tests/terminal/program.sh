@@ -4,7 +4,7 @@
 # 32, then the main screen with the File pull-down open on Load; Esc and question 14
 # end it with exit code 0, the swap file gone and the terminal back in its own modes.
 # Save Options writes VIRADAV.CFG, which the next start reads without error 32; a
-# SIGTERM while it runs removes the swap file too. Usage: program.sh <builddir>
+# SIGTERM or SIGHUP while it runs removes the swap file too. Usage: program.sh <builddir>
 #
 # Fails, never skips, when tmux is missing: CI installs it.
 set -u
@@ -78,5 +78,14 @@ until_ok 50 exists "$WORK/rc" || fail "the program did not end on SIGTERM"
 gone "$DIR/viradav.\$\$\$" || fail "SIGTERM left the swap file behind"
 until_ok 20 exists "$WORK/after" || fail "no termios after SIGTERM"
 cmp -s "$WORK/before" "$WORK/after" || fail "SIGTERM left the terminal modes changed"
+
+# 6. SIGHUP (a terminal that went away) removes the swap file as well.
+start
+until_ok 50 screen_has "Load   " || fail "the third start did not reach the menu"
+until_ok 50 exists "$DIR/viradav.\$\$\$" || fail "no swap file on the third start"
+pid=$(T list-panes -t prog -F '#{pane_pid}')
+pkill -HUP -P "$pid" -x viradav || fail "could not signal the program"
+until_ok 50 exists "$WORK/rc" || fail "the program did not end on SIGHUP"
+gone "$DIR/viradav.\$\$\$" || fail "SIGHUP left the swap file behind"
 
 echo "PASS: program in tmux"
