@@ -34,6 +34,12 @@ struct RestoreState {
   int WakeWrite = -1;
   volatile sig_atomic_t Resized = 0;
   struct sigaction OldWinch {};
+  // To take the terminal over again after a stop (SIGTSTP, or SIGSTOP from outside).
+  termios Raw{};
+  char EnterBytes[1024] = {};
+  size_t EnterLength = 0;
+  struct sigaction OldTstp {};
+  struct sigaction OldCont {};
 };
 RestoreState State;
 std::atomic<bool> SessionOpen{false};
@@ -101,6 +107,33 @@ void OnWindowChange(int) {
   errno = savedErrno;
 }
 
+// Ctrl-Z of a shell's job control (sent from outside: in raw mode Ctrl-Z is a key):
+// give the terminal back as it was, then stop as the default action would.
+void OnTerminalStop(int) {
+  const int savedErrno = errno;
+  RestoreTerminal(true);
+  kill(getpid(), SIGSTOP);
+  errno = savedErrno;
+}
+
+// Continued after a stop (also one by SIGSTOP, which cannot be caught): the shell has
+// had the terminal meanwhile, so its modes are set again and the screen is drawn anew
+// (the resize path redraws everything).
+void OnTerminalContinue(int) {
+  const int savedErrno = errno;
+  if (State.Fd >= 0) {
+    tcsetattr(State.Fd, TCSANOW, &State.Raw);
+    WriteFromSignal(State.Fd, State.EnterBytes, State.EnterLength);
+    // The signal-time writes left the descriptor non-blocking; the program's own
+    // writes expect it blocking again.
+    const int flags = fcntl(State.Fd, F_GETFL);
+    if (flags >= 0) fcntl(State.Fd, F_SETFL, flags & ~O_NONBLOCK);
+    State.Active = true;
+    OnWindowChange(SIGWINCH);
+  }
+  errno = savedErrno;
+}
+
 }  // namespace
 
 std::unique_ptr<TerminalSession> TerminalSession::Open(std::string* error) {
@@ -158,6 +191,20 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(std::string* error) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 0;  // reads never wait; poll does the waiting
   raw.c_cc[VTIME] = 0;
+  State.Raw = raw;
+  const std::string& enter = session->Profile_.Enter;
+  State.EnterLength = std::min(enter.size(), sizeof State.EnterBytes);
+  std::memcpy(State.EnterBytes, enter.data(), State.EnterLength);
+  struct sigaction stop {};
+  stop.sa_handler = OnTerminalStop;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &stop, &State.OldTstp);
+  struct sigaction cont {};
+  cont.sa_handler = OnTerminalContinue;
+  sigemptyset(&cont.sa_mask);
+  cont.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &cont, &State.OldCont);
   tcsetattr(fd, TCSAFLUSH, &raw);
   session->Write(session->Profile_.Enter);
   return session;
@@ -167,6 +214,8 @@ TerminalSession::~TerminalSession() {
   Restore();
   RemoveSignalCleanup(CleanupHandle_);
   sigaction(SIGWINCH, &State.OldWinch, nullptr);
+  sigaction(SIGTSTP, &State.OldTstp, nullptr);
+  sigaction(SIGCONT, &State.OldCont, nullptr);
   State.WakeWrite = -1;
   State.Fd = -1;
   close(WakeRead_);
