@@ -25,6 +25,7 @@
 #include "tui/messages.h"
 #include "tui/video.h"
 #include "tui/windows.h"
+#include "support/temp_folder.h"
 
 namespace viradav {
 namespace {
@@ -40,18 +41,7 @@ long ResidentKiB() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// A temporary folder that is drive C: for one benchmark run.
-struct TempFolder {
-  std::filesystem::path Path;
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "viradav-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) Path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!Path.empty()) std::filesystem::remove_all(Path, ec);
-  }
-};
+using testing::TempFolder;
 
 // The store with the program's headless screen stack around it (its messages need one).
 struct StoreRig {

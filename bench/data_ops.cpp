@@ -31,23 +31,14 @@
 #include "tui/messages.h"
 #include "tui/video.h"
 #include "tui/windows.h"
+#include "support/temp_folder.h"
 
 namespace viradav {
 namespace {
 
 constexpr int64_t AllAddresses = int64_t{MaxBufferAddress} + 1;
 
-struct TempFolder {
-  std::filesystem::path Path;
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "viradav-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) Path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!Path.empty()) std::filesystem::remove_all(Path, ec);
-  }
-};
+using testing::TempFolder;
 
 // The data commands with the program's headless screen stack around them (their
 // messages need one) and the swap file on the host drive, holding 16 MB.

@@ -3,6 +3,8 @@
 // path, so one table of cases runs against either.
 #pragma once
 
+#include "support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,20 +47,7 @@ class MemoryTestDrive : public TestDrive {
   DosMemory Drive;
 };
 
-// A fresh folder under the system's temporary directory, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "viradav-dos-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) Path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    // Read-only entries are removable; their folder is not made read-only here.
-    std::filesystem::remove_all(Path, ignored);
-  }
-  std::filesystem::path Path;
-};
+using testing::TempFolder;  // a folder per test, removed afterwards
 
 inline void WriteHostFile(const std::filesystem::path& path, const std::string& contents) {
   std::filesystem::create_directories(path.parent_path());

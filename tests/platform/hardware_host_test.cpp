@@ -12,22 +12,20 @@
 
 #include "platform/direct_ports.h"
 #include "platform/no_card_ports.h"
+#include "support/temp_folder.h"
 
 namespace viradav {
 namespace {
 
+// A scratch folder with small file helpers; the folder goes with the object.
 struct TempFolder {
-  TempFolder() {
-    char name[] = "/tmp/viradav-hw-XXXXXX";
-    Path = mkdtemp(name);
-  }
-  ~TempFolder() { std::system(("rm -rf '" + Path + "'").c_str()); }
+  testing::TempFolder Folder{"viradav-hw"};
+  std::string Path = Folder.Path.string();
   void Write(const std::string& name, const std::string& text) const { std::ofstream(Path + "/" + name) << text; }
   std::string Read(const std::string& name) const {
     std::ifstream in(Path + "/" + name);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  std::string Path;
 };
 
 TEST(SafeFileNames, KeepFilesInsideTheFolder) {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace viradav {
 namespace {
 
@@ -45,17 +47,7 @@ TEST(PortTraceMemory, RecordsEveryEventInItsLineFormAndPassesAccessesOn) {
   EXPECT_EQ(inner.Writes, (std::vector<std::pair<uint16_t, uint8_t>>{{0x301, 0xAA}, {0x2F8, 0x0B}}));
 }
 
-struct TempFolder {
-  std::filesystem::path Path;
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "viradav-trace-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) Path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!Path.empty()) std::filesystem::remove_all(Path, ignored);
-  }
-};
+using testing::TempFolder;
 
 std::string Contents(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
