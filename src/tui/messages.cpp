@@ -158,13 +158,4 @@ void Messages::RestoreKeyLine(Window* window) {
   if (remembered != nullptr && remembered != window) Windows_.SelectWindow(remembered);
 }
 
-std::string Messages::MemoryKindName(uint8_t kind) {
-  switch (kind) {
-    case 1: return " EPROM      ";
-    case 2: return " EEPROM     ";
-    case 3: return " Controller";
-    default: return "";
-  }
-}
-
 }  // namespace viradav

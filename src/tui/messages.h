@@ -34,7 +34,6 @@ class Messages {
   bool IOCheck(uint8_t n, const std::string& fileName);
   void ShowKeyLine(Window* window, const std::string& text, const std::string& keys);
   void RestoreKeyLine(Window* window);
-  static std::string MemoryKindName(uint8_t kind);
 
  private:
   static int BoxLeft(int lineLength);

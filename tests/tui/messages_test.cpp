@@ -268,13 +268,5 @@ TEST_F(MessagesTest, KeyLineWithoutItsWindowWritesNothing) {
   EXPECT_EQ(windows.CurrentWindow(), dialog);
 }
 
-TEST(MessageKinds, MemoryKindNames) {
-  EXPECT_EQ(Messages::MemoryKindName(1), " EPROM      ");
-  EXPECT_EQ(Messages::MemoryKindName(2), " EEPROM     ");
-  EXPECT_EQ(Messages::MemoryKindName(3), " Controller");
-  EXPECT_EQ(Messages::MemoryKindName(0), "");
-  EXPECT_EQ(Messages::MemoryKindName(200), "");
-}
-
 }  // namespace
 }  // namespace viradav
