@@ -157,10 +157,8 @@ void Programming::ClearEeprom() {
     Messages_.ReportError(ErrorClearEeprom, "");
     return;
   }
-  if (!Detection_.CheckTargetReady(false)) {
-    Port_.PowerDown();
-    return;
-  }
+  // The gate's identification leaves the socket off, also when it refuses.
+  if (!Detection_.CheckTargetReady(false)) return;
   Run_.AbortFlag = false;
   if (!Ops_.ConfirmStart(ClearTitle)) return;
   // Chip clear: the data lines driven with 0x00, OE raised to the programming voltage,
@@ -185,9 +183,9 @@ void Programming::ClearEeprom() {
   Port_.ShortWait();
   Port_.Write(PortControl, 0x3F);
   Port_.PowerDown();
-  // The blank test reports bytes the clear left behind; success shows nothing.
+  // The blank test, on the socket as it is, reports bytes the clear left behind and
+  // switches the socket off itself; success shows nothing.
   Ops_.BlankTest();
-  Port_.PowerDown();
 }
 
 void Programming::SecurityPulses() {
@@ -206,12 +204,11 @@ void Programming::SetSecurity() {
     Messages_.ReportError(ErrorSecurity, "");
     return;
   }
-  // The socket is off while the question waits, as before every device operation.
-  Port_.PowerDown();
+  // The gate's identification ends with the socket off: it stays off while the
+  // question waits and on every way out before the power-up.
   Run_.AbortFlag = false;
   if (!Detection_.CheckTargetReady(false) || !Messages_.AskYesNo(QuestionSecurity, "") ||
       Run_.AbortFlag) {
-    Port_.PowerDown();
     return;
   }
   Port_.PowerUp(Ops_.Adapter());

@@ -1209,9 +1209,13 @@ TEST(ProgramCommand, SecurityRefusals) {
   }
 }
 
-// Hand-written traces of the 8751 socket (mode 2, Standard, 21 V: code 0x42).
-const Lines PowerUp8751 = {"W 304 42", "M 50",  "W 302 9A", "W 301 A7", "W 303 3F",
-                           "M 1000",   "W 300 00", "W 305 FF", "W 306 FF", "M 50"};
+// Hand-written traces of the 8751 socket; its power-up takes the port-4 code AND 0xF0.
+Lines PowerUp8751For(const std::string& code) {
+  return {"W 304 " + code, "M 50", "W 302 9A", "W 301 A7", "W 303 3F",
+          "M 1000",        "W 300 00", "W 305 FF", "W 306 FF", "M 50"};
+}
+// Mode 2, Standard, 21 V: code 0x42.
+const Lines PowerUp8751 = PowerUp8751For("42");
 const Lines PowerDownTrace = {"W 300 00", "W 301 AA", "W 302 BA", "W 303 3A",
                               "W 304 03", "W 305 00", "W 306 00"};
 Lines Join(std::initializer_list<Lines> parts) {
@@ -1219,23 +1223,109 @@ Lines Join(std::initializer_list<Lines> parts) {
   for (const Lines& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
 }
+// The adapter identification of the gate, answered at the first attempt: it ends with
+// the socket off and 100 ms.
+Lines IdentifyTrace(const Lines& reads) {
+  return Join({PowerDownTrace, {"M 50", "W 304 02"}, reads, PowerDownTrace, {"M 100"}});
+}
 
-TEST_F(ProgramTest, SecurityTraceOnThe8751) {
-  Start(Row8751, 2, 3, SimAdapter::Socket8751, true);
-  Insert(Row8751);
-  // From the answer to question 23 on.
-  OnBox = [this](const std::string& box) {
-    if (box == AskSecurity) trace.Lines.clear();
+// EPROM/Security from the command's start: the gate's identification (which leaves the
+// socket off), question 23, the power-up, both lock bits, the switch-off. No other
+// switch-off: not before the gate, not after a no.
+TEST(ProgramCommand, SecurityTraceFromTheCommandsStart) {
+  const auto lockBit = [](unsigned pulses, const std::string& width) {
+    Lines l;
+    for (unsigned i = 0; i < pulses; ++i) {
+      l.insert(l.end(), {"W 303 39", "P " + width, "W 303 3D", "P 1"});
+    }
+    return l;
   };
-  Drive("J ", [&] { prog->SetSecurity(); });
-  ExpectTrace(trace.Lines, Join({PowerUp8751,
-                                 {"W 301 A5", "P 1", "W 303 3D", "P 15",  // lock bit 1 mode
-                                  "W 303 39", "P 500", "W 303 3D", "P 1",
-                                  "W 301 A9", "P 2",                      // lock bit 2 mode
-                                  "W 303 39", "P 500", "W 303 3D", "P 1",
-                                  "W 303 3F", "P 500", "W 303 3E", "P 50"},
-                                 PowerDownTrace}));
-  EXPECT_EQ(sim.Chip(1)->LockBits(), 3);
+  const auto security = [&](const std::string& code, unsigned pulses, const std::string& width) {
+    return Join({PowerUp8751For(code),
+                 {"W 301 A5", "P 1", "W 303 3D", "P 15"}, lockBit(pulses, width),  // lock bit 1
+                 {"W 301 A9", "P 2"}, lockBit(pulses, width),                      // lock bit 2
+                 {"W 303 3F", "P 500", "W 303 3E", "P 50"}, PowerDownTrace});
+  };
+  const Lines id8751 = IdentifyTrace({"R 306 F7", "R 306 F7"});
+  const Lines id8752 = IdentifyTrace({"R 306 E7", "R 306 E7"});
+  struct Case {
+    const char* What;
+    uint8_t Device, Mode, Vpp;
+    SimAdapter Adapter;
+    std::string Keys;
+    Lines Trace;
+    uint8_t LockBits;
+  };
+  const Case cases[] = {
+      {"8751 Standard at 21 V", Row8751, 2, 3, SimAdapter::Socket8751, "J ",
+       Join({id8751, security("42", 1, "500")}), 3},
+      {"8751 Intel Quick at 12,7 V", Row8751, 1, 2, SimAdapter::Socket8751, "J ",
+       Join({id8751, security("82", 25, "1")}), 3},
+      {"8752 Intel Quick on the 8751/52 socket", Row8752, 1, 2, SimAdapter::Socket8752, "J ",
+       Join({id8752, security("82", 25, "1")}), 3},
+      {"no to question 23: nothing after the identification", Row8751, 2, 3,
+       SimAdapter::Socket8751, "N", id8751, 0},
+      {"Esc at question 23", Row8752, 1, 2, SimAdapter::Socket8752, "\x1B", id8752, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Bench t;
+    t.Start(c.Device, c.Mode, c.Vpp, c.Adapter, true);
+    t.Insert(c.Device);
+    t.Drive(c.Keys, [&] { t.prog->SetSecurity(); });
+    ExpectTrace(t.trace.Lines, c.Trace);
+    EXPECT_EQ(t.sim.Chip(1)->LockBits(), c.LockBits);
+    t.ExpectSocketOffAndNoViolation();
+  }
+}
+
+// EPROM/Clear of a 28C256 from the command's start: identification, the confirmation's
+// switch-off and power-up, the chip clear, one switch-off, then the blank test over the
+// whole device, which ends with its own switch-off and 100 ms. Nothing follows.
+TEST_F(ProgramTest, ClearTraceOfThe28C256FromTheCommandsStart) {
+  Start(Row28C256, 1, 1, SimAdapter::Eprom, true);
+  SimChip* chip = Insert(Row28C256);
+  std::vector<uint8_t> image(0x8000);
+  for (uint32_t a = 0; a < image.size(); ++a) image[a] = Data(a);
+  chip->Load(image);
+  Drive("J", [&] { prog->ClearEeprom(); });
+  EXPECT_EQ(Boxes(), std::vector<std::string>{ReadyToClear});
+  // 28C256: ReadSelect 40 02, ReadPrepare 01, ReadStrobe 00, Idle 40 02 05; Setup 40 02
+  // 01, Pulse 00 02 01. A14 goes to port-1 bit 7.
+  Lines expected = Join({IdentifyTrace({"R 306 FD"}),
+                         PowerDownTrace, {"M 100"},                            // confirmation
+                         {"W 304 02", "M 50", "W 301 EA", "W 302 B8", "W 303 3F",  // power-up
+                          "W 300 00", "W 305 FF", "W 306 FF", "M 50"},
+                         {"W 305 00", "W 304 03", "W 300 00", "W 301 EA", "W 302 B8",  // clear
+                          "W 303 3D", "S", "W 303 39", "S", "W 301 AA", "W 302 B8", "P 100",
+                          "W 301 EA", "W 302 B8", "S", "W 303 3D", "S", "W 303 3F"},
+                         PowerDownTrace});
+  // The cleared chip reads 0xFF throughout: the first byte is not 0x00, so the blank
+  // test reads it a second time and expects 0xFF from there on.
+  for (uint32_t a = 0; a < 0x8000; ++a) {
+    uint8_t mid = static_cast<uint8_t>((a >> 8) & 0x7F);
+    if (mid > 0x3F) mid = static_cast<uint8_t>((mid & 0xBF) | 0x80);
+    const std::string port1 = "W 301 " + HexByte(static_cast<uint8_t>((mid | 0x40) ^ 0xAA));
+    for (int read = 0; read < (a == 0 ? 2 : 1); ++read) {
+      expected.insert(expected.end(),
+                      {"W 304 02", "W 300 " + HexByte(static_cast<uint8_t>(a & 0xFF)), port1,
+                       "W 302 B8", "S", "W 303 3B", "S", "W 303 3A", "S", "R 305 FF", port1,
+                       "W 302 B8", "W 303 3F"});
+    }
+  }
+  expected.insert(expected.end(), PowerDownTrace.begin(), PowerDownTrace.end());
+  expected.push_back("M 100");
+  ExpectTrace(trace.Lines, expected);
+  ExpectSocketOffAndNoViolation();
+}
+
+// A refused Clear writes nothing after the gate's identification.
+TEST_F(ProgramTest, ClearRefusedByTheGateEndsWithTheIdentification) {
+  Start(Row28C64, 1, 1, SimAdapter::Gang, true);
+  Insert(Row28C64);
+  Drive("N", [&] { prog->ClearEeprom(); });
+  EXPECT_EQ(Boxes(), std::vector<std::string>{Question("Falscher Adapter. WECHSELN?")});
+  ExpectTrace(trace.Lines, IdentifyTrace({"R 306 FE"}));
   ExpectSocketOffAndNoViolation();
 }
 
