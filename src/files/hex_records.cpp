@@ -92,15 +92,18 @@ int64_t MemoryNeed(int64_t recordBase) { return recordBase + 16 * (recordBase / 
 
 HexRecord HexDecoder::Decode(std::string_view line, uint8_t* recordBuffer) {
   if (line.empty() || line[0] != RecordMark(Format_)) return {};
+  HexRecord r;
   switch (Format_) {
     case FormatIntellec8:
-    case FormatMcs86: return DecodeIntel(line, recordBuffer);
+    case FormatMcs86: r = DecodeIntel(line, recordBuffer); break;
     case FormatMotorolaS1:
     case FormatExormax:
-    case FormatMotorolaS3: return DecodeMotorola(line, recordBuffer);
-    case FormatTektronix: return DecodeTektronix(line, recordBuffer);
-    default: return {};
+    case FormatMotorolaS3: r = DecodeMotorola(line, recordBuffer); break;
+    case FormatTektronix: r = DecodeTektronix(line, recordBuffer); break;
+    default: break;
   }
+  if (r.Kind == RecordKind::Data) DataSeen = true;
+  return r;
 }
 
 bool HexDecoder::SetBase(int64_t base) {
@@ -110,6 +113,16 @@ bool HexDecoder::SetBase(int64_t base) {
 
 void HexDecoder::CountBadCheck() {
   if (BadCheckCount != UINT32_MAX) ++BadCheckCount;
+}
+
+void HexDecoder::CountIgnored() {
+  if (IgnoredDataRecords != UINT32_MAX) ++IgnoredDataRecords;
+}
+
+uint32_t HexDecoder::ConversionErrors() const {
+  if (DataSeen) return BadCheckCount;
+  return BadCheckCount > UINT32_MAX - IgnoredDataRecords ? UINT32_MAX
+                                                         : BadCheckCount + IgnoredDataRecords;
 }
 
 void HexDecoder::CheckIntelSum(std::string_view line, size_t pos, unsigned sum) {
@@ -140,26 +153,24 @@ HexRecord HexDecoder::DecodeIntel(std::string_view line, uint8_t* out) {
       CheckIntelSum(line, 10, sum);
       EndRecordSeen = true;
       return {RecordKind::End, 0, 0};
-    case 0x02: {  // extended segment address SSSS: base SSSS * 16
-      const uint16_t segment = HexWordAt(line, 10);
+    case 0x02:    // extended segment address SSSS: base SSSS * 16
+    case 0x04: {  // extended linear address UUUU: base UUUU * 65536
+      const uint16_t value = HexWordAt(line, 10);
       if (Format_ != FormatMcs86) {
-        // Intellec 8 has no segments: the data behind a segment other than 0 would land
-        // 64 KB apart from where the file puts them. The user hears of it as a failed
-        // check (error 12) instead of finding misplaced data.
-        if (segment != 0) CountBadCheck();
+        // Intellec 8 has neither: the data behind a base other than 0 would land 64 KB
+        // apart from where the file puts them. The user hears of it as a failed check
+        // (error 12) instead of finding misplaced data. (Converters write a linear base
+        // of 0 at the start of every file; that one changes nothing.)
+        if (value != 0) CountBadCheck();
         return {};
       }
-      const bool fits = SetBase(int64_t{segment} * 16);
-      if (!fits) return {RecordKind::BaseTooLarge, RecordBase, 0};
-      CheckIntelSum(line, 14, sum + High(segment) + Low(segment));
+      // Files above 64 KB from today's tools carry type 04; the last base record of
+      // either type sets the base.
+      const int64_t base = type == 0x02 ? int64_t{value} * 16 : int64_t{value} << 16;
+      if (!SetBase(base)) return {RecordKind::BaseTooLarge, RecordBase, 0};
+      CheckIntelSum(line, 14, sum + High(value) + Low(value));
       return {RecordKind::Base, RecordBase, 0};
     }
-    case 0x04:  // extended linear address, not part of either format
-      // Honouring it is not the format's, ignoring a base other than 0 misplaces the
-      // data that follow: counted as a failed check. (Converters write a base of 0 at
-      // the start of every file; that one changes nothing.)
-      if (HexWordAt(line, 10) != 0) CountBadCheck();
-      return {};
     default: return {};
   }
 }
@@ -185,7 +196,10 @@ HexRecord HexDecoder::DecodeMotorola(std::string_view line, uint8_t* out) {
       return {RecordKind::Data, RecordBase + address, n};
     }
     case '2': {
-      if (Format_ != FormatExormax) return {};
+      if (Format_ != FormatExormax) {
+        CountIgnored();
+        return {};
+      }
       const uint8_t top = HexByteAt(line, 5);
       const uint16_t address = HexWordAt(line, 7);
       if (!SetBase(int64_t{top} << 16)) return {RecordKind::BaseTooLarge, RecordBase, 0};
@@ -199,7 +213,10 @@ HexRecord HexDecoder::DecodeMotorola(std::string_view line, uint8_t* out) {
       return {RecordKind::Data, RecordBase + address, n};
     }
     case '3': {
-      if (Format_ != FormatMotorolaS3) return {};
+      if (Format_ != FormatMotorolaS3) {
+        CountIgnored();
+        return {};
+      }
       const uint16_t top = HexWordAt(line, 5);
       const uint16_t address = HexWordAt(line, 9);
       if (!SetBase(int64_t{top} << 16)) return {RecordKind::BaseTooLarge, RecordBase, 0};
@@ -247,6 +264,8 @@ HexRecord HexDecoder::DecodeTektronix(std::string_view line, uint8_t* out) {
                       NibbleSum(Low(address));
   if (HexByteAt(line, 8) != c1) CountBadCheck();
   if (line.size() < 10 || !UpperHexDigit(line[9])) {
+    // A real termination record has a count of 0 and no data field.
+    if (line.size() >= 10 && count != 0) CountIgnored();
     EndRecordSeen = true;
     return {RecordKind::End, 0, 0};
   }

@@ -18,7 +18,7 @@ namespace viradav {
 inline constexpr uint8_t FormatBinaryByName = 0;  // name ends in .COM or .BIN
 inline constexpr uint8_t FormatBinary = 1;        // " nicht konvertieren "
 inline constexpr uint8_t FormatIntellec8 = 2;     // Intel types 00, 01
-inline constexpr uint8_t FormatMcs86 = 3;         // Intel types 00, 01, 02
+inline constexpr uint8_t FormatMcs86 = 3;         // Intel types 00, 01, 02, 04
 inline constexpr uint8_t FormatMotorolaS1 = 4;    // S1, S7, S8, S9
 inline constexpr uint8_t FormatExormax = 5;       // S1, S2, S7, S8, S9
 inline constexpr uint8_t FormatMotorolaS3 = 6;    // S1, S3, S7, S8, S9
@@ -77,6 +77,16 @@ class HexDecoder {
   int64_t RecordBase = 0;        // added to the address of every following data record
   uint32_t BadCheckCount = 0;    // failed record checks; saturates, never wraps to 0
   bool EndRecordSeen = false;
+  // Records that carry data the format does not read: S2 or S3 outside their format,
+  // Tektronix data taken for the termination record (a lower-case first digit).
+  uint32_t IgnoredDataRecords = 0;
+  bool DataSeen = false;  // some record yielded data
+
+  // The count that error 12 shows: the failed checks, and when no record yielded data,
+  // the ignored data records too. A file read in the wrong format would otherwise load
+  // nothing without a word; one that mixes formats and still yields data is not
+  // blamed for its other records.
+  uint32_t ConversionErrors() const;
 
  private:
   HexRecord DecodeIntel(std::string_view line, uint8_t* out);
@@ -85,6 +95,7 @@ class HexDecoder {
   // Sets RecordBase; false when its memory need exceeds MemAvail_.
   bool SetBase(int64_t base);
   void CountBadCheck();
+  void CountIgnored();
   // Low 8 bits of sum + the byte at pos: 0 (Intel) or FFh (Motorola) passes.
   void CheckIntelSum(std::string_view line, size_t pos, unsigned sum);
   void CheckMotorolaSum(std::string_view line, size_t pos, unsigned sum);

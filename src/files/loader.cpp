@@ -194,7 +194,9 @@ bool Loader::LoadHex() {
       atEnd = Dos_.TextEof(f);
       if (Messages_.IOCheck(ErrRead, name)) atEnd = false;
     }
-    if (!Run_.AbortFlag) ReportHexOutcome(atEnd, decoder.EndRecordSeen, decoder.BadCheckCount);
+    if (!Run_.AbortFlag) {
+      ReportHexOutcome(atEnd, decoder.EndRecordSeen, decoder.ConversionErrors());
+    }
   }
   Dos_.Close(f);
   Messages_.IOCheck(ErrClose, name);
@@ -202,9 +204,10 @@ bool Loader::LoadHex() {
 }
 
 // A file without an end record, or with lines behind it, is still in the buffer; so is
-// one with failed checks. The count of failed checks is shown whenever there were any,
-// also after error 10 or 11: those alone would hide that records were damaged.
-void Loader::ReportHexOutcome(bool atEnd, bool endRecordSeen, uint32_t badChecks) {
+// one with failed checks. The count of failed checks (and of ignored data records when
+// nothing was stored) is shown whenever there were any, also after error 10 or 11:
+// those alone would hide that records were damaged or left out.
+void Loader::ReportHexOutcome(bool atEnd, bool endRecordSeen, uint32_t conversionErrors) {
   bool shown = false;
   if (atEnd && !endRecordSeen) {
     Messages_.ReportError(ErrNoEndRecord, "");
@@ -213,8 +216,8 @@ void Loader::ReportHexOutcome(bool atEnd, bool endRecordSeen, uint32_t badChecks
     Messages_.ReportError(ErrEarlyEnd, "");
     shown = true;
   }
-  if (badChecks > 0) {
-    Messages_.ReportError(ErrConversion, std::to_string(badChecks) + " Zeilen");
+  if (conversionErrors > 0) {
+    Messages_.ReportError(ErrConversion, std::to_string(conversionErrors) + " Zeilen");
     shown = true;
   }
   if (shown) Messages_.ShowNotice(NoticeInBuffer);

@@ -45,7 +45,7 @@ class Loader {
   bool LoadBinary(bool merge);
   bool LoadHex();
   // Error 10, 11 or 12 after a HEX file, then notice 4 when one was shown.
-  void ReportHexOutcome(bool atEnd, bool endRecordSeen, uint32_t badChecks);
+  void ReportHexOutcome(bool atEnd, bool endRecordSeen, uint32_t conversionErrors);
   // Stores LineBuffer[0 .. count - 1] at buffer address `first` (Offset included) as
   // StoreBytes does. False after error 3 (AbortFlag set).
   bool StoreRecord(int32_t first, uint32_t count);

@@ -17,6 +17,7 @@
 #include "files/file_program.h"
 #include "files/hex_records.h"
 #include "platform/dos_posix.h"
+#include "support/temp_folder.h"
 
 namespace viradav {
 namespace {
@@ -67,6 +68,16 @@ const Converter Converters[] = {
 };
 
 void PrintTo(const Converter& c, std::ostream* os) { *os << c.note; }
+
+// A test name from a case's note: its letters and digits.
+template <typename Case>
+std::string NoteName(const ::testing::TestParamInfo<Case>& info) {
+  std::string n;
+  for (const char* s = info.param.note; *s; ++s) {
+    if (std::isalnum(static_cast<unsigned char>(*s))) n += *s;
+  }
+  return n;
+}
 
 bool Installed(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -134,13 +145,85 @@ TEST_P(HexInterop, ConvertedFileLoadsAndSavesBackToTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Converters, HexInterop, ::testing::ValuesIn(Converters),
-                         [](const ::testing::TestParamInfo<Converter>& info) {
-                           std::string n;
-                           for (const char* s = info.param.note; *s; ++s) {
-                             if (std::isalnum(static_cast<unsigned char>(*s))) n += *s;
-                           }
-                           return n;
-                         });
+                         NoteName<Converter>);
+
+// Intel files above 64 KB as today's tools write them: srec_cat gives type 04 (linear
+// address) records only, objcopy type 02 (segment) records below 1 MB and type 04 above.
+// Read as Intel MCS86 the data must land where srec_cat itself puts them: the saved
+// binary equals srec_cat's own conversion of the same file back to binary, FFh filled.
+struct LargeIntel {
+  const char* note;
+  const char* tool;
+  const char* command;  // makes big.hex from in.bin
+  size_t size;          // bytes of random data
+  int32_t first;        // the address the tool puts the first byte at
+};
+
+const LargeIntel LargeIntelFiles[] = {
+    {"srec_cat 64 KB", "srec_cat", "srec_cat in.bin -binary -o big.hex -intel", 0x10000, 0},
+    {"srec_cat 70000 bytes at 10000h", "srec_cat",
+     "srec_cat in.bin -binary -offset 0x10000 -o big.hex -intel", 70000, 0x10000},
+    {"srec_cat 1 MB at 345678h", "srec_cat",
+     "srec_cat in.bin -binary -offset 0x345678 -o big.hex -intel", 0x100000, 0x345678},
+    {"objcopy across 1 MB", "objcopy",
+     "objcopy -I binary -O ihex --change-addresses 0xF8000 in.bin big.hex", 0x20003,
+     0xF8000},
+    {"objcopy 3 MB", "objcopy", "objcopy -I binary -O ihex in.bin big.hex", 0x300000, 0},
+    {"srec_cat 16 MB", "srec_cat", "srec_cat in.bin -binary -o big.hex -intel", 0x1000000, 0},
+};
+
+void PrintTo(const LargeIntel& c, std::ostream* os) { *os << c.note; }
+
+struct LargeIntelInterop : ::testing::TestWithParam<LargeIntel> {
+  testing::TempFolder folder{"viradav-hex"};
+};
+
+TEST_P(LargeIntelInterop, LandsWhereSrecCatPutsIt) {
+  const LargeIntel& c = GetParam();
+  for (const char* tool : {c.tool, "srec_cat"}) {
+    if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  ASSERT_FALSE(folder.Path.empty());
+  const std::string dir = folder.Path.string();
+  std::mt19937 random(static_cast<unsigned>(c.size) ^ 0xB16);
+  {
+    std::string original(c.size, '\0');
+    for (char& b : original) b = static_cast<char>(random() & 0xFF);
+    std::ofstream out(dir + "/in.bin", std::ios::binary);
+    out << original;
+  }
+  const uint32_t records = (uint32_t(c.first) + uint32_t(c.size) + 255) / 256 * 256;
+  const std::string command = "cd '" + dir + "' && " + c.command +
+                              " && srec_cat big.hex -intel -fill 0xFF 0 " +
+                              std::to_string(records) + " -o ref.bin -binary 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  if (c.size > 0x10000) {
+    ASSERT_NE(ReadHostFile(dir + "/big.hex").find(":02000004"), std::string::npos)
+        << "the tool wrote no linear address records";
+  }
+
+  DosPosix drive(dir);
+  ASSERT_TRUE(drive.IsReady());
+  FileProgram p(drive);
+  ASSERT_TRUE(p.Start());
+  p.Load("C:\\BIG.HEX", FormatMcs86);
+  EXPECT_TRUE(p.Boxes.empty()) << p.AllBoxes();
+  EXPECT_EQ(p.Current().End, c.first + int32_t(c.size) - 1);
+
+  p.Type("C:\\OUT.BIN\r");
+  p.AnswerRange("000000");
+  p.App->FileSaver.SaveFile();
+  EXPECT_TRUE(p.Boxes.empty()) << p.AllBoxes();
+  EXPECT_EQ(p.Keyboard.ReadsPastEnd, 0u);
+  const std::string saved = ReadHostFile(dir + "/out.bin");
+  const std::string reference = ReadHostFile(dir + "/ref.bin");
+  ASSERT_EQ(reference.size(), records);
+  ASSERT_EQ(saved.size(), records);
+  EXPECT_TRUE(saved == reference) << "the data differ from srec_cat's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, LargeIntelInterop, ::testing::ValuesIn(LargeIntelFiles),
+                         NoteName<LargeIntel>);
 
 }  // namespace
 }  // namespace viradav

@@ -141,10 +141,14 @@ TEST(IntelRecords, FollowTheirTypeTable) {
        RecordKind::Skipped, 0, 0, 0, 0, false},
       {"type 03 ignored", FormatMcs86, ":0400000300001234B3", RecordKind::Skipped, 0, 0, 0, 0,
        false},
-      {"type 04 base 0 ignored", FormatMcs86, ":020000040000FA", RecordKind::Skipped, 0, 0, 0,
-       0, false},
-      {"type 04 base 1 counted", FormatMcs86, ":020000040001F9", RecordKind::Skipped, 0, 0, 0,
-       1, false},
+      {"linear address 0 in MCS86", FormatMcs86, ":020000040000FA", RecordKind::Base, 0, 0,
+       0, 0, false},
+      {"linear address 1 in MCS86", FormatMcs86, ":020000040001F9", RecordKind::Base, 0x10000,
+       0, 0, 0, false},
+      {"linear address FFh in MCS86", FormatMcs86, ":0200000400FFFB", RecordKind::Base,
+       0xFF0000, 0, 0, 0, false},
+      {"linear address, bad sum", FormatMcs86, ":020000040001F8", RecordKind::Base, 0x10000, 0,
+       0, 1, false},
       {"type 04 counted in Intellec 8", FormatIntellec8, ":020000040001F9",
        RecordKind::Skipped, 0, 0, 0, 1, false},
       {"type 05 ignored", FormatMcs86, ":0400000500001234B1", RecordKind::Skipped, 0, 0, 0, 0,
@@ -232,6 +236,73 @@ TEST(IntelRecords, SegmentRecordMovesTheFollowingDataInMcs86Only) {
   }
 }
 
+TEST(IntelRecords, LinearAndSegmentRecordsSetTheBaseInTurnInMcs86) {
+  // objcopy writes segment records below 1 MB and linear ones above; the last base
+  // record of either type places the data that follow.
+  struct Step {
+    const char* line;
+    int64_t address;  // of the data byte 41h at 0000h behind it
+  } steps[] = {
+      {":020000040001F9", 0x10000},    // linear 0001h
+      {":020000021000EC", 0x10000},    // segment 1000h, the same base
+      {":020000022000DC", 0x20000},    // segment 2000h
+      {":020000040012E8", 0x120000},   // linear 0012h: 1 MB and above
+      {":02000002FFFFFE", 0xFFFF0},   // segment FFFFh
+      {":020000040000FA", 0},          // linear 0 takes the base back to 0
+  };
+  for (uint8_t format : {FormatMcs86, FormatIntellec8}) {
+    HexDecoder d(format, Mem16M);
+    std::array<uint8_t, RecordBufferSize> buf{};
+    for (const Step& s : steps) {
+      d.Decode(s.line, buf.data());
+      const HexRecord r = d.Decode(":0100000041BE", buf.data());
+      EXPECT_EQ(r.Kind, RecordKind::Data) << s.line;
+      EXPECT_EQ(r.Address, format == FormatMcs86 ? s.address : 0) << s.line << " " << int(format);
+    }
+    // Intellec 8 cannot place data behind a base other than 0 and counts every such record.
+    EXPECT_EQ(d.BadCheckCount, format == FormatMcs86 ? 0u : 5u) << int(format);
+    EXPECT_EQ(d.ConversionErrors(), d.BadCheckCount);
+  }
+}
+
+TEST(HexRecords, DataRecordsTheFormatIgnoresAreCountedWhenNothingYieldsData) {
+  struct Case {
+    const char* note;
+    uint8_t format;
+    std::vector<const char*> lines;
+    uint32_t ignored;
+    uint32_t errors;  // ConversionErrors
+  } cases[] = {
+      {"S2 file read as S1", FormatMotorolaS1,
+       {"S00600004844521B", "S2050123454150", "S205012346414F", "S804000000FB"}, 2, 2},
+      {"S3 file read as Exormax", FormatExormax,
+       {"S30600012345414F", "S70500000000FA"}, 1, 1},
+      {"S2 file read as S3", FormatMotorolaS3, {"S2050123454150", "S804000000FB"}, 1, 1},
+      {"S3 file read as S1", FormatMotorolaS1, {"S30600012345414F", "S70500000000FA"}, 1, 1},
+      {"ignored records plus a failed check", FormatMotorolaS1,
+       {"S2050123454150", "S9030000FB"}, 1, 2},
+      {"mixed file that yields data", FormatMotorolaS1,
+       {"S2050123454150", "S104000041BA", "S9030000FC"}, 1, 0},
+      {"S0, S5 and S1 without data are no data records", FormatMotorolaS1,
+       {"S00600004844521B", "S5030001FB", "S1030000FC", "S9030000FC"}, 0, 0},
+      {"Tektronix in lower case", FormatTektronix,
+       {"/00000202" "abcd" "00", "/00100203" "cdef" "00", "/00000000"}, 2, 2},
+      {"Tektronix termination with a blank behind", FormatTektronix, {"/00000000 "}, 0, 0},
+      {"Tektronix lower case among upper case", FormatTektronix,
+       {"/000001014105", "/00100102" "a1" "0b", "/00000000"}, 1, 0},
+      {"Intel: start addresses are no data", FormatMcs86,
+       {":0400000300001234B3", ":0400000500001234B1", ":00000001FF"}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    HexDecoder d(c.format, Mem16M);
+    std::array<uint8_t, RecordBufferSize> buf{};
+    for (const char* line : c.lines) d.Decode(line, buf.data());
+    EXPECT_EQ(d.IgnoredDataRecords, c.ignored);
+    EXPECT_EQ(d.ConversionErrors(), c.errors);
+  }
+}
+
 TEST(MotorolaRecords, S1AfterAnExtendedAddressKeepsItsBase) {
   struct Case {
     uint8_t format;
@@ -279,6 +350,9 @@ TEST(HexRecords, ExtendedAddressIsMeasuredAgainstFreeMemory) {
       // A small heap, as under DOS: segment 2000h is base 20000h, need 20090h.
       {FormatMcs86, ":020000022000DC", 0x20090, RecordKind::Base},
       {FormatMcs86, ":020000022000DC", 0x2008F, RecordKind::BaseTooLarge},
+      {FormatMcs86, ":0200000400FFFB" /* FF0000h */, Mem16M, RecordKind::Base},
+      {FormatMcs86, ":020000040100F9" /* 16 MiB */, Mem16M, RecordKind::BaseTooLarge},
+      {FormatMcs86, ":02000004FFFFFC" /* FFFF0000h */, Mem16M, RecordKind::BaseTooLarge},
   };
   for (const Case& c : cases) {
     HexDecoder d(c.format, c.memAvail);

@@ -89,6 +89,19 @@ struct LoaderTest : ::testing::Test {
     }
     return shown;
   }
+  // A fresh load of a HEX file that answers each box in turn (Esc to an error, a key to
+  // the closing notice); exactly `boxes` must show, in this order.
+  void LoadExpectingBoxes(const std::string& name, uint8_t format,
+                          const std::vector<std::string>& boxes) {
+    std::string answers;
+    for (size_t i = 0; i < boxes.size(); ++i) answers += i + 1 < boxes.size() ? EscKey : " ";
+    p.Load(name, format, "", answers);
+    const std::vector<std::string> shown = Shown();
+    ASSERT_EQ(shown.size(), boxes.size()) << p.AllBoxes();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_NE(shown[i].find(boxes[i]), std::string::npos) << shown[i];
+    }
+  }
 };
 
 TEST_F(LoaderTest, LoadsEveryFormatEndToEnd) {
@@ -519,19 +532,79 @@ TEST_F(LoaderTest, EndRecordProblemsAndFailedChecksAreReportedAfterTheLoad) {
     SCOPED_TRACE(c.note);
     dos.AddFile("C:\\CHK.HEX", c.contents);
     if (run().BufferLoaded) p.Type("N");
-    std::string answers;
-    for (size_t i = 0; i < c.boxes.size(); ++i) answers += i + 1 < c.boxes.size() ? EscKey : " ";
-    p.Load("C:\\CHK.HEX", c.format, "", answers);
-    const std::vector<std::string> shown = Shown();
-    ASSERT_EQ(shown.size(), c.boxes.size()) << p.AllBoxes();
-    for (size_t i = 0; i < c.boxes.size(); ++i) {
-      EXPECT_NE(shown[i].find(c.boxes[i]), std::string::npos) << shown[i];
-    }
+    LoadExpectingBoxes("C:\\CHK.HEX", c.format, c.boxes);
     // Every record read is in the buffer, whatever its checks said.
     EXPECT_EQ(p.Byte(c.lastStored), c.lastStored == 5 ? 0x45 : 0x47);
     EXPECT_EQ(cur().End, c.lastStored);
     EXPECT_TRUE(run().BufferLoaded);
     EXPECT_EQ(p.Byte(9), 0xFF) << "a record behind the end record was stored";
+    p.Boxes.clear();
+  }
+}
+
+TEST_F(LoaderTest, AFileWhoseRecordsTheFormatIgnoresIsReportedWhenNothingIsStored) {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  struct Case {
+    const char* note;
+    uint8_t format;
+    std::string contents;
+    std::vector<std::string> boxes;  // in order
+  };
+  const std::vector<Case> cases = {
+      {"S2 file read as Motorola S1", FormatMotorolaS1,
+       "S00600004844521B\r\n" + Srec('2', {0x01, 0, 0}, {0x41}) +
+           Srec('2', {0x01, 0, 1}, {0x42}) + Srec('8', {0, 0, 0}, {}),
+       {" Konvertierungsfehler in 2 Zeilen. ", Notice4}},
+      {"S3 file read as Exormax", FormatExormax,
+       Srec('3', {0, 0x01, 0, 0}, {0x41}) + Srec('3', {0, 0x01, 0, 1}, {0x42}) +
+           Srec('3', {0, 0x01, 0, 2}, {0x43}) + Srec('7', {0, 0, 0, 0}, {}),
+       {" Konvertierungsfehler in 3 Zeilen. ", Notice4}},
+      {"Tektronix in lower case", FormatTektronix,
+       lower(Tek(0, {0xAB})) + lower(Tek(0x10, {0xCD, 0xEF})) + TekEnd,
+       {" Konvertierungsfehler in 2 Zeilen. ", Notice4}},
+      {"S2 file without end record read as S1", FormatMotorolaS1,
+       Srec('2', {0x01, 0, 0}, {0x41}),
+       {Error10, " Konvertierungsfehler in 1 Zeilen. ", Notice4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    dos.AddFile("C:\\NONE.HEX", c.contents);
+    LoadExpectingBoxes("C:\\NONE.HEX", c.format, c.boxes);
+    EXPECT_EQ(cur().End, 0);
+    EXPECT_FALSE(run().BufferLoaded);
+    p.Boxes.clear();
+  }
+}
+
+TEST_F(LoaderTest, AMixedFileThatStoresDataSaysNothingOfTheRecordsItIgnores) {
+  struct Case {
+    const char* note;
+    uint8_t format;
+    std::string contents;
+    int32_t address;  // of the byte 41h
+  };
+  const std::vector<Case> cases = {
+      {"S1 and S2 read as S1", FormatMotorolaS1,
+       Srec('2', {0x01, 0, 0}, {0x99}) + Srec('1', {0, 0x20}, {0x41}) + S9End, 0x20},
+      {"S2 and S3 read as Exormax", FormatExormax,
+       Srec('3', {0, 0x02, 0, 0}, {0x99}) + Srec('2', {0x01, 0, 0x20}, {0x41}) +
+           Srec('8', {0, 0, 0}, {}),
+       0x10020},
+      {"Tektronix upper and lower case", FormatTektronix,
+       Tek(0x30, {0x41}) + "/00100102a10b\r\n" + TekEnd, 0x30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    dos.AddFile("C:\\MIX.HEX", c.contents);
+    if (run().BufferLoaded) p.Type("N");
+    p.Load("C:\\MIX.HEX", c.format);
+    EXPECT_TRUE(Shown().empty()) << p.AllBoxes();
+    EXPECT_EQ(p.Byte(c.address), 0x41);
+    EXPECT_EQ(cur().End, c.address);
+    EXPECT_TRUE(run().BufferLoaded);
     p.Boxes.clear();
   }
 }

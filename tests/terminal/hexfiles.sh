@@ -21,6 +21,8 @@ head -c 98304 /dev/urandom >big.bin
 srec_cat small.bin -binary -o intel.hex -intel -address-length=2  # Intellec 8/MDS: no extended records
 objcopy -I binary -O ihex big.bin mcs86.hex                        # 96 KB: segment records (type 02)
 grep -q '^:02000002' mcs86.hex || fail "objcopy wrote no segment records"
+srec_cat big.bin -binary -o linear.hex -intel                      # 96 KB: linear address records (type 04)
+grep -q '^:020000040001' linear.hex || fail "srec_cat wrote no linear address records"
 srec_cat small.bin -binary -o s1.s19 -motorola -address-length=2 -execution-start-address=0  # S1 / S9
 srec_cat small.bin -binary -o s2.s28 -motorola -address-length=3 -execution-start-address=0  # S2 / S8 (Exormax)
 srec_cat big.bin -binary -o s3.s37 -motorola -address-length=4 -execution-start-address=0  # S3 / S7
@@ -75,6 +77,7 @@ load_and_save() {
 
 load_and_save intel.hex 1 small.bin out1.bin
 load_and_save mcs86.hex 2 big.bin out2.bin
+load_and_save linear.hex 2 big.bin out7.bin
 load_and_save s1.s19 3 small.bin out3.bin
 load_and_save s2.s28 4 small.bin out4.bin
 load_and_save s3.s37 5 big.bin out5.bin
