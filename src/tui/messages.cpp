@@ -18,9 +18,27 @@ std::string Cut(std::string text) {
   return text;
 }
 
+// Widest box interior that keeps its frame: a window touching the screen edge gets none.
+constexpr size_t MaxInterior = 78;
+
+// Keeps the end of a text (where a path has its file name) within `room` characters,
+// marking the cut with "...".
+std::string KeepEnd(const std::string& text, size_t room) {
+  if (text.size() <= room) return text;
+  const std::string mark = "...";
+  if (room <= mark.size()) return text.substr(text.size() - room);
+  return mark + text.substr(text.size() - (room - mark.size()));
+}
+
 }  // namespace
 
-int Messages::BoxLeft(int lineLength) { return 39 - lineLength / 2; }
+// Centred on column 39. The widest lines would start in column 1 or 0 and so lose the
+// frame; they start in column 2 instead, which still leaves the right frame column free
+// for an interior of up to 78 columns.
+int Messages::BoxLeft(int lineLength) {
+  const int x = 39 - lineLength / 2;
+  return x < 2 ? 2 : x;
+}
 
 int Messages::BoxRow() const { return Windows_.Output().ScreenRows / 2; }
 
@@ -63,7 +81,9 @@ void Messages::ReportError(uint8_t n, const std::string& detail) {
   } else if (detail.empty()) {
     line = std::string(ErrorTexts[0]) + std::to_string(n);
   } else {
-    line = detail;
+    // The detail alone can be any length; keep its end and room for the suffix.
+    const size_t suffix = 2 + ErrorSuffix.size() + 1;
+    line = KeepEnd(detail, MaxInterior - suffix);
   }
   const int k = static_cast<int>(line.size()) + 15;  // column of the "<" of "<ESC>"
   line = Cut(line + ". " + std::string(ErrorSuffix) + " ");

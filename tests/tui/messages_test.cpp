@@ -120,6 +120,59 @@ TEST_F(MessagesTest, DetailIsDroppedWhenTheLineWouldBeTooLong) {
   }
 }
 
+// The longest lines the boxes take would start in column 1 or 0, where a window has no
+// room for its frame; they start in column 2 and keep frame and title.
+TEST_F(MessagesTest, LongestBoxesKeepFrameTitleAndWholeLine) {
+  const std::string path = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\ZZZ.BIN";
+  struct Case {
+    const char* name;
+    std::function<void()> show;
+    std::string line;  // what the interior shows from its first column
+    const char* title;
+  };
+  const Case cases[] = {
+      {"error 4 with a 46-character path", [&] { messages.ReportError(4, path); },
+       " Kein File: " + path + ". Abbruch mit <ESC> ", " Fehler "},
+      {"error 1 with the longest detail kept", [&] { messages.ReportError(1, std::string(46, 'x')); },
+       " Lesefehler " + std::string(46, 'x') + ". Abbruch mit <ESC> ", " Fehler "},
+      {"the longest question", [&] { messages.AskYesNo(0, std::string(68, 'q')); },
+       std::string(68, 'q') + " Ja/Nein  ", " Hinweis "},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.line.size(), 78u) << c.name;
+    bool checked = false;
+    keyboard.BeforeRead = [&] {
+      if (checked) return;
+      checked = true;
+      EXPECT_EQ(RowText(screen, 12, 2, 78), c.line) << c.name;
+      EXPECT_EQ(CellChar(screen, 1, 11), 0xC9) << c.name;
+      EXPECT_EQ(CellChar(screen, 80, 11), 0xBB) << c.name;
+      EXPECT_EQ(CellChar(screen, 1, 12), 0xBA) << c.name;
+      EXPECT_EQ(CellChar(screen, 80, 12), 0xBA) << c.name;
+      EXPECT_EQ(CellChar(screen, 1, 13), 0xC8) << c.name;
+      EXPECT_EQ(CellChar(screen, 80, 13), 0xBC) << c.name;
+      EXPECT_NE(RowText(screen, 11, 1, 80).find(c.title), std::string::npos) << c.name;
+    };
+    keyboard.Type("\x1B");
+    c.show();
+    EXPECT_TRUE(checked) << c.name;
+  }
+}
+
+TEST_F(MessagesTest, DetailAloneKeepsItsEndWhenTooLongForTheBox) {
+  const std::string detail = "C:\\" + std::string(70, 'A') + "\\ENDE.BIN";
+  uint8_t corner = 0;
+  keyboard.BeforeRead = [&] {
+    seen = RowText(screen, 12, 1, 80);
+    corner = CellChar(screen, 1, 11);
+  };
+  keyboard.Type("\x1B");
+  messages.ReportError(42, detail);
+  const std::string expected = "..." + detail.substr(detail.size() - 55) + ". Abbruch mit <ESC> ";
+  EXPECT_EQ(seen.substr(1, 78), expected) << seen;
+  EXPECT_EQ(corner, 0xC9);
+}
+
 TEST_F(MessagesTest, NumbersOutsideTheTableFallBack) {
   keyboard.BeforeRead = [&] { seen = RowText(screen, 12, 1, 80); };
   keyboard.Type("\x1B");
