@@ -92,7 +92,7 @@ void FileNames::FileNameInput() {
     // The field holds 60 characters, a name up to 79: a longer name taken back
     // unchanged must stay whole, or Enter would choose a cut-off name.
     const std::string whole = InputLine;
-    Input_.EditTextField(1, 2, 1, "", InputLine, FileFieldWidth);
+    Input_.EditTextField(1, 2, 1, "", InputLine, FileFieldWidth, FieldKind::FileName);
     if (!Run_.AbortFlag && !Input_.FieldChanged && Trim(whole).size() > FileFieldWidth) {
       InputLine = whole;
     }
@@ -119,7 +119,7 @@ void FileNames::EditInFileWindow(const std::string& title) {
 void FileNames::ShowName(const std::string& name) {
   Windows_.SelectWindow(Face_.FileDialogWindow);
   std::string shown = name;
-  Input_.EditTextField(0, 2, 1, "", shown, FileFieldWidth);
+  Input_.EditTextField(0, 2, 1, "", shown, FileFieldWidth, FieldKind::FileName);
 }
 
 uint16_t FileNames::Search(const std::string& name) {

@@ -145,7 +145,9 @@ void Input::EditLine(uint8_t mode, int col, int row, std::string& text, int widt
       const uint8_t k = GetKey();
       LastRead_ = k;
       LastKey = k;
-      const bool accepted = kind == FieldKind::Text ? TextChars(k) : HexChars(k);
+      const bool accepted = kind == FieldKind::Text     ? TextChars(k)
+                            : kind == FieldKind::FileName ? FileNameChars(k)
+                                                          : HexChars(k);
       if (accepted) {
         if (c > width) {
           Beep();
@@ -226,7 +228,7 @@ void Input::EditLine(uint8_t mode, int col, int row, std::string& text, int widt
             if (c <= width) ++c;
             break;
           case InputKey::CtrlLeft:
-            if (kind == FieldKind::Text && c > 1) {
+            if (kind != FieldKind::Hex && c > 1) {
               // Start of the previous word: back over blanks (and the empty tail),
               // then over the word itself.
               const int last = LastNonBlank(text, width);
@@ -237,7 +239,7 @@ void Input::EditLine(uint8_t mode, int col, int row, std::string& text, int widt
             }
             break;
           case InputKey::CtrlRight:
-            if (kind == FieldKind::Text && c <= width) {
+            if (kind != FieldKind::Hex && c <= width) {
               // Start of the next word, or just after the text when there is none.
               const int last = LastNonBlank(text, width);
               ++c;
@@ -289,7 +291,7 @@ void Input::EditLine(uint8_t mode, int col, int row, std::string& text, int widt
       // Every redraw leaves the hardware cursor at the field's start, so the cursor is
       // put back after every key, not only when c moved.
       PlaceCursor(col + c - 1, row);
-      if (kind == FieldKind::Text) FirstKeyClears = false;
+      if (kind != FieldKind::Hex) FirstKeyClears = false;
       if (atEnd && ExitAtEnd) FieldDone = true;
     } while (!(FieldFunctionKey || Run_.AbortFlag || FieldDone || FieldVerticalKey));
     WriteField(col, row, text, width, false);
@@ -313,11 +315,11 @@ void Input::RunField(uint8_t mode, int col, int row, std::string& text, int widt
 }
 
 void Input::EditTextField(uint8_t mode, int col, int row, const std::string& label,
-                          std::string& text, int width) {
+                          std::string& text, int width, FieldKind kind) {
   ResetFieldState();
   WriteAt(col, row, label);
   const int fieldCol = col + static_cast<int>(label.size());
-  RunField(mode, fieldCol, row, text, width, FieldKind::Text);
+  RunField(mode, fieldCol, row, text, width, kind);
   WriteField(fieldCol, row, text, width, false);
 }
 

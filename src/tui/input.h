@@ -78,8 +78,9 @@ constexpr MenuStyle AppMenuStyleFor(uint8_t displayClass) {
   return style;
 }
 
-// Text fields accept TextChars and move by words; hex fields accept HexChars, upper-cased.
-enum class FieldKind : uint8_t { Text, Hex };
+// Text fields accept TextChars and move by words; file-name fields are text fields that
+// take FileNameChars; hex fields accept HexChars, upper-cased.
+enum class FieldKind : uint8_t { Text, Hex, FileName };
 
 // What the screen looked like when the program started.
 struct SavedScreen {
@@ -138,9 +139,9 @@ class Input {
   // padded to width; after Esc it is the text the call began with.
   void EditLine(uint8_t mode, int col, int row, std::string& text, int width, FieldKind kind);
   // Label at (col, row), field right after it. The text comes back without leading
-  // blanks, padded to width.
+  // blanks, padded to width. kind is Text or FileName.
   void EditTextField(uint8_t mode, int col, int row, const std::string& label,
-                     std::string& text, int width);
+                     std::string& text, int width, FieldKind kind = FieldKind::Text);
   // Two hex digits. A non-empty entry is parsed into value; an empty one leaves it.
   void EditHexByteField(uint8_t mode, int col, int row, const std::string& label,
                         uint8_t& value);

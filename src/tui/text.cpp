@@ -152,6 +152,8 @@ bool TextChars(uint8_t c) {
   }
 }
 
+bool FileNameChars(uint8_t c) { return c == '_' || c == '~' || TextChars(c); }
+
 bool HexChars(uint8_t c) { return DigitValue(c) >= 0; }
 
 }  // namespace viradav

@@ -60,6 +60,8 @@ std::string UpcaseText(const std::string& text);
 // Characters a text field accepts: 32-63, 65-94, 97-122 and ü ä Ä ö Ö Ü ß. Not "@",
 // "_", "`" or 123-126.
 bool TextChars(uint8_t c);
+// TextChars and the "_" and "~" of DOS file names (8.3 aliases such as FIRMWA~1.HEX).
+bool FileNameChars(uint8_t c);
 // 0-9, A-F, a-f.
 bool HexChars(uint8_t c);
 

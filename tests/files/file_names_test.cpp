@@ -521,6 +521,24 @@ TEST_F(FileNamesTest, RenameTakesTheNewNameAsTyped) {
   EXPECT_TRUE(boxes.empty()) << Boxes();
 }
 
+TEST_F(FileNamesTest, NamesWithUnderscoreOrTildeCanBeTyped) {
+  for (const char* name : {"FW_V2.BIN", "FIRMWA~1.BIN"}) {
+    SCOPED_TRACE(name);
+    store().ClearSpareRange();
+    const std::string full = std::string("C:\\DATA\\") + name;
+    dos.AddFile(full, "data");
+    std::string typed = name;
+    for (char& ch : typed) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    keyboard.Type(typed + "\r");
+    files().FileNameDialog("Datei lesen", FileDialogMode::Load);
+    EXPECT_FALSE(run().AbortFlag);
+    EXPECT_EQ(spare().FileName, full);
+    EXPECT_EQ(files().SearchRec.Name, name);
+  }
+  EXPECT_TRUE(boxes.empty()) << Boxes();
+  EXPECT_EQ(speaker.Tones.size(), 0u);
+}
+
 TEST_F(FileNamesTest, RenameErrors) {
   struct Case {
     const char* NewName;

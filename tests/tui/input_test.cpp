@@ -468,6 +468,28 @@ TEST_F(InputTest, TextFieldLosesLeadingBlanks) {
   EXPECT_EQ(TextAt(AbsCol(1), AbsRow(1), 6), "ab    ");
 }
 
+TEST_F(InputTest, OnlyFileNameFieldsTakeUnderscoreAndTilde) {
+  struct Case {
+    FieldKind Kind;
+    const char* Result;
+    int Beeps;
+  } cases[] = {
+      {FieldKind::FileName, "FW_V~1.HEX  ", 0},
+      {FieldKind::Text, "FWV1.HEX    ", 2},
+  };
+  for (const Case& c : cases) {
+    Spk.Tones.clear();
+    std::vector<BiosKey> keys;
+    for (char ch : std::string("FW_V~1.HEX")) keys.push_back(Ch(ch));
+    keys.push_back(Enter);
+    Keys.Script(keys);
+    std::string text;
+    In.EditTextField(1, 1, 1, "", text, 12, c.Kind);
+    EXPECT_EQ(text, c.Result);
+    EXPECT_EQ(Beeps(), c.Beeps);
+  }
+}
+
 struct ByteCase {
   const char* Name;
   bool Insert;

@@ -189,6 +189,16 @@ TEST(CharacterClasses, TextCharsMatchTheirTable) {
   }
 }
 
+TEST(CharacterClasses, FileNameCharsAddUnderscoreAndTilde) {
+  for (unsigned c = 0; c < 256; ++c) {
+    const bool expected = TextChars(static_cast<uint8_t>(c)) || c == '_' || c == '~';
+    EXPECT_EQ(FileNameChars(static_cast<uint8_t>(c)), expected) << "code " << c;
+  }
+  for (uint8_t c : {uint8_t{'@'}, uint8_t{'`'}, uint8_t{'{'}, uint8_t{'}'}}) {
+    EXPECT_FALSE(FileNameChars(c)) << c;
+  }
+}
+
 TEST(CharacterClasses, HexChars) {
   std::string accepted;
   for (unsigned c = 0; c < 256; ++c) {
