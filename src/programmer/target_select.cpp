@@ -180,6 +180,9 @@ uint8_t TargetSelect::ModesWindow(uint8_t deviceIndex, uint8_t& vpp) {
     MenuItem* vppStart = Menus_.FindMenuItem(vppMenu, 1, v);
     MenuItem* modeStart = Menus_.FindMenuItem(modesMenu, 1, startLine);
     KeyNumber key = 0;
+    // The mode in force stands out from the start, while the voltage is picked.
+    Menus_.MenuSelect(modesMenu, modeStart,
+                      MenuSelectFlags::NoKeyRead | MenuSelectFlags::KeepHighlight, key);
     for (;;) {
       MenuItem* level = Menus_.MenuSelect(vppMenu, vppStart, MenuSelectFlags::KeepHighlight, key);
       if (level == nullptr) break;

@@ -359,6 +359,50 @@ TEST_F(TargetTest, ChoosingTheSameDeviceOffersItsModeAndVoltageAgain) {
   EXPECT_EQ(t.ModeIndex, 4);
 }
 
+// The Modes window opens with the mode in force highlighted, before the user moves into
+// it, while the voltage is still being picked.
+TEST_F(TargetTest, ModesWindowOpensWithTheModeHighlighted) {
+  struct Case {
+    const char* what;
+    Target start;
+    int deviceDowns;
+    int highlightedLine;
+  } cases[] = {
+      {"the same device keeps its mode 4", {1, 3, 3, 4}, 0, 4},
+      {"another device proposes mode 1", {1, 3, 3, 4}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(c.start.MemoryKind, c.start.DeviceIndex, c.start.VppIndex, c.start.ModeIndex);
+    const MenuStyle& style = app->Fields.AppMenuStyle;
+    const uint8_t highlight = static_cast<uint8_t>(style.HighlightBg * 16 + style.HighlightFg);
+    const uint8_t normal = static_cast<uint8_t>(style.TextBg * 16 + style.TextFg);
+    std::vector<uint8_t> modeAttrs;  // the mode lines at the first key read in Vpp
+    const auto record = keyboard.BeforeRead;
+    keyboard.BeforeRead = [&] {
+      record();
+      if (modeAttrs.empty() && frames.back()[3].substr(54, 5) == " Vpp ") {
+        for (int row = 15; row <= 19; ++row) {
+          modeAttrs.push_back(testing::CellAttr(screen, 74, row));
+        }
+      }
+    };
+    Enter();
+    Down(c.deviceDowns);
+    Enter();
+    Enter();  // Vpp
+    Enter();  // Modes
+    DeviceSelect();
+    ASSERT_EQ(modeAttrs.size(), 5u);
+    for (int line = 1; line <= 5; ++line) {
+      EXPECT_EQ(modeAttrs[line - 1], line == c.highlightedLine ? highlight : normal)
+          << "mode line " << line;
+    }
+    keyboard.BeforeRead = record;
+    app.reset();
+  }
+}
+
 TEST_F(TargetTest, DeviceListSkipsTheKindChooserUnlessNoKindIsSet) {
   Start(1, 3, 1, 1);
   Down();
