@@ -80,6 +80,7 @@ void TargetSelect::SelectTarget(bool askKind) {
       // Nothing chosen yet: start from the first row, so Esc leaves a complete target.
       if (Run_.MemoryKind == 0) {
         Run_.MemoryKind = Run_.DeviceIndex = Run_.ModeIndex = Run_.VppIndex = 1;
+        StandIn_ = true;
       }
       kind = MemoryTypeChooser(Run_.MemoryKind);
     }
@@ -125,10 +126,12 @@ bool TargetSelect::ChooseDeviceFromList() {
   const DeviceEntry* device = FindDevice(d);
   if (device == nullptr) return false;
   // Another device proposes its first mode and its own voltage; the same one keeps both.
-  if (d != Run_.DeviceIndex) {
+  // The stand-in row 1 was never chosen, so a first choice of it gets its own voltage too.
+  if (d != Run_.DeviceIndex || StandIn_) {
     Run_.ModeIndex = 1;
     Run_.VppIndex = device->DefaultVpp;
   }
+  StandIn_ = false;
   Run_.DeviceIndex = d;
   if (Run_.MemoryKind != static_cast<uint8_t>(MemoryKind::Eeprom)) {
     Run_.ModeIndex = ModesWindow(d, Run_.VppIndex);

@@ -106,6 +106,9 @@ class TargetSelect {
   Settings& Record_;
   ListBrowser& Browser_;
   Menu* KindMenu_ = nullptr;
+  // The target holds the stand-in values SelectTarget puts in when nothing was chosen;
+  // until a device is chosen from the list, row 1 is not "the same device" as before.
+  bool StandIn_ = false;
 };
 
 }  // namespace viradav

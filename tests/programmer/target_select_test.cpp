@@ -257,16 +257,17 @@ TEST_F(TargetTest, VoltageAndModeArePickedInTheirChoosers) {
 TEST_F(TargetTest, A2716OffersOneModeAndAsksBeforeAVoltageItDoesNotPermit) {
   StartWithoutTarget();
   Enter();
-  Enter();   // 2716: already the row of the first target, at 12,5 V
-  Enter();   // 12,5 V
+  Enter();   // 2716, proposed at its own 25,0 V
+  Down();    // wraps to 12,5 V
+  Enter();
   Enter();   // Standard
   keyboard.Type("J");  // use it anyway
   DeviceSelect();
   // The single mode line, nothing below it.
-  ASSERT_GE(frames.size(), 3u);
-  EXPECT_EQ(frames[2][14].substr(54, 21), ModeLine(" Standard   ", " 50 ms"));
-  EXPECT_EQ(frames[2][15].substr(54, 21), std::string(21, '\xC4'));  // the bottom frame
-  EXPECT_EQ(frames[2][4].substr(54, 8), " 12,5 V ");
+  ASSERT_GE(frames.size(), 4u);
+  EXPECT_EQ(frames[3][14].substr(54, 21), ModeLine(" Standard   ", " 50 ms"));
+  EXPECT_EQ(frames[3][15].substr(54, 21), std::string(21, '\xC4'));  // the bottom frame
+  EXPECT_EQ(frames[3][4].substr(54, 8), " 12,5 V ");
   EXPECT_EQ(BoxCount(BadVppQuestion), 1);
   const Target t = Chosen();
   EXPECT_EQ(t.DeviceIndex, 1);
@@ -280,8 +281,9 @@ TEST_F(TargetTest, RefusingQuestion6GoesBackToTheVoltage) {
     SCOPED_TRACE(refusal[0] == 'N' ? "no" : "Esc");
     StartWithoutTarget();
     Enter();
-    Enter();   // 2716, at 12,5 V
-    Enter();   // 12,5 V
+    Enter();   // 2716, at 25,0 V
+    Down();    // 12,5 V
+    Enter();
     Enter();   // Standard
     keyboard.Type(refusal);
     Up();      // back in Vpp, on 12,5 V: up wraps to 25,0 V
@@ -294,6 +296,45 @@ TEST_F(TargetTest, RefusingQuestion6GoesBackToTheVoltage) {
     const Target t = Chosen();
     EXPECT_EQ(t.VppIndex, 5);
     EXPECT_EQ(t.ModeIndex, 1);
+    app.reset();
+  }
+}
+
+// Before any choice the target holds row 1 as a stand-in; choosing the 2716 then is a
+// first choice like any other and proposes its own 25,0 V. Chosen once, it keeps its
+// voltage like any device chosen again.
+TEST_F(TargetTest, TheFirstChoiceOfThe2716ProposesItsOwnVoltage) {
+  struct Case {
+    const char* what;
+    Target start;
+    bool escFirst;  // a Device Select ended by Esc in the kind chooser comes first
+    uint8_t proposedVpp;
+    int questions;  // "Wahl unzulässig. VERWENDEN?", answered yes
+  } cases[] = {
+      {"no target before", {0, 0, 0, 0}, false, 5, 0},
+      {"only the stand-in left by Esc", {0, 0, 0, 0}, true, 5, 0},
+      {"the 2716 chosen before, at 12,5 V", {1, 1, 1, 1}, false, 1, 1},
+      {"another device before", {1, 3, 3, 4}, false, 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(c.start.MemoryKind, c.start.DeviceIndex, c.start.VppIndex, c.start.ModeIndex);
+    if (c.escFirst) {
+      Esc();
+      DeviceSelect();
+    }
+    Enter();
+    Up(8);     // the list, wherever it opened, to its first line: the 2716
+    Enter();
+    Enter();   // Vpp as proposed
+    Enter();   // Standard
+    if (c.questions > 0) keyboard.Type("J");
+    DeviceSelect();
+    const Target t = Chosen();
+    EXPECT_EQ(t.DeviceIndex, 1);
+    EXPECT_EQ(t.VppIndex, c.proposedVpp);
+    EXPECT_EQ(t.ModeIndex, 1);
+    EXPECT_EQ(BoxCount(BadVppQuestion), c.questions);
     app.reset();
   }
 }
