@@ -116,7 +116,7 @@ constexpr double LogicVolts = 5.0;
 constexpr double LimiterVolts = 18.0;
 // The programming voltage may stand on a part without supply for the few microseconds
 // between two port writes of a switch-off; not across a wait.
-constexpr uint64_t UnpoweredVppMicros = 5;
+constexpr uint64_t UnpoweredVppNanos = 5'000;
 // A program that breaks a rule on every byte would fill memory; the first ones tell.
 constexpr size_t MaxViolations = 1000;
 
@@ -215,7 +215,7 @@ void SimCard::FitAdapter(SimAdapter adapter) {
   if (SocketPowered()) Record("adapter changed while the socket is powered");
   Adapter_ = adapter;
   Relive();
-  Update(Clock_.NowMicros());
+  Update(Clock_.NowNanos());
 }
 
 SimChip* SimCard::Insert(unsigned socket, const SimDeviceSpec& spec) {
@@ -233,7 +233,7 @@ SimChip* SimCard::Insert(unsigned socket, const SimDeviceSpec& spec) {
     if (p < 1 || p > spec.PinCount || spec.Pinout[p - 1].Fn == PinFn::Nc) s.StrayPins |= uint64_t{1} << w.Pin;
   }
   Relive();
-  Update(Clock_.NowMicros());
+  Update(Clock_.NowNanos());
   return s.Part.get();
 }
 
@@ -247,7 +247,7 @@ void SimCard::Remove(unsigned socket) {
   if (SocketPowered()) Record("socket " + std::to_string(socket) + ": part pulled while the socket is powered");
   Sockets_[socket - 1] = Socket{};
   Relive();
-  Update(Clock_.NowMicros());
+  Update(Clock_.NowNanos());
 }
 
 SimChip* SimCard::Chip(unsigned socket) {
@@ -306,7 +306,7 @@ void SimCard::Relive() {
 
 uint8_t SimCard::In(uint16_t port) {
   if (!Present_ || port < Jumper_ || port >= Jumper_ + 8) return 0xFF;
-  const uint64_t now = Clock_.NowMicros();
+  const uint64_t now = Clock_.NowNanos();
   Tick(now);
   switch (port - Jumper_) {
     case 5: return (Reg_[4] & 0x01) ? Reg_[5] : ReadBus(now);
@@ -323,7 +323,7 @@ void SimCard::Out(uint16_t port, uint8_t value) {
     if ((port & 7) == 3 && value == 0x3A && OnSocketOff) OnSocketOff();
     return;
   }
-  const uint64_t now = Clock_.NowMicros();
+  const uint64_t now = Clock_.NowNanos();
   Tick(now);
   const unsigned offset = port - Jumper_;
   const uint8_t changed = Reg_[offset] ^ value;
@@ -367,7 +367,7 @@ void SimCard::Tick(uint64_t now) {
     if (!Live(i)) continue;
     Socket& s = Sockets_[i];
     s.Part->Tick(now);
-    if (s.UnpoweredVpp && !s.UnpoweredReported && now - s.UnpoweredSince >= UnpoweredVppMicros) {
+    if (s.UnpoweredVpp && !s.UnpoweredReported && now - s.UnpoweredSince >= UnpoweredVppNanos) {
       s.UnpoweredReported = true;
       Record(SocketName(i) + ": programming voltage on a part without supply (left on at power-down, "
              "or applied before power-up)");

@@ -110,6 +110,7 @@ class SimCard : public Ports {
   // Socket index 0..7 is in use by the adapter and holds a part that fits it.
   bool Live(unsigned index) const { return (LiveMask_ >> index) & 1; }
   void Relive();
+  // `now` below: nanoseconds of the clock, the parts' time base.
   void Tick(uint64_t now);
   void Update(uint64_t now, uint8_t sockets = 0xFF);  // sockets: a bit per socket to look at
   void BuildInputs(unsigned index, const std::array<double, 33>& zif, double rail);

@@ -6,16 +6,21 @@
 namespace viradav {
 namespace {
 
-// One unit of a cell's pulse need: the data sheets' 100 us less the 5 % tolerance they
-// give the pulse, so a pulse timer that counts 99,7 us units is served exactly.
-constexpr uint64_t UnitMicros = 95;
+// One unit of a cell's pulse need is one unit of the pulse timer: 119 clocks of the
+// PC's 1 193 182 Hz timer (99,7 us). A cell that needs n units takes the data once its
+// pulses add up to n of them, not a moment before: n pulses of one unit are just
+// enough, n - 1 never.
+constexpr uint64_t NeedUnitClocks = 119;
+constexpr uint64_t TimerClockHz = 1'193'182;
+constexpr uint64_t NanosPerSecond = 1'000'000'000;
+constexpr uint64_t NanosPerMicro = 1000;
 // Shorter pulses (glitches between two port writes) do not program at all.
-constexpr uint64_t ShortestPulseMicros = 50;
+constexpr uint64_t ShortestPulseNanos = 50'000;
 // The same for an EEPROM write strobe (the data sheets ask 100 ns to 1 us).
-constexpr uint64_t ShortestStrobeMicros = 1;
+constexpr uint64_t ShortestStrobeNanos = 1'000;
 // A chip clear needs its strobe held 10 ms; the pulse timer's 99,7 us units come to
 // 9,97 ms for "10 ms".
-constexpr uint64_t ClearStrobeMicros = 9000;
+constexpr uint64_t ClearStrobeNanos = 9'000'000;
 
 uint32_t Mix(uint32_t x) {
   x ^= x >> 16;
@@ -70,8 +75,8 @@ SimChip::SimChip(const SimDeviceSpec& spec, uint32_t seed)
 
 void SimChip::ResetBookkeeping() {
   PulseCount_.assign(Spec_->Size, 0);
-  PulseMicros_.assign(Spec_->Size, 0);
-  LockMicros_ = {};
+  PulseNanos_.assign(Spec_->Size, 0);
+  LockNanos_ = {};
   Pulsing_ = false;
   Strobe_ = false;
   Busy_ = false;
@@ -112,8 +117,14 @@ uint32_t SimChip::PulseCount(uint32_t address) const {
   return address < PulseCount_.size() ? PulseCount_[address] : 0;
 }
 
-uint64_t SimChip::PulseMicros(uint32_t address) const {
-  return address < PulseMicros_.size() ? PulseMicros_[address] : 0;
+uint64_t SimChip::PulseNanos(uint32_t address) const {
+  return address < PulseNanos_.size() ? PulseNanos_[address] : 0;
+}
+
+uint64_t SimChip::PulseMicros(uint32_t address) const { return PulseNanos(address) / NanosPerMicro; }
+
+uint64_t SimChip::NeedNanos(uint16_t need) {
+  return (need * NeedUnitClocks * NanosPerSecond + TimerClockHz - 1) / TimerClockHz;
 }
 
 double SimChip::V(const SocketInputs& in, PinFn fn) const {
@@ -158,9 +169,9 @@ void SimChip::Pulse(bool active, uint32_t target, uint8_t data, uint64_t now, co
 
 void SimChip::EndPulse(uint64_t now, const Report& report) {
   Pulsing_ = false;
-  const uint64_t micros = now - PulseStart_;
+  const uint64_t nanos = now - PulseStart_;
   // A glitch between two port writes programs nothing and harms nothing.
-  if (micros < ShortestPulseMicros) return;
+  if (nanos < ShortestPulseNanos) return;
   if (PulseTarget_ < LockTarget) {
     const std::string label = Spec_->Family == SimFamily::UvEprom ? "programming pulse at " + Hex(PulseShown_, 6)
                                                                   : "PROG pulse at " + Hex(PulseShown_, 4);
@@ -168,23 +179,23 @@ void SimChip::EndPulse(uint64_t now, const Report& report) {
     if (!PulseInRange_) report(label + ", outside the part's address range");
     if (PulseData_ == Spec_->Erased) return;  // no bit to program
   }
-  Programmed(PulseTarget_, PulseData_, micros);
+  Programmed(PulseTarget_, PulseData_, nanos);
 }
 
-void SimChip::Programmed(uint32_t target, uint8_t data, uint64_t micros) {
+void SimChip::Programmed(uint32_t target, uint8_t data, uint64_t nanos) {
   if (target >= LockTarget) {
     const uint32_t bit = target - LockTarget;
-    LockMicros_[bit] += micros;
-    if (LockMicros_[bit] >= NeedOf(target) * UnitMicros && !(LockBits_ & (1u << bit))) {
+    LockNanos_[bit] += nanos;
+    if (LockNanos_[bit] >= NeedNanos(NeedOf(target)) && !(LockBits_ & (1u << bit))) {
       LockBits_ |= static_cast<uint8_t>(1u << bit);
       Dirty_ = true;
     }
     return;
   }
   ++PulseCount_[target];
-  PulseMicros_[target] += micros;
+  PulseNanos_[target] += nanos;
   const uint16_t need = Need(target);
-  if (need == 0 || PulseMicros_[target] < need * UnitMicros) return;
+  if (need == 0 || PulseNanos_[target] < NeedNanos(need)) return;
   if (Spec_->Family == SimFamily::Mcs51 && (LockBits_ & 1)) return;  // lock bit 1: no more programming
   // Programming only moves bits away from the erased value.
   uint8_t& cell = Cells_[target];
@@ -245,22 +256,22 @@ void SimChip::ApplyEeprom(const SocketInputs& in, uint64_t now, const Report& re
   if (!Strobe_) return;
   // The strobe ends: the data are taken now.
   Strobe_ = false;
-  const uint64_t micros = now - StrobeStart_;
+  const uint64_t nanos = now - StrobeStart_;
   if (StrobeClear_) {
-    if (micros >= ClearStrobeMicros) {
+    if (nanos >= ClearStrobeNanos) {
       std::fill(Cells_.begin(), Cells_.end(), uint8_t{0xFF});
       Busy_ = false;
       Dirty_ = true;
     }
     return;
   }
-  if (micros < ShortestStrobeMicros || Busy_) return;  // a busy part ignores writes
+  if (nanos < ShortestStrobeNanos || Busy_) return;  // a busy part ignores writes
   if (!in.Bus) report("write strobe at " + Hex(StrobeAddress_, 6) + " with the data lines not driven");
   if (!StrobeInRange_) report("write strobe at " + Hex(StrobeAddress_, 6) + ", outside the part's address range");
   WriteAddress_ = StrobeAddress_;
   WriteData_ = in.Bus.value_or(0xFF);
   Busy_ = true;
-  BusyUntil_ = now + Spec_->WriteMicros;
+  BusyUntil_ = now + uint64_t{Spec_->WriteMicros} * NanosPerMicro;
 }
 
 void SimChip::ApplyMcs48(const SocketInputs& in, uint64_t now, const Report& report) {

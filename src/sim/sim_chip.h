@@ -3,7 +3,10 @@
 // registers; the chip sees only its pins, like the real part:
 //  - an EPROM cell only moves away from the erased value, and only under a programming
 //    pulse with the programming voltage in the part's window; each cell needs its own
-//    amount of pulse time before it takes the data (pulses under 50 us do not count);
+//    amount of pulse time before it takes the data, counted in the pulse timer's units
+//    of 119 timer clocks (99,7 us, the "100 us" of the catalogue): it takes the data
+//    only once the pulses it really had add up to that (pulses under 50 us do not
+//    count);
 //  - an EEPROM takes a byte at the end of a write strobe, is busy for its write cycle
 //    and answers data polling meanwhile (bit 7 inverted, bit 6 toggling); a 10 ms strobe
 //    with OE at 12 V clears the whole chip;
@@ -14,7 +17,7 @@
 //    0xFF instead of its contents.
 // Owns the cell array (erased value by default) and the per-cell pulse bookkeeping.
 // Never touches a file. Protocol violations it can see are handed to a report callback.
-// Times in microseconds of the card's clock.
+// Times in nanoseconds of the card's clock, so that pulses of one unit add up exactly.
 #pragma once
 
 #include <array>
@@ -78,10 +81,13 @@ class SimChip {
 
   // Pulse time the cell needs, in 100 us units; 0 when it never programs.
   uint16_t Need(uint32_t address) const;
+  // The pulse time `need` units come to, in nanoseconds (rounded up).
+  static uint64_t NeedNanos(uint16_t need);
   // Pulses of at least 50 us the cell has had since the last Load or Erase, and their
-  // total time.
+  // total time (microseconds rounded down, and nanoseconds).
   uint32_t PulseCount(uint32_t address) const;
   uint64_t PulseMicros(uint32_t address) const;
+  uint64_t PulseNanos(uint32_t address) const;
 
   bool Powered(const SocketInputs& in) const;
   // Highest voltage pin `pin` stands (the programming pin: the part's window).
@@ -115,14 +121,14 @@ class SimChip {
   void Pulse(bool active, uint32_t target, uint8_t data, uint64_t now, const Report& report, uint32_t shown,
              bool driven, bool inRange);
   void EndPulse(uint64_t now, const Report& report);
-  void Programmed(uint32_t target, uint8_t data, uint64_t micros);
+  void Programmed(uint32_t target, uint8_t data, uint64_t nanos);
 
   const SimDeviceSpec* Spec_;
   uint32_t Seed_;
   std::vector<uint8_t> Cells_;
   std::vector<uint32_t> PulseCount_;
-  std::vector<uint64_t> PulseMicros_;
-  std::array<uint64_t, 2> LockMicros_{};
+  std::vector<uint64_t> PulseNanos_;
+  std::array<uint64_t, 2> LockNanos_{};
   uint8_t LockBits_ = 0;
   bool Dirty_ = false;
   std::array<uint8_t, 32> FnPin_{};     // first pin of each function, 0 when none

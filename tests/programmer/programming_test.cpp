@@ -755,6 +755,42 @@ TEST(ProgramCommand, ClosingPulseFollowsThePulsesTheCellNeeded) {
   }
 }
 
+// Intel Quick gives at most 25 pulses of one unit: a cell that needs 25 units takes its
+// byte at the 25th pulse (not earlier), one that needs 26 is error 33.
+TEST(ProgramCommand, IntelQuickCellTakesAtThePulseThatMeetsItsNeed) {
+  struct Case {
+    const char* What;
+    uint16_t Need;
+    bool Error33;
+  };
+  const Case cases[] = {
+      {"need 24", 24, false},
+      {"need 25: the last pulse", 25, false},
+      {"need 26: beyond the limit", 26, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Bench t;
+    t.Start(Row2764, 3, 2, SimAdapter::Eprom, true);
+    SimChip* chip = t.Insert(Row2764);
+    chip->Faults.Need = c.Need;
+    t.Seed(0, 3);
+    t.Drive(t.Dialog(0, 3) + "J" + (c.Error33 ? "\x1B" : ""), [&] { t.prog->ProgramCommand(); });
+    const std::vector<std::string> boxes =
+        c.Error33 ? std::vector<std::string>{ReadyToProgram, Failed}
+                  : std::vector<std::string>{ReadyToProgram};
+    EXPECT_EQ(t.Boxes(), boxes);
+    const uint32_t pulses = c.Error33 ? 25 : c.Need;
+    const uint32_t bytes = c.Error33 ? 1 : 4;
+    for (uint32_t a = 0; a < bytes; ++a) {
+      EXPECT_EQ(chip->PulseCount(a), pulses) << a;
+      EXPECT_EQ(chip->Cells()[a] == Data(a), !c.Error33) << a;
+    }
+    EXPECT_EQ(t.Pulses(), Lines(bytes * pulses, "P 1"));
+    t.ExpectSocketOffAndNoViolation();
+  }
+}
+
 TEST(ProgramCommand, ByteThatDoesNotTakeItsDataReportsError33AndStopsThere) {
   struct Case {
     const char* What;

@@ -72,8 +72,9 @@ class Driver {
   void Out(unsigned offset, uint8_t value) { Ports_.Out(static_cast<uint16_t>(Base + offset), value); }
   uint8_t In(unsigned offset) { return Ports_.In(static_cast<uint16_t>(Base + offset)); }
   void ShortWait() { Clock_.DelayMicros(21); }
-  // Units of 119 timer clocks: 99,7 us.
-  void PulseDelay(uint32_t n) { Clock_.DelayMicros((uint64_t{n} * 997 + 9) / 10); }
+  // Units of 119 timer clocks of 1 193 182 Hz (99,7 us), at least as long as the pulse
+  // timer waits: rounded up to the microsecond.
+  void PulseDelay(uint32_t n) { Clock_.DelayMicros((uint64_t{n} * 119'000'000 + 1'193'181) / 1'193'182); }
   void Delay(unsigned ms) { Clock_.DelayMs(ms); }
 
   // ---- Address split and group writes ----

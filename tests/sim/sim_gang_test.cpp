@@ -113,8 +113,9 @@ TEST(SimGang, FailingSocketIsDroppedAtTheLastPulseAndEverySocketIsPulsed) {
     SCOPED_TRACE(s);
     const SimChip& chip = *g.Card.Chip(s);
     EXPECT_EQ(chip.PulseCount(0x0100), 26u);  // 25 pulses and the closing one
-    // 25 pulses of 1 ms and a closing pulse of 3 ms (one pulse needed, factor 3).
-    EXPECT_EQ(chip.PulseMicros(0x0100), 25u * 997 + 2991);
+    // 25 pulses of 1 ms and a closing pulse of 3 ms (one pulse needed, factor 3): 10 and
+    // 30 units of 119 timer clocks, 997,3 and 2991,9995 us, the driver's rounded up.
+    EXPECT_EQ(chip.PulseMicros(0x0100), 25u * 998 + 2992);
     EXPECT_EQ(chip.Cells()[0x0100], s == 5 ? 0xFF : 0xA5);
     EXPECT_EQ(d.Active[s - 1], s != 5);
   }

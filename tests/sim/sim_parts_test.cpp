@@ -69,7 +69,8 @@ TEST(SimEprom, PulsesTooShortDoNotProgramButEnoughOfThemAddUp) {
     ++pulses;
   }
   EXPECT_EQ(b.Drive.VerifyRead(), 0x00);
-  EXPECT_EQ(pulses, (need * 95 + 996) / 997);  // 99,7 us units against 95 us of need
+  // Pulses of 10 units: the cell takes at the pulse that completes its need.
+  EXPECT_EQ(pulses, (need + 9) / 10);
   b.Drive.PowerDown();
 }
 
@@ -110,7 +111,7 @@ TEST(SimEprom, FastAlgorithmsNeedOneOrTwoMillisecondPulses) {
   b.Drive.VppOn();
   for (uint32_t a = 0; a < 32; ++a) {
     b.Drive.ProgramAdaptive(a, 0x3C);
-    const unsigned expected = b.Part->Need(a) * 95 <= 997 ? 1u : 2u;
+    const unsigned expected = b.Part->Need(a) <= 10 ? 1u : 2u;
     EXPECT_EQ(b.Drive.Pulses, expected) << a;
   }
   b.Drive.PowerDown();
@@ -159,6 +160,44 @@ TEST(SimFaults, NeedBeyondTheAlgorithmsLimitFailsAfterTheLastPulse) {
   for (int i = 0; i < 5; ++i) b.Drive.ProgramByte(7, 0x00);
   EXPECT_EQ(b.Drive.VerifyRead(), 0x00);
   b.Drive.PowerDown();
+}
+
+TEST(SimFaults, CellTakesOnlyWhenItsPulsesReachTheNeed) {
+  // Pulses of the pulse timer's units (119 timer clocks each): the cell stays erased
+  // after the pulse before its need is met and takes the byte at the one that meets it.
+  struct Case {
+    const char* What;
+    const char* Type;
+    uint16_t Need;
+    uint16_t Width;     // units per pulse
+    unsigned Pulses;    // the pulse that completes the need
+  };
+  const Case cases[] = {
+      {"Intel Quick, need 25: the 25th pulse of 100 us", "27010", 25, 1, 25},
+      {"Intel Quick, need 1", "27010", 1, 1, 1},
+      {"Intel Quick, need 12", "27020", 12, 1, 12},
+      {"1 ms pulses, need 25: the 3rd", "2764", 25, 10, 3},
+      {"1 ms pulses, need 10: the 1st", "2764", 10, 10, 1},
+      {"1 ms pulses, need 11: the 2nd", "27256", 11, 10, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Bench b(c.Type);
+    b.Part->Faults.Need = c.Need;
+    b.Drive.PulseWidth = c.Width;
+    b.Drive.PowerUp();
+    b.Drive.VppOn();
+    for (unsigned pulse = 1; pulse < c.Pulses; ++pulse) {
+      b.Drive.ProgramByte(0x40, 0x00);
+      ASSERT_EQ(b.Drive.VerifyRead(), 0xFF) << "taken at pulse " << pulse;
+    }
+    b.Drive.ProgramByte(0x40, 0x00);
+    EXPECT_EQ(b.Drive.VerifyRead(), 0x00);
+    EXPECT_EQ(b.Part->PulseCount(0x40), c.Pulses);
+    EXPECT_GE(b.Part->PulseNanos(0x40), SimChip::NeedNanos(c.Need));
+    b.Drive.PowerDown();
+    EXPECT_TRUE(b.Card.Violations().empty()) << b.Card.ViolationText();
+  }
 }
 
 TEST(SimFaults, StuckBitReadsItsLevelWhateverTheCellHolds) {
