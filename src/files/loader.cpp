@@ -35,11 +35,15 @@ constexpr char LoadingText[] = "    Loading File...";
 }  // namespace
 
 // 1. A loaded buffer asks whether to add to it; Esc ends here.
-// 2. Adding proposes the address behind the data; replacing empties the buffer.
+// 2. Adding proposes the address behind the data; replacing proposes the default name
+//    at offset 0, as for an emptied buffer.
 // 3. The file name (Esc puts the buffer's name back).
-// 4. The offset (Esc ends with the chosen name already in CurrentBuffer).
+// 4. The offset (Esc: a merge keeps the chosen name in CurrentBuffer; a replacing load
+//    leaves the buffer as it was).
 // 5. A device type must be chosen: it decides the FillByte.
-// 6. The reader of the format, then the finish.
+// 6. The reader of the format, then the finish. A replacing load empties the buffer
+//    only once the reader has opened the file: until then every way out leaves the
+//    buffer, its data and its flags as they were.
 void Loader::LoadFile() {
   BufferDescriptor& current = Store_.CurrentBuffer;
   bool merge = false;
@@ -52,21 +56,28 @@ void Loader::LoadFile() {
     // earlier command could carry another page or range into CurrentBuffer at step 4.
     Store_.SpareBuffer = current;
     Store_.SpareBuffer.Offset = current.End + 1;
+    Replacing_.reset();
   } else {
-    if (!Store_.ResetBuffer()) return;
+    Replacing_ = current;
     Store_.ClearSpareRange();
+    Store_.SpareBuffer.FileName = Run_.DefaultFileName.substr(0, FileNameCapacity);
+    Store_.SpareBuffer.Format = 0;
   }
 
   const std::string firstName = current.FileName;
   Names_.FileNameDialog(LoadTitle, FileDialogMode::Load);
   if (Run_.AbortFlag) {
     current.FileName = firstName;
+    Replacing_.reset();
     Names_.ShowFileStatus(current);
     return;
   }
   current = Store_.SpareBuffer;
   Names_.ShowFileStatus(current);
-  if (!Ranges_.RangeDialog(current, RangeKind::FileOffset)) return;
+  if (!Ranges_.RangeDialog(current, RangeKind::FileOffset)) {
+    KeepBuffer();
+    return;
+  }
 
   Store_.RequireTarget();
   Messages_.ShowKeyLine(Face_.KeyLine, LoadingText, "");
@@ -74,10 +85,36 @@ void Loader::LoadFile() {
 
   const bool finish = IsHexFormat(current.Format) ? LoadHex() : LoadBinary(merge);
   if (!finish) {
+    KeepBuffer();
     Messages_.RestoreKeyLine(Face_.KeyLine);
     return;
   }
   Finish(merge, firstName);
+}
+
+// The file is open: a replacing load now empties the buffer and takes the chosen
+// file's name, format and offset into it. False after error 3 (the buffer as it was).
+bool Loader::EmptyBufferForFile() {
+  if (!Replacing_) return true;
+  BufferDescriptor& b = Store_.CurrentBuffer;
+  const BufferDescriptor chosen = b;
+  b = *Replacing_;
+  if (!Store_.ResetBuffer()) return false;
+  Replacing_.reset();
+  b.FileName = chosen.FileName;
+  b.Format = chosen.Format;
+  b.Offset = chosen.Offset;
+  Names_.ShowFileStatus(b);
+  return true;
+}
+
+// A replacing load that ended before its file was open: the buffer is still the one
+// the command found, so is its descriptor.
+void Loader::KeepBuffer() {
+  if (!Replacing_) return;
+  Store_.CurrentBuffer = *Replacing_;
+  Replacing_.reset();
+  Names_.ShowFileStatus(Store_.CurrentBuffer);
 }
 
 // The file is read in 256-byte blocks from the buffer address Offset. A fresh load
@@ -89,6 +126,11 @@ bool Loader::LoadBinary(bool merge) {
   const std::string name = b.FileName;
   DosFile f = Dos_.Reset(name, BinaryBlockSize, DosOpenMode::ReadOnly);
   if (Messages_.IOCheck(ErrOpen, name)) return false;
+  if (!EmptyBufferForFile()) {
+    Dos_.Close(f);
+    Dos_.IOResult();
+    return false;
+  }
 
   // The size as the directory has it now; the existence check of the file dialog ran
   // before the offset dialog, and the file may have changed since.
@@ -142,6 +184,11 @@ bool Loader::LoadHex() {
   const uint8_t format = b.Format;
   DosFile f = Dos_.TextReset(name);
   if (Messages_.IOCheck(ErrOpen, name)) return false;
+  if (!EmptyBufferForFile()) {
+    Dos_.Close(f);
+    Dos_.IOResult();
+    return false;
+  }
 
   HexDecoder decoder(format, Dos_.MemAvail());
   Run_.AbortFlag = false;

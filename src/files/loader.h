@@ -5,6 +5,8 @@
 // blocks, HEX files line by line through the 4096-byte text reader, each record
 // decoded by hex_records and stored through BufferStore::StoreBytes.
 //
+// A load that replaces the buffer empties it only once the file is open: Esc in a
+// dialog, or a file that cannot be opened, leaves the buffer as it was.
 // Owns nothing between calls. Every byte reaches the buffer through the store's page
 // rule; nothing grows with the file. Failures are shown as numbered errors (1, 3, 7,
 // 8, 9, 10, 11, 12) and leave AbortFlag set; the data read so far stays in the buffer.
@@ -13,7 +15,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "buffer/buffer_descriptor.h"
 
 namespace viradav {
 
@@ -55,6 +60,12 @@ class Loader {
   bool StoreRun(int32_t first, uint32_t from, uint32_t count);
   // After a read: write the resident page back, set the flags, redraw the status lines.
   void Finish(bool merge, const std::string& firstName);
+  // Called by the readers once the file is open: a replacing load empties the buffer
+  // here (ResetBuffer) and gives it the chosen name, format and offset. False after
+  // error 3, the buffer untouched.
+  bool EmptyBufferForFile();
+  // A replacing load that ends before EmptyBufferForFile: CurrentBuffer as it was.
+  void KeepBuffer();
 
   BufferStore& Store_;
   FileNames& Names_;
@@ -64,6 +75,9 @@ class Loader {
   Dos& Dos_;
   Clock& Clock_;
   RunValues& Run_;
+  // During one LoadFile that replaces the buffer: CurrentBuffer as the command found
+  // it, until the buffer is emptied for the file.
+  std::optional<BufferDescriptor> Replacing_;
 };
 
 }  // namespace viradav

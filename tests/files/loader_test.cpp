@@ -304,7 +304,7 @@ TEST_F(LoaderTest, AnswerNoDiscardsTheBufferAndEscLeavesItAlone) {
   EXPECT_FALSE(run().BufferModified);
 }
 
-TEST_F(LoaderTest, EscInTheFileDialogEmptiesOnlyABufferBeingReplaced) {
+TEST_F(LoaderTest, EscInTheFileDialogWhenMergingLeavesTheBufferAlone) {
   dos.AddFile("C:\\A.BIN", std::string(0x300, 'a'));
   p.Load("C:\\A.BIN");
 
@@ -315,25 +315,77 @@ TEST_F(LoaderTest, EscInTheFileDialogEmptiesOnlyABufferBeingReplaced) {
   EXPECT_EQ(cur().FileName, "C:\\A.BIN");
   EXPECT_EQ(cur().End, 0x2FF);
   EXPECT_EQ(p.Byte(0x2FF), 'a');
-
-  p.Type("N");
-  p.Type(EscKey);
-  p.App->FileLoader.LoadFile();
-  EXPECT_FALSE(run().BufferLoaded);
-  EXPECT_FALSE(run().BufferModified);
-  EXPECT_EQ(cur().FileName, run().DefaultFileName);
-  EXPECT_EQ(cur().End, 0);
 }
 
-TEST_F(LoaderTest, EscInTheOffsetDialogLeavesTheChosenNameAndNoData) {
+// A load that is to replace the buffer empties it only once the new file is open: a
+// load given up before that leaves the data, the range, the name and the flags as they
+// were, a changed buffer still counts as changed, and the next load proposes the
+// default name as after an emptied buffer.
+TEST_F(LoaderTest, AReplacingLoadThatEndsBeforeItsFileIsOpenKeepsTheBuffer) {
+  struct Case {
+    const char* what;
+    bool changed;      // the buffer was filled after the load, so it counts as changed
+    const char* keys;  // after question 2 (answered N)
+    bool openFails;
+  };
+  const Case cases[] = {
+      {"Esc in the file dialog", false, "\x1B", false},
+      {"Esc in the offset dialog", false, "C:\\B.BIN\r\x1B", false},
+      {"the file cannot be opened", false, "C:\\B.BIN\r\r\x1B", true},
+      {"a changed buffer, Esc in the file dialog", true, "\x1B", false},
+      {"a changed buffer, Esc in the offset dialog", true, "C:\\B.BIN\r\x1B", false},
+  };
   dos.AddFile("C:\\A.BIN", std::string(0x300, 'a'));
-  p.AnswerName("C:\\A.BIN");
-  p.Type(EscKey);
+  dos.AddFile("C:\\B.BIN", std::string(0x10, 'b'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (run().BufferLoaded) p.Type("N");  // question 2: start afresh
+    p.Load("C:\\A.BIN");
+    if (c.changed) {
+      p.Type("2F0\r2FF\r55\r");
+      p.App->DataCommands.DataFill();
+    }
+    ASSERT_EQ(run().BufferModified, c.changed);
+    const std::string defaultName = run().DefaultFileName;
+    p.Boxes.clear();
+
+    p.Type("N");
+    p.Type(c.keys);
+    if (c.openFails) dos.FailCall(DosCall::Open, 1);
+    p.App->FileLoader.LoadFile();
+    dos.ClearFaults();
+    EXPECT_TRUE(run().BufferLoaded);
+    EXPECT_EQ(run().BufferModified, c.changed);
+    EXPECT_EQ(cur().FileName, "C:\\A.BIN");
+    EXPECT_EQ(cur().Start, 0);
+    EXPECT_EQ(cur().End, 0x2FF);
+    EXPECT_EQ(p.Byte(0x100), 'a');
+    EXPECT_EQ(p.Byte(0x2FF), c.changed ? 0x55 : 'a');
+    EXPECT_EQ(run().DefaultFileName, defaultName);
+    EXPECT_EQ(Shown().size(), c.openFails ? 1u : 0u) << p.AllBoxes();
+  }
+}
+
+// The buffer is emptied only after the dialogs, yet they propose what they proposed for
+// an emptied buffer: the default name, and the first entry of the " HEX-Files "
+// chooser whatever format the buffer had.
+TEST_F(LoaderTest, AReplacingLoadProposesTheDefaultNameAndTheFirstFormat) {
+  dos.AddFile("C:\\A.HEX", Srec('1', {0, 0}, {0x41, 0x42}) + S9End);
+  dos.AddFile("C:\\NEXT.HEX", Intel(0, 0x10, {0x43}) + IntelEnd);
+  p.Load("C:\\A.HEX", FormatMotorolaS1);
+  ASSERT_EQ(cur().Format, FormatMotorolaS1);
+  ASSERT_EQ(cur().End, 1);
+  run().DefaultFileName = "C:\\NEXT.HEX";
+
+  p.Type("N");
+  p.Type("\r");  // the name as proposed
+  p.Type("\r");  // the chooser's entry as proposed
+  p.AnswerOffset();
   p.App->FileLoader.LoadFile();
-  EXPECT_FALSE(run().BufferLoaded);
-  EXPECT_EQ(cur().FileName, "C:\\A.BIN");
-  EXPECT_EQ(run().DefaultFileName, "*.COM");
-  EXPECT_EQ(cur().End, 0);
+  EXPECT_EQ(cur().FileName, "C:\\NEXT.HEX");
+  EXPECT_EQ(cur().Format, 1) << "\" nicht konvertieren \", the chooser's first entry";
+  const std::string text = Intel(0, 0x10, {0x43});
+  EXPECT_EQ(p.Bytes(0, static_cast<int32_t>(text.size())), text) << "the file read as it is";
 }
 
 // --- errors ---
