@@ -126,8 +126,9 @@ void Application::RunCommand(Command command) {
 }
 
 void Application::Shutdown() {
-  if (Shared.BufferModified &&
-      Boxes.AskYesNo(3, Store.CurrentBuffer.FileName)) {
+  // A save that did not complete (Esc in its dialogs, an error) leaves the buffer
+  // changed: the question comes again, so that only N or Esc ends without saving.
+  while (Shared.BufferModified && Boxes.AskYesNo(3, Store.CurrentBuffer.FileName)) {
     FileSaver.SaveFile();  // File / Save, exactly as from the menu
   }
   Store.CloseSwapFile();

@@ -1,10 +1,10 @@
 // The main program: brings the modules up in their fixed order, loads the settings,
 // creates the swap file, then runs the command loop (the menu bar returns a Command,
 // the loop runs the routine bound to it and comes back to the menu) until Quit, and
-// shuts down: offers to save a changed buffer, removes the swap file, releases the
-// menus and windows and puts the screen back. Owns one instance of every module of the
-// program; the platform backends are handed in, so a test builds a whole program
-// around headless backends.
+// shuts down: offers to save a changed buffer until it is saved or the user declines,
+// removes the swap file, releases the menus and windows and puts the screen back.
+// Owns one instance of every module of the program; the platform backends are handed
+// in, so a test builds a whole program around headless backends.
 #pragma once
 
 #include <cstdint>
@@ -95,8 +95,8 @@ class Application {
   bool StartUp();
   // Asks for commands and runs them until Quit.
   void CommandLoop();
-  // Offers to save a changed buffer, removes the swap file, releases the interface and
-  // restores the screen.
+  // Offers to save a changed buffer (again after each save that did not complete),
+  // removes the swap file, releases the interface and restores the screen.
   void Shutdown();
   // Runs the routine of a (menu, item) pair; a pair without one does nothing.
   void RunCommand(Command command);

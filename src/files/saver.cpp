@@ -36,7 +36,8 @@ constexpr char SpareBase[] = "VIRADAV.$$";
 // 2. A loaded buffer proposes its range, a buffer only changed the range 0 .. 0.
 // 3. The name (question 9 before an existing file), 4. the range.
 // 5. CurrentBuffer takes the name, format and range.
-// 6.-10. The room on the drive, the new file, the records, the replacement.
+// 6.-10. The room on the drive, the new file, the records, the replacement; the buffer
+//    counts as saved when the saved range took in all of its former range.
 void Saver::SaveFile() {
   if (!Run_.BufferModified && !Run_.BufferLoaded) {
     Messages_.ReportError(ErrNoData, "");
@@ -50,6 +51,9 @@ void Saver::SaveFile() {
   if (!Ranges_.RangeDialog(Store_.SpareBuffer, RangeKind::FileRange)) return;
 
   BufferDescriptor& b = Store_.CurrentBuffer;
+  // The buffer takes the saved range; it counts as saved only when that range took in
+  // the whole range it had, or changes outside the saved part would be dropped unasked.
+  const bool wholeRange = Store_.SpareBuffer.Start <= b.Start && Store_.SpareBuffer.End >= b.End;
   {
     // The page fields describe PageBuffer and stay as they are: a spare made by
     // ClearSpareRange has them at 0, and taking them would name the resident page wrong.
@@ -106,7 +110,7 @@ void Saver::SaveFile() {
     return;
   }
   if (!ReplaceFile(temp, name)) return;
-  Run_.BufferModified = false;
+  if (wholeRange) Run_.BufferModified = false;
 }
 
 Saver::WriteResult Saver::WriteRange(DosFile f, const std::string& name) {

@@ -8,7 +8,8 @@
 // same folder, which takes the old file's place only once it is complete and closed;
 // the old file is kept under a spare name meanwhile and put back if that fails.
 // Owns nothing between calls. Failures are shown as numbered errors (2, 3, 7, 8, 14,
-// 36) and leave AbortFlag set; BufferModified is cleared only by a complete save.
+// 36) and leave AbortFlag set; BufferModified is cleared only by a complete save of a
+// range that takes in the buffer's whole former range.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +34,11 @@ class Saver {
         Dos_(dos), Run_(run) {}
 
   // The command. After a complete save CurrentBuffer holds the file's name, format (0
-  // or 1) and the saved range, and BufferModified is clear. After an error past the
-  // dialogs CurrentBuffer already holds the new name and range, BufferModified keeps
-  // its value, and a file of that name that existed before is unchanged.
+  // or 1) and the saved range, and BufferModified is clear when that range took in the
+  // buffer's former range (a part saved leaves the buffer changed). After an error
+  // past the dialogs CurrentBuffer already holds the new name and range,
+  // BufferModified keeps its value, and a file of that name that existed before is
+  // unchanged.
   void SaveFile();
 
  private:

@@ -77,11 +77,12 @@ TEST_F(SaverTest, WritesTheRangeInWhole256ByteRecords) {
     const char* end;
     size_t length;   // of the file
     size_t dataLen;  // bytes from the buffer, the rest FillByte
+    bool saved;      // the range took in the buffer's range (that of the case before)
   } cases[] = {
-      {"0", "1FFF", 0x2000, 0x2000},
-      {"0", "1000", 0x1100, 0x1001},  // the last 255 bytes are FillByte
-      {"100", "1FF", 0x100, 0x100},
-      {"1FFF", "1FFF", 0x100, 1},
+      {"0", "1FFF", 0x2000, 0x2000, true},
+      {"0", "1000", 0x1100, 0x1001, false},  // the last 255 bytes are FillByte
+      {"100", "1FF", 0x100, 0x100, false},
+      {"1FFF", "1FFF", 0x100, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.start) + ".." + c.end);
@@ -93,7 +94,7 @@ TEST_F(SaverTest, WritesTheRangeInWhole256ByteRecords) {
     const size_t from = std::stoul(c.start, nullptr, 16);
     EXPECT_EQ(written->substr(0, c.dataLen), data.substr(from, c.dataLen));
     EXPECT_EQ(written->substr(c.dataLen), std::string(c.length - c.dataLen, '\xFF'));
-    EXPECT_FALSE(run().BufferModified);
+    EXPECT_EQ(run().BufferModified, !c.saved);
     EXPECT_TRUE(run().BufferLoaded);
     EXPECT_EQ(cur().FileName, "C:\\OUT.BIN");
     EXPECT_EQ(cur().Format, FormatBinaryByName);
@@ -111,9 +112,7 @@ TEST_F(SaverTest, AHexNameStillGetsRawBinary) {
 }
 
 TEST_F(SaverTest, NothingLoadedOrChangedIsError14) {
-  p.Type("N");       // question 2 of the load: replace
-  p.Type(EscKey);    // the file name: the buffer stays empty
-  p.App->FileLoader.LoadFile();
+  ASSERT_TRUE(p.Store().ResetBuffer());
   ASSERT_FALSE(run().BufferLoaded);
   p.Boxes.clear();
   p.Type(EscKey);
@@ -123,10 +122,8 @@ TEST_F(SaverTest, NothingLoadedOrChangedIsError14) {
 }
 
 TEST_F(SaverTest, AChangedBufferThatWasNeverLoadedProposesZeroToZero) {
-  // Empty the buffer, then change a byte on page 5 only, as the editor would.
-  p.Type("N");
-  p.Type(EscKey);
-  p.App->FileLoader.LoadFile();
+  // Empty the buffer, then change a byte on page 5 only.
+  ASSERT_TRUE(p.Store().ResetBuffer());
   BufferDescriptor& b = cur();
   b.Cursor = 0x14000;
   ASSERT_TRUE(p.Store().EnsureWritePage());
@@ -256,10 +253,71 @@ TEST_F(SaverTest, QuittingWithAChangedBufferOffersTheSave) {
   run().BufferModified = true;
   p.Type("J");  // question 3
   p.Type("C:\\QUIT.BIN\r");
-  p.AnswerRange("0", "FF");
+  p.AnswerRange("0", "1FFF");
   p.App->Shutdown();
-  EXPECT_EQ(dos.Contents("C:\\QUIT.BIN"), data.substr(0, 0x100));
+  EXPECT_EQ(dos.Contents("C:\\QUIT.BIN"), data);
+  EXPECT_EQ(p.Boxes.size(), 1u) << p.AllBoxes();
   EXPECT_FALSE(dos.Exists("C:\\VIRADAV.$$$"));
+}
+
+// A change outside the part saved is not saved: the buffer still counts as changed, and
+// quitting asks. The range is still the one saved.
+TEST_F(SaverTest, SavingPartOfAChangedBufferLeavesItChanged) {
+  p.Type("1000\r10FF\r55\r");
+  p.App->DataCommands.DataFill();
+  ASSERT_TRUE(run().BufferModified);
+  Save("C:\\PART.BIN", "0", "FF");
+  EXPECT_EQ(dos.Contents("C:\\PART.BIN"), data.substr(0, 0x100));
+  EXPECT_TRUE(run().BufferModified);
+  EXPECT_EQ(cur().Start, 0);
+  EXPECT_EQ(cur().End, 0xFF);
+  EXPECT_TRUE(p.Boxes.empty()) << p.AllBoxes();
+
+  p.Type("N");  // question 3
+  p.App->Shutdown();
+  ASSERT_EQ(p.Boxes.size(), 1u) << p.AllBoxes();
+  EXPECT_NE(p.Boxes[0].find("File C:\\PART.BIN wurde ge\x84ndert. SAVE?"), std::string::npos)
+      << p.Boxes[0];
+}
+
+// Question 3 comes again after every save at quitting that did not complete, until the
+// buffer is saved or the user answers N or Esc; only then does the program end.
+TEST_F(SaverTest, ASaveAtQuittingThatDoesNotCompleteAsksAgain) {
+  struct Case {
+    const char* what;
+    std::string keys;   // from the first answer to question 3 on
+    unsigned asked;     // how often question 3 was shown
+    bool writeFails;    // the first record written to C:\QUIT.BIN fails
+    bool saved;         // C:\QUIT.BIN holds the buffer at the end
+  };
+  const Case cases[] = {
+      {"Esc in the file dialog, then N", "J\x1BN", 2, false, false},
+      {"Esc in the range dialog, then Esc", "JC:\\QUIT.BIN\r\x1B\x1B", 2, false, false},
+      {"Esc in the file dialog, then the save", "J\x1BJC:\\QUIT.BIN\r0\r1FFF\r", 2, false, true},
+      {"a write error, then the save", "JC:\\QUIT.BIN\r0\r1FFF\r\x1BJC:\\QUIT.BIN\r0\r1FFF\r",
+       2, true, true},
+      {"a part saved, then N", "JC:\\QUIT.BIN\r0\rFF\rN", 2, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DosMemory drive;
+    FileProgram q{drive};
+    ASSERT_TRUE(q.Start());
+    drive.AddFile("C:\\DATA.BIN", data);
+    q.Load("C:\\DATA.BIN");
+    q.Run().BufferModified = true;
+    q.Type(c.keys);
+    // The swap file's writes come first; the save's own record is the next one.
+    if (c.writeFails) drive.FailCall(DosCall::Write, 1);
+    q.App->Shutdown();
+    EXPECT_EQ(q.Keyboard.ReadsPastEnd, 0u) << q.AllBoxes();
+    EXPECT_EQ(q.Keyboard.Pending(), 0u) << q.AllBoxes();
+    unsigned asked = 0;
+    for (const std::string& b : q.Boxes) asked += b.find("wurde ge\x84ndert. SAVE?") != std::string::npos;
+    EXPECT_EQ(asked, c.asked) << q.AllBoxes();
+    EXPECT_EQ(drive.Contents("C:\\QUIT.BIN") == data, c.saved) << q.AllBoxes();
+    EXPECT_FALSE(drive.Exists("C:\\VIRADAV.$$$"));
+  }
 }
 
 }  // namespace
