@@ -74,11 +74,12 @@ bool DeviceOps::AnySocketActive() const {
 
 // --- The frame ---
 
-bool DeviceOps::ConfirmStart(std::string_view title) {
+bool DeviceOps::ConfirmStart(std::string_view title, const std::function<bool()>& beforePowerUp) {
   Port_.PowerDown();
   Run_.AbortFlag = false;
   const bool ready = Messages_.AskYesNo(QuestionReady, std::string(title));
   if (!ready || Run_.AbortFlag) return false;
+  if (beforePowerUp && !beforePowerUp()) return false;
   Port_.Delay(BeforePowerUpMs);
   Port_.PowerUp(Adapter());
   return true;
@@ -367,18 +368,14 @@ void DeviceOps::BufferFileError(bool alreadyShown) {
 void DeviceOps::ReadDevice() {
   Run_.AbortFlag = false;
   BufferDescriptor& current = Store_.CurrentBuffer;
+  bool overwrite = false;
   if (Run_.BufferLoaded) {
-    const bool overwrite = Messages_.AskYesNo(QuestionOverwrite, "");
+    overwrite = Messages_.AskYesNo(QuestionOverwrite, "");
     if (Run_.AbortFlag) return;
     Store_.SpareBuffer = current;
     Store_.SpareBuffer.Offset = current.End + 1;
-    if (overwrite) {
-      // The truncation drops every page, the resident one too: nothing to write first.
-      if (!Store_.ResetBuffer()) return;  // error 3 shown
-      ResetRangeToDevice(current, Run_.DeviceIndex);
-    } else {
-      Store_.SecondBuffer.Offset = current.End + 1;  // proposed: append behind the data
-    }
+    // Proposed: buffer start 0 as for an emptied buffer, or behind the data to append.
+    Store_.SecondBuffer.Offset = overwrite ? 0 : current.End + 1;
   }
 
   if (!Detection_.CheckTargetReady(true)) return;
@@ -387,22 +384,35 @@ void DeviceOps::ReadDevice() {
   ResetRangeToDevice(range, Run_.DeviceIndex);
   if (!Ranges_.RangeDialog(range, RangeKind::DeviceRange) || range.End < range.Start) return;
   Targets_.ShowRangeLine();
-  const bool hadData = Run_.BufferModified || Run_.BufferLoaded;
+  const bool hadData = !overwrite && (Run_.BufferModified || Run_.BufferLoaded);
   const int32_t rangeEnd = range.End;
   const int32_t bufferStart = range.Offset;
-  // An empty buffer's page was filled at the reset, maybe with another device's
-  // erased value; bytes the read skips (WORD odd or even, below Offset) must hold this
-  // device's.
-  if (!hadData && current.PageCount == 0) Store_.PageBuffer.fill(Run_.FillByte);
-  // The first byte's page is made resident, and the fill pages before it written,
-  // while the socket is still off: a swap-file error there is shown with it off. From
-  // there on the pass only ever moves to the next page.
-  current.Cursor = FirstBufferAddress(bufferStart, Run_.MemoryKind, Run_.DataWidth);
-  if (!Store_.EnsureWritePage()) return;  // error 3 shown
+
+  // Runs after the yes to "Fertig zum Lesen?", with the socket still off: a swap-file
+  // error here is shown with it off. Only now does an overwrite empty the buffer, so a
+  // read given up before it starts leaves the data alone.
+  const auto prepareBuffer = [&]() -> bool {
+    if (overwrite) {
+      // The truncation drops every page, the resident one too: nothing to write first.
+      // The reset copies the emptied buffer into SecondBuffer: the range chosen stays.
+      const BufferDescriptor chosen = range;
+      if (!Store_.ResetBuffer()) return false;  // error 3 shown
+      range = chosen;
+      ResetRangeToDevice(current, Run_.DeviceIndex);
+    }
+    // An empty buffer's page was filled at the reset, maybe with another device's
+    // erased value; bytes the read skips (WORD odd or even, below Offset) must hold
+    // this device's.
+    if (!hadData && current.PageCount == 0) Store_.PageBuffer.fill(Run_.FillByte);
+    // The first byte's page is made resident, and the fill pages before it written.
+    // From there on the pass only ever moves to the next page.
+    current.Cursor = FirstBufferAddress(bufferStart, Run_.MemoryKind, Run_.DataWidth);
+    return Store_.EnsureWritePage();  // error 3 shown on failure
+  };
 
   std::string title(ConfirmRead);
   if (Adapter() == AdapterKind::GangAdapter) title += ConfirmReadGang;
-  if (!ConfirmStart(title)) return;
+  if (!ConfirmStart(title, prepareBuffer)) return;
   StartProgress(ReadTitle);
 
   // Moving on to the next page. The resident page is written first with WritePage,

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -86,10 +87,11 @@ class DeviceOps {
 
   // --- The frame (Auto, Program and Verify use all of it) ---
 
-  // PowerDown; asks question 16 "Fertig zum @?" with the title. Yes: 100 ms, then the
-  // detected adapter is powered up; true. No or Esc: false, the socket off (AbortFlag
-  // set after Esc).
-  bool ConfirmStart(std::string_view title);
+  // PowerDown; asks question 16 "Fertig zum @?" with the title. Yes: beforePowerUp
+  // (when given) runs with the socket still off, and its false ends here; then 100 ms,
+  // and the detected adapter is powered up; true. No or Esc: false, the socket off
+  // (AbortFlag set after Esc).
+  bool ConfirmStart(std::string_view title, const std::function<bool()>& beforePowerUp = {});
   // Error 28 when the buffer holds neither loaded nor modified data; then the gate
   // (CheckTargetReady with the gang adapter allowed, which loads the TargetParams);
   // then the EPROM-action range reset to the whole device, its Offset kept, in the
@@ -154,8 +156,8 @@ class DeviceOps {
   // 3 "Verify OK" (the gang adapter shows its socket status instead of either).
   void VerifyCommand();
   // EPROM/Read: with data in the buffer question 15 "Daten im Speicher. OVERWRITE?"
-  // (yes: the buffer is emptied first; no: the dialog proposes to append behind the
-  // data; Esc: nothing changes). Then the gate, the dialog, "Fertig zum Lesen?", and the
+  // (yes: the buffer is emptied once the read starts, after the yes to "Fertig zum
+  // Lesen?"; no: the dialog proposes to append behind the data; Esc: nothing changes). Then the gate, the dialog, "Fertig zum Lesen?", and the
   // device range goes into the buffer from the dialog's buffer start (every second byte
   // with WORD odd or even). Afterwards the buffer's Start .. End enclose its old data
   // and every byte read, and nothing else (see the source for how). A swap-file error

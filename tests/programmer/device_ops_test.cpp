@@ -573,6 +573,65 @@ TEST_F(DeviceOpsTest, EscAtTheOverwriteQuestionChangesNothing) {
   EXPECT_FALSE(ops->BufferFromDevice);
 }
 
+// "Overwrite" empties the buffer only when the read starts: a read given up after the
+// yes to question 15 leaves the data, the range and the flags as they were.
+TEST_F(DeviceOpsTest, AnOverwriteGivenUpBeforeTheReadKeepsTheBuffer) {
+  struct Case {
+    const char* what;
+    std::string keys;  // after the yes to question 15
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"Esc in the range dialog", "\x1B", {Overwrite, "Dialog $000000"}},
+      {"no to Fertig zum Lesen?", "\r\r\r\rn", {Overwrite, "Dialog $000000", Ready("Lesen")}},
+      {"Esc to Fertig zum Lesen?", "\r\r\r\r\x1B", {Overwrite, "Dialog $000000", Ready("Lesen")}},
+  };
+  const std::vector<uint8_t> old = Pattern(0x3000, 17);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(P2764);
+    PutBuffer(0x100, old);
+    app->Shared.BufferModified = true;
+    Current().FileName = "C:\\OLD.BIN";
+    const BufferDescriptor before = Current();
+    const std::string file = SwapFile();
+    Insert("2764");
+    Keys("j" + c.keys);
+    Run([this] { ops->ReadDevice(); });
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(SwapFile(), file);
+    EXPECT_TRUE(SameBytes(SwapFile(), 0x100, old));
+    EXPECT_EQ(Current().FileName, before.FileName);
+    EXPECT_EQ(Current().Start, before.Start);
+    EXPECT_EQ(Current().End, before.End);
+    EXPECT_TRUE(app->Shared.BufferLoaded);
+    EXPECT_TRUE(app->Shared.BufferModified);
+    EXPECT_FALSE(ops->BufferFromDevice);
+    // The resident page is still the one the descriptor names: a byte read through the
+    // store is the swap file's.
+    Current().Cursor = 0x100;
+    ASSERT_TRUE(app->Store.EnsureReadPage());
+    EXPECT_EQ(app->Store.PageBuffer[0x100], old[0]);
+  }
+}
+
+// The emptying happens with the socket still off, after the yes to "Fertig zum Lesen?":
+// a swap file that cannot be truncated is error 3 with the socket off, and the read
+// never starts.
+TEST_F(DeviceOpsTest, AnOverwriteWhoseTruncationFailsShowsErrorThreeWithTheSocketOff) {
+  Start(P2764);
+  PutBuffer(0, Pattern(0x100, 18));
+  Insert("2764");
+  Keys("j\r\r\r\rj\x1B");
+  dos.FailCall(DosCall::Open, 1);  // the swap file's new creation
+  Run([this] { ops->ReadDevice(); });
+  dos.ClearFaults();
+  EXPECT_EQ(shown, (std::vector<std::string>{Overwrite, "Dialog $000000", Ready("Lesen"), SwapError}));
+  EXPECT_FALSE(powered.back());
+  EXPECT_FALSE(ops->BufferFromDevice);
+  EXPECT_TRUE(app->Shared.BufferLoaded) << "the flags as they were";
+}
+
 // The bytes go from the dialog's buffer start on whatever the EPROM start is, and the
 // buffer's range is the bytes written: not the device addresses.
 TEST_F(DeviceOpsTest, ReadFromANonZeroEpromStartKeepsTheRangeExact) {
