@@ -67,6 +67,7 @@ bool DataView::OpenDataWindow() {
     }
   }
   Store_.SecondBuffer = Store_.CurrentBuffer;
+  RangeWidened = false;
   BufferDescriptor& b = Store_.CurrentBuffer;
   b.Start &= ~BlockMask;
   b.Cursor = b.Start;
@@ -85,6 +86,8 @@ void DataView::CloseDataWindow() {
   b.Offset = 0;
   b.Start = Store_.SecondBuffer.Start;
   b.End = Store_.SecondBuffer.End;
+  if (RangeWidened && Store_.ShowFileStatusHook) Store_.ShowFileStatusHook(b);
+  RangeWidened = false;
 }
 
 bool DataView::ShowDataWindow(std::string_view title) {
@@ -134,7 +137,28 @@ bool DataView::StoreEditBlock() {
   }
   BlockModified = false;
   Run_.BufferModified = true;
+  WidenRangeToChanges();
   return true;
+}
+
+// Save and Program take the buffer's range: a byte stored outside it would be shown
+// here but lost there. So the real range (SecondBuffer while the window is open) takes
+// in every changed byte, as a fill's range takes in the bytes filled.
+void DataView::WidenRangeToChanges() {
+  BufferDescriptor& real = Store_.SecondBuffer;
+  const int32_t base = Store_.CurrentBuffer.Cursor;
+  for (int i = 0; i < BlockSize; ++i) {
+    if (!ChangeMarks[static_cast<size_t>(i)]) continue;
+    const int32_t a = base + i;
+    if (a < real.Start) {
+      real.Start = a;
+      RangeWidened = true;
+    }
+    if (a > real.End) {
+      real.End = a;
+      RangeWidened = true;
+    }
+  }
 }
 
 void DataView::GoTo(bool inEditor) {

@@ -8,7 +8,8 @@
 // Owns the DataWindow from OpenDataWindow to CloseDataWindow and the editor's state of
 // the block shown. While the window is open CurrentBuffer holds the range widened to
 // whole blocks and SecondBuffer the real one; CloseDataWindow puts the real one back.
-// Reads and writes bytes only through the buffer store. Never changes the range.
+// Reads and writes bytes only through the buffer store. A stored edit outside the real
+// range widens it to take in the changed bytes, as a fill does.
 // Positions are relative to the DataWindow's interior, counted from 1.
 #pragma once
 
@@ -67,15 +68,16 @@ class DataView {
   // whole blocks with Cursor on the first, creates the window. False when the user
   // declined or the reset failed.
   bool OpenDataWindow();
-  // Disposes of the window; Offset 0 and the real Start and End back. Cursor and the
-  // page fields stay.
+  // Disposes of the window; Offset 0 and the real Start and End back (the status lines
+  // redrawn when a stored edit widened them). Cursor and the page fields stay.
   void CloseDataWindow();
   // Reads the block at Cursor into LineBuffer and draws it with the file name. A block
   // of a page the buffer never reached shows the FillByte. False after error 3.
   bool LoadEditBlock();
   // Writes LineBuffer into the buffer at Cursor. True: BlockModified clear,
-  // BufferModified set. False after error 3, the block still marked as changed and the
-  // resident page as the swap file holds it.
+  // BufferModified set, the real range widened to every byte marked as changed. False
+  // after error 3, the block still marked as changed and the resident page as the swap
+  // file holds it.
   bool StoreEditBlock();
   // Acts on Input::LastKey: PgDn / PgUp by one block inside the range, F9 goto,
   // Esc and F10 nothing, any other key beeps.
@@ -87,6 +89,8 @@ class DataView {
   bool BlockModified = false;
   std::bitset<BlockSize> ChangeMarks;
   Window* DataWindow = nullptr;
+  // A stored edit widened the real range since the window was opened.
+  bool RangeWidened = false;
 
  private:
   bool ShowDataWindow(std::string_view title);
@@ -98,6 +102,8 @@ class DataView {
   void RecolourMarks();
   // Question 8 for a changed block; yes stores it.
   void OfferStore();
+  // The real range (SecondBuffer) takes in the bytes of the block marked as changed.
+  void WidenRangeToChanges();
 
   BufferStore& Store_;
   Windows& Windows_;

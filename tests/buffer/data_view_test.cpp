@@ -395,6 +395,52 @@ TEST_F(DataViewTest, F5StoresTheBlockAndClearsTheMarks) {
   EXPECT_EQ(Cur().End, 0x1FF);
 }
 
+// A byte edited in the part of the first or last block outside the range, once stored,
+// widens the range to take it in, as a fill does; edits inside change nothing, and
+// edits dropped never widen it.
+TEST_F(DataViewTest, AStoredEditOutsideTheRangeWidensIt) {
+  struct Case {
+    const char* what;
+    int32_t first, last;         // the range before
+    std::vector<uint8_t> scans;  // keys before the two digits typed
+    uint8_t storeScan;           // F5 or F6 after them, or 0
+    const char* leave;           // then: Esc and the answer to question 8, if asked
+    int32_t start, end;          // the range after
+    int32_t at;                  // the byte typed
+    bool stored;
+  };
+  const Case cases[] = {
+      {"behind the end, F5", 0, 0x17F, {ScPgDn, ScEnd}, ScF(5), "\x1B", 0, 0x1FF, 0x1FF, true},
+      {"behind the end, question 8 yes", 0, 0x17F, {ScPgDn, ScEnd}, 0, "\x1BJ", 0, 0x1FF, 0x1FF,
+       true},
+      {"before the start, F5", 0x180, 0x2C0, {ScHome}, ScF(5), "\x1B", 0x100, 0x2C0, 0x100, true},
+      {"inside the range", 0x180, 0x2C0, {ScEnd}, ScF(5), "\x1B", 0x180, 0x2C0, 0x1FF, true},
+      {"behind the end, dropped with F6", 0, 0x17F, {ScPgDn, ScEnd}, ScF(6), "\x1B", 0, 0x17F,
+       0x1FF, false},
+      {"behind the end, question 8 no", 0, 0x17F, {ScPgDn, ScEnd}, 0, "\x1BN", 0, 0x17F, 0x1FF,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartOver();
+    Seed(c.first, c.last);
+    Run.BufferModified = false;
+    StatusRedraws = 0;
+    for (uint8_t scan : c.scans) Press(scan);
+    Type("AA");
+    if (c.storeScan != 0) Press(c.storeScan);
+    Type(c.leave);
+    View.DataEdit();
+    EXPECT_EQ(Cur().Start, c.start);
+    EXPECT_EQ(Cur().End, c.end);
+    EXPECT_EQ(Run.BufferModified, c.stored);
+    const bool inData = c.at >= c.first && c.at <= c.last;
+    EXPECT_EQ(ByteOf(SwapFile(), c.at), c.stored ? 0xAA : inData ? Pattern(c.at) : 0xFF);
+    EXPECT_EQ(StatusRedraws, c.start != c.first || c.end != c.last ? 1 : 0)
+        << "the status lines show the new range";
+  }
+}
+
 TEST_F(DataViewTest, F6DropsTheChangesAndReturnsToByteZero) {
   Seed(0, 0xFF);
   const std::string file = SwapFile();

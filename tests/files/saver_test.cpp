@@ -280,6 +280,30 @@ TEST_F(SaverTest, SavingPartOfAChangedBufferLeavesItChanged) {
       << p.Boxes[0];
 }
 
+// The editor shows the whole last block of a file that ends inside it; a byte stored
+// there belongs to the buffer from then on, and the save proposes and writes it.
+TEST_F(SaverTest, AnEditBehindTheLoadedDataIsSaved) {
+  dos.AddFile("C:\\SHORT.BIN", data.substr(0, 0x180));
+  p.Type("N");  // question 2: replace the buffer
+  p.Load("C:\\SHORT.BIN");
+  ASSERT_EQ(cur().End, 0x17F);
+  p.Keyboard.PressExt(0x51);  // PgDn: block 100
+  p.Keyboard.PressExt(0x4F);  // End: byte 1FF
+  p.Type("AA");
+  p.Keyboard.PressExt(0x3F);  // F5
+  p.Type(EscKey);
+  p.App->DataScreen.DataEdit();
+  EXPECT_EQ(cur().End, 0x1FF);
+  Save("C:\\EDITED.BIN", "", "");  // the range as proposed
+  const auto written = dos.Contents("C:\\EDITED.BIN");
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(written->size(), 0x200u);
+  EXPECT_EQ(written->substr(0, 0x180), data.substr(0, 0x180));
+  EXPECT_EQ(written->substr(0x180, 0x7F), std::string(0x7F, '\xFF'));
+  EXPECT_EQ(static_cast<uint8_t>(written->back()), 0xAA);
+  EXPECT_FALSE(run().BufferModified);
+}
+
 // Question 3 comes again after every save at quitting that did not complete, until the
 // buffer is saved or the user answers N or Esc; only then does the program end.
 TEST_F(SaverTest, ASaveAtQuittingThatDoesNotCompleteAsksAgain) {
