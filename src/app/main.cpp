@@ -3,6 +3,7 @@
 // clock, the card the hardware description names) and runs the program on them. The
 // program takes no arguments.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,19 @@ int main() {
     app.SwapFileWatch = [&](const std::string& dosName) {
       swapGuard.Watch(dosName.empty() ? "" : dos.HostPathOf(dosName));
     };
+    // Ctrl-C while the terminal is too small for the screen: the program is waiting for
+    // a key (no device operation under way), so it can end here, as cleanly as the
+    // user can see nothing: without the questions of the normal end.
+    keyboard.SetQuitHandler([&] {
+      if (swapGuard.Path()[0] != '\0') std::remove(swapGuard.Path());
+      swapGuard.Watch("");
+      tty->Restore();
+      std::vector<std::string> problems = hardware.RunProblems();
+      hardware.Close(&problems);
+      for (const std::string& problem : problems) std::fprintf(stderr, "viradav: %s\n", problem.c_str());
+      std::fprintf(stderr, "viradav: beendet mit Strg-C (das Terminal war zu klein)\n");
+      std::exit(0);
+    });
     code = app.Run();
     screen.Present();
   }  // the session puts the terminal back

@@ -134,6 +134,24 @@ std::optional<NamedKey> KeypadKey(uint8_t final) {
   }
 }
 
+// The kitty keyboard protocol's own numbers (private-use code points) for the keypad:
+// 57399 keypad 0 .. 57427 keypad Begin. The keys with NumLock off have numbers of their
+// own, so keypad 7 and keypad Home differ as on the PC.
+std::optional<NamedKey> KittyKeypadKey(int code) {
+  static constexpr NamedKey Keys[] = {
+      NamedKey::Kp0,     NamedKey::Kp1,     NamedKey::Kp2,    NamedKey::Kp3,    NamedKey::Kp4,
+      NamedKey::Kp5,     NamedKey::Kp6,     NamedKey::Kp7,    NamedKey::Kp8,    NamedKey::Kp9,
+      NamedKey::KpDot,   NamedKey::KpSlash, NamedKey::KpStar, NamedKey::KpMinus, NamedKey::KpPlus,
+      NamedKey::KpEnter, NamedKey::KpEqual, NamedKey::KpDot,  // 57416 the separator
+      NamedKey::Left,    NamedKey::Right,   NamedKey::Up,     NamedKey::Down,   NamedKey::PgUp,
+      NamedKey::PgDn,    NamedKey::Home,    NamedKey::End,    NamedKey::Ins,    NamedKey::Del,
+      NamedKey::KpCentre,
+  };
+  static_assert(std::size(Keys) == 57427 - 57399 + 1);
+  if (code < 57399 || code > 57427) return std::nullopt;
+  return Keys[code - 57399];
+}
+
 // rxvt's a-d finals: Shift (after CSI) or Ctrl (after SS3) with Up, Down, Right, Left.
 std::optional<NamedKey> RxvtArrow(uint8_t final) {
   switch (final) {
@@ -304,11 +322,13 @@ struct KeyDecoder::Event {
   char32_t Char = 0;
   unsigned Modifiers = 0;
   bool ExplicitModifiers = false;  // the sequence said which modifiers were held
+  bool LoneBackspaceByte = false;  // byte 0x08 alone: the decoder's ControlH_
 
   static Event Of(NamedKey key, unsigned mods, bool explicitMods) {
     return {true, key, 0, mods, explicitMods};
   }
   static Event Character(char32_t ch, unsigned mods) { return {false, NamedKey::Esc, ch, mods, true}; }
+  static Event ControlH() { return {false, NamedKey::Esc, 0x08, 0, true, true}; }
 };
 
 struct KeyDecoder::Step {
@@ -322,8 +342,8 @@ struct KeyDecoder::Step {
 };
 
 KeyDecoder::KeyDecoder(std::vector<TerminalKeyString> terminalKeys,
-                       std::function<unsigned()> consoleModifiers)
-    : ConsoleModifiers_(std::move(consoleModifiers)) {
+                       std::function<unsigned()> consoleModifiers, BiosKey controlH)
+    : ConsoleModifiers_(std::move(consoleModifiers)), ControlH_(controlH) {
   // Keep only strings that are exactly one escape sequence by the grammar; a string the
   // grammar would cut differently could never be matched.
   for (TerminalKeyString& key : terminalKeys) {
@@ -386,6 +406,7 @@ void KeyDecoder::Decode(bool final) {
 KeyDecoder::Step KeyDecoder::DecodeFront(std::string_view bytes, bool final) const {
   const auto b = static_cast<uint8_t>(bytes[0]);
   if (b >= 0x80) return DecodeUtf8(bytes, final);
+  if (b == 0x08) return Step::Found(Event::ControlH(), 1);
   if (b != Esc) return Step::Found(Event::Character(b, 0), 1);
   if (bytes.size() == 1) {
     return final ? Step::Found(Event::Of(NamedKey::Esc, 0, true), 1) : Step::More();
@@ -473,7 +494,9 @@ std::optional<KeyDecoder::Event> KeyDecoder::Interpret(std::string_view sequence
     return Event::Character(static_cast<char32_t>(p[2]), ModifierParam(p[1]));
   }
   if (final == 'u' && (p.size() == 1 || p.size() == 2)) {  // CSI c ; m u
-    return Event::Character(static_cast<char32_t>(p[0]), p.size() == 2 ? ModifierParam(p[1]) : 0);
+    const unsigned mods = p.size() == 2 ? ModifierParam(p[1]) : 0;
+    if (const auto key = KittyKeypadKey(p[0])) return Event::Of(*key, mods, true);
+    return Event::Character(static_cast<char32_t>(p[0]), mods);
   }
   if (final == '~' || final == '^' || final == '$' || final == '@') {
     if (p.empty() || p.size() > 2 || (final != '~' && p.size() != 1)) return std::nullopt;
@@ -530,6 +553,7 @@ KeyDecoder::Step KeyDecoder::DecodeUtf8(std::string_view bytes, bool final) cons
 }
 
 std::optional<BiosKey> KeyDecoder::Resolve(const Event& event) const {
+  if (event.LoneBackspaceByte) return ControlH_;
   if (!event.Named) return CharBiosKey(event.Char, event.Modifiers);
   NamedKey key = event.Key;
   unsigned mods = event.Modifiers;

@@ -2,8 +2,9 @@
 // keyboard read delivers them (a character with its scan code, or character 0 and the
 // scan code of an extended key). It knows CSI and SS3 sequences with xterm modifiers,
 // the keypad in application mode, rxvt's and the Linux console's own forms,
-// modifyOtherKeys and CSI u, ESC-prefixed Alt, UTF-8 (into code page 437) and the
-// terminfo key strings of the running terminal, which are handed in at construction.
+// modifyOtherKeys and CSI u (with the kitty keyboard protocol's keypad keys),
+// ESC-prefixed Alt, UTF-8 (into code page 437) and the terminfo key strings of the
+// running terminal, which are handed in at construction.
 //
 // It is pure: bytes come in through Feed with the time they arrived, keys go out through
 // TakeKey; it never reads a file descriptor, never blocks and never throws. Time counts
@@ -72,8 +73,11 @@ class KeyDecoder {
   // `consoleModifiers`, when given, reports the modifier keys held right now (the Linux
   // console sends F1 and Ctrl-F1 alike and tells the difference only this way); it is
   // asked for keys whose sequence carries no modifier of its own.
+  // `controlH` is the key a lone byte 0x08 stands for (Backspace unless the terminal's
+  // Backspace sends 0x7F).
   explicit KeyDecoder(std::vector<TerminalKeyString> terminalKeys = {},
-                      std::function<unsigned()> consoleModifiers = {});
+                      std::function<unsigned()> consoleModifiers = {},
+                      BiosKey controlH = {0x08, 0x0E});
 
   // Bytes that arrived at `nowMicros`. A pending ESC whose time ran out before them is
   // settled first, so it is not glued to bytes that came later.
@@ -102,6 +106,7 @@ class KeyDecoder {
 
   std::vector<TerminalKeyString> TerminalKeys_;
   std::function<unsigned()> ConsoleModifiers_;
+  BiosKey ControlH_;
   std::string Pending_;
   uint64_t PendingSince_ = 0;
   std::deque<BiosKey> Keys_;

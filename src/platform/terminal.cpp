@@ -9,27 +9,50 @@
 
 namespace viradav {
 
+namespace {
+constexpr BiosKey CtrlC{0x03, 0x2E};
+}  // namespace
+
 TerminalScreen::TerminalScreen(TerminalSession& tty)
     : PcVideo(VideoHardware{}), Tty_(tty), Renderer_(tty.Profile().Render) {}
 
 void TerminalScreen::Present() {
+  const TerminalProfile& profile = Tty_.Profile();
   if (Tty_.TakeResize() || !SizeKnown_) {
     Size_ = Tty_.Size();
     SizeKnown_ = true;
     Renderer_.Invalidate();
     ShowingTooSmall_ = false;
+    Title_.clear();  // after a stop and continue the terminal may show another title
   }
-  const VisibleScreen visible = Visible();
+  VisibleScreen visible = Visible();
   Out_.clear();
   // A size of 0 means the terminal does not say (a serial line): assume it fits.
-  const bool tooSmall = Size_.Cols > 0 && Size_.Rows > 0 &&
-                        (Size_.Cols < visible.Cols || Size_.Rows < visible.Rows);
-  if (tooSmall) {
+  const bool known = Size_.Cols > 0 && Size_.Rows > 0;
+  const bool wide = !known || Size_.Cols >= visible.Cols;
+  const bool full = wide && (!known || Size_.Rows >= visible.Rows);
+  const bool oneShort = wide && !full && visible.Rows > 1 && Size_.Rows == visible.Rows - 1;
+  if (!full && !oneShort) {
     if (!ShowingTooSmall_) {
-      Renderer_.RenderTooSmall(visible.Cols, visible.Rows, Size_.Cols, Size_.Rows, Out_);
+      Renderer_.RenderTooSmall(visible.Cols, visible.Rows - 1, Size_.Cols, Size_.Rows, Out_);
       ShowingTooSmall_ = true;
     }
   } else {
+    if (oneShort) {
+      // The top row goes to the window title; the rest fills the terminal.
+      const std::string title = WindowTitleOf(visible);
+      if (profile.WindowTitles && (!TitleShown_ || title != Title_)) {
+        AppendWindowTitle(title, Out_);
+        Title_ = title;
+      }
+      visible.Cells += static_cast<size_t>(visible.Cols) * 2;
+      visible.Rows -= 1;
+      visible.CursorRow -= 1;  // a cursor in the title row is not shown
+    } else if (TitleShown_ && profile.WindowTitles) {
+      Out_ += profile.RestoreTitle;  // the whole screen fits again: the user's title back
+      Title_.clear();
+    }
+    TitleShown_ = oneShort;
     Renderer_.Render(visible, Out_);
   }
   if (!Out_.empty()) {
@@ -38,13 +61,14 @@ void TerminalScreen::Present() {
   }
 }
 
-TerminalKeyboard::TerminalKeyboard(TerminalSession& tty, Screen& screen, Clock& clock)
+TerminalKeyboard::TerminalKeyboard(TerminalSession& tty, TerminalScreen& screen, Clock& clock)
     : Tty_(tty),
       Screen_(screen),
       Clock_(clock),
       Decoder_(tty.Profile().Keys, tty.OnLinuxVt()
                                        ? std::function<unsigned()>([&tty] { return tty.ConsoleModifiers(); })
-                                       : std::function<unsigned()>()) {}
+                                       : std::function<unsigned()>(),
+               tty.Profile().ControlH) {}
 
 void TerminalKeyboard::Pump(bool wait) {
   int timeout = wait ? -1 : 0;
@@ -74,8 +98,16 @@ void TerminalKeyboard::Pump(bool wait) {
 BiosKey TerminalKeyboard::ReadBiosKey() {
   Screen_.Present();
   LastPresent_ = Clock_.NowMicros();
-  while (!Decoder_.HasKey()) Pump(true);
-  return Decoder_.TakeKey();
+  for (;;) {
+    while (!Decoder_.HasKey()) Pump(true);
+    const BiosKey key = Decoder_.TakeKey();
+    // A key that KeyPressed announced belongs to whoever polled for it.
+    if (Announced_ || !Screen_.ShowingTooSmall()) {
+      Announced_ = false;
+      return key;
+    }
+    if (key == CtrlC && Quit_) Quit_();
+  }
 }
 
 uint8_t TerminalKeyboard::ReadKey() {
@@ -92,7 +124,8 @@ uint8_t TerminalKeyboard::ReadKey() {
 }
 
 bool TerminalKeyboard::KeyPressed() {
-  if (HavePendingScan_ || Decoder_.HasKey()) return true;
+  if (HavePendingScan_) return true;
+  if (Decoder_.HasKey()) return Announced_ = true;
   // Programs that poll while they work (programming a device) still show progress,
   // without a write for every poll.
   const uint64_t now = Clock_.NowMicros();
@@ -101,7 +134,8 @@ bool TerminalKeyboard::KeyPressed() {
     LastPresent_ = now;
   }
   Pump(false);
-  return Decoder_.HasKey();
+  Announced_ = Decoder_.HasKey();
+  return Announced_;
 }
 
 void TerminalSpeaker::Tone(unsigned hertz, unsigned milliseconds) {

@@ -1,15 +1,19 @@
 // The terminal backend: the PC's screen, keyboard and speaker on the controlling
 // terminal (a TerminalSession). The screen is a PcVideo (a VGA with a colour display,
-// 80 x 25) whose Present draws what its monitor would show; a terminal smaller than that
-// gets a message instead, and a resized one is redrawn whole. The keyboard decodes the
-// terminal's bytes into BIOS keys and presents the screen before it waits, so whatever
-// was written is on view while the user decides. The speaker uses the Linux console's
+// 80 x 25) whose Present draws what its monitor would show. A terminal one row short
+// (80 x 24, the usual size of a new terminal window) shows rows 2 to 25, and the top row,
+// the program's title line, becomes the window title; a smaller one gets a message
+// instead, and a resized one is redrawn whole. The keyboard decodes the terminal's bytes
+// into BIOS keys and presents the screen before it waits, so whatever was written is on
+// view while the user decides. While the message shows, the keys are held back from the
+// program (nobody sees what they would do) except the one the message names. The speaker uses the Linux console's
 // tone where there is one; elsewhere only the error beep (880 Hz) rings the bell.
 //
 // Curses is not used for input: it has no Alt, loses modified keys under common TERM
 // values and waits a second after Esc. Owns no terminal state itself; the session does.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/clock.h"
@@ -27,9 +31,13 @@ class TerminalScreen : public PcVideo {
   explicit TerminalScreen(TerminalSession& tty);
 
   // Draws the changes since the last Present in one write. After a resize everything
-  // is drawn again; below the frame's size the message of TooSmallMessage shows.
+  // is drawn again; below 80 x 24 the message of TooSmallMessage shows.
   void Present() override;
 
+  // The too-small message is on the terminal (as of the last Present).
+  bool ShowingTooSmall() const { return ShowingTooSmall_; }
+  // The top row is in the window title instead of on the screen (the last Present).
+  bool TitleInWindow() const { return TitleShown_; }
   // Bytes sent to the terminal so far (for the diagnostic program).
   uint64_t BytesWritten() const { return BytesWritten_; }
 
@@ -40,13 +48,20 @@ class TerminalScreen : public PcVideo {
   TerminalSize Size_;
   bool SizeKnown_ = false;
   bool ShowingTooSmall_ = false;
+  bool TitleShown_ = false;
+  std::string Title_;  // the window title last sent
   uint64_t BytesWritten_ = 0;
 };
 
 class TerminalKeyboard : public Keyboard {
  public:
   // `screen` is presented before every wait; `clock` times the Esc key.
-  TerminalKeyboard(TerminalSession& tty, Screen& screen, Clock& clock);
+  TerminalKeyboard(TerminalSession& tty, TerminalScreen& screen, Clock& clock);
+
+  // Called when Ctrl-C is pressed while the too-small message shows, during a wait for a
+  // key (never while a key is only polled: a device operation may be under way then).
+  // It is meant to end the program; if it returns, the key is dropped.
+  void SetQuitHandler(std::function<void()> quit) { Quit_ = std::move(quit); }
 
   // Presents the screen, then waits for a key (redrawing on resizes meanwhile).
   uint8_t ReadKey() override;
@@ -69,9 +84,11 @@ class TerminalKeyboard : public Keyboard {
   void Pump(bool wait);
 
   TerminalSession& Tty_;
-  Screen& Screen_;
+  TerminalScreen& Screen_;
   Clock& Clock_;
   KeyDecoder Decoder_;
+  std::function<void()> Quit_;
+  bool Announced_ = false;  // KeyPressed said yes: the next read delivers that key
   uint8_t Status_ = 0;
   bool HavePendingScan_ = false;
   uint8_t PendingScan_ = 0;

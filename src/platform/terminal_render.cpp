@@ -222,22 +222,58 @@ void TerminalRenderer::PlaceCursor(const VisibleScreen& screen, std::string& out
 std::string TooSmallMessage(int needCols, int needRows, int haveCols, int haveRows) {
   return "viradav braucht ein Terminal von mindestens " + std::to_string(needCols) + " x " +
          std::to_string(needRows) + " Zeichen (jetzt " + std::to_string(haveCols) + " x " +
-         std::to_string(haveRows) + ")";
+         std::to_string(haveRows) + "). " + TooSmallHint;
+}
+
+std::string WindowTitleOf(const VisibleScreen& screen) {
+  std::string title;
+  if (!screen.TextMode || screen.Cells == nullptr || screen.Rows < 1) return title;
+  int first = 0;
+  int last = screen.Cols - 1;
+  auto blank = [&](int col) {
+    const uint8_t ch = screen.Cells[col * 2];
+    return ch == ' ' || ch == 0x00 || ch == 0xFF;
+  };
+  while (first <= last && blank(first)) ++first;
+  while (last >= first && blank(last)) --last;
+  // Every code page 437 glyph is a printable character, so nothing in the title can end
+  // or change the sequence that carries it.
+  for (int col = first; col <= last; ++col) AppendCp437(title, screen.Cells[col * 2]);
+  return title;
+}
+
+void AppendWindowTitle(const std::string& title, std::string& out) {
+  out += "\x1B]2;";  // OSC 2: the window title (not the icon name)
+  out += title;
+  out += '\a';
 }
 
 void TerminalRenderer::RenderTooSmall(int needCols, int needRows, int haveCols, int haveRows,
                                       std::string& out) {
   out += "\x1B[0m\x1B[H\x1B[2J\x1B[?25l";
-  // Word-wrapped to the width there is; words longer than a line are cut.
+  // Word-wrapped to the width there is (counted in characters, the text is UTF-8);
+  // words longer than a line are cut.
   const std::string text = TooSmallMessage(needCols, needRows, haveCols, haveRows);
   const size_t width = static_cast<size_t>(std::max(haveCols, 1));
+  auto glyphs = [](std::string_view s) {
+    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
   std::vector<std::string> lines(1);
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find(' ', pos);
     if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(pos, std::min(end - pos, width));
-    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) {
+    std::string word = text.substr(pos, end - pos);
+    if (glyphs(word) > width) {
+      size_t cut = 0;
+      for (size_t n = 0; cut < word.size(); ++cut) {
+        if ((word[cut] & 0xC0) == 0x80) continue;
+        if (n == width) break;
+        ++n;
+      }
+      word.resize(cut);
+    }
+    if (!lines.back().empty() && glyphs(lines.back()) + 1 + glyphs(word) > width) {
       lines.emplace_back();
     }
     if (!lines.back().empty()) lines.back() += ' ';

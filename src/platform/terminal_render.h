@@ -72,8 +72,17 @@ class TerminalRenderer {
   std::vector<uint8_t> Blank_;  // cells for a graphics mode
 };
 
-// The message of RenderTooSmall: "viradav braucht ein Terminal von mindestens 80 x 25
-// Zeichen" and the present size.
+// The message of RenderTooSmall: "viradav braucht ein Terminal von mindestens 80 x 24
+// Zeichen", the present size and what to do (TooSmallHint).
 std::string TooSmallMessage(int needCols, int needRows, int haveCols, int haveRows);
+// The key it names ends the program (see TerminalKeyboard).
+inline constexpr const char* TooSmallHint =
+    "Fenster vergrößern, oder mit Strg-C beenden (ohne zu speichern).";
+
+// The top row of the screen as a window title: its glyphs in UTF-8 without the blanks
+// around them.
+std::string WindowTitleOf(const VisibleScreen& screen);
+// Appends the sequence that makes `title` the terminal's window title.
+void AppendWindowTitle(const std::string& title, std::string& out);
 
 }  // namespace viradav

@@ -5,7 +5,9 @@
 // list of the last keys. Ins switches the cursor between underline and block.
 //
 // Ends when Esc is pressed twice in a row. Every other key, Ctrl-C included, is only
-// shown: in raw mode Ctrl-C is a key like any other, and the test wants to see it.
+// shown: in raw mode Ctrl-C is a key like any other, and the test wants to see it. Only
+// while the terminal is too small for the card (below 80 x 24) Ctrl-C ends it, as it
+// ends the program.
 //
 //   viradav-keytest [LOGFILE]       or   VIRADAV_KEYLOG=LOGFILE viradav-keytest
 //
@@ -204,6 +206,11 @@ int main(int argc, char** argv) {
   MonotonicClock clock;
   TerminalScreen screen(*tty);
   TerminalKeyboard keyboard(*tty, screen, clock);
+  keyboard.SetQuitHandler([&] {  // Ctrl-C while the terminal is too small for the card
+    note("end");
+    tty->Restore();
+    std::exit(0);
+  });
   const char* term = std::getenv("TERM");
   Card437 card(screen);
   DrawCard(card, term != nullptr ? term : "(leer)");

@@ -301,7 +301,41 @@ TEST(KeyDecoder, ModifyOtherKeysAndCsiU) {
       {"\x1B[27u", Esc},                          // Esc, CSI u
       {"\x1B[228u", Key::Code(132, 0)},           // ä, CSI u
       {"\x1B[97:65;2u", Key::Code('A', 0x1E)},    // Shift-A with kitty's shifted key
+      {"\x1B[27;5;104~", Key::Code(8, 0x23)},     // Ctrl-H, not Backspace
+      {"\x1B[104;5u", Key::Code(8, 0x23)},        // Ctrl-H, CSI u
+      {"\x1B[127;5u", Key::Code(0x7F, 0x0E)},     // Ctrl-Backspace, CSI u
   });
+}
+
+TEST(KeyDecoder, KittyKeypadKeys) {
+  CheckAll({
+      {"\x1B[57399u", Key::Code('0', 0x52)},     // keypad 0 (with NumLock)
+      {"\x1B[57406u", Key::Code('7', 0x47)},     // keypad 7
+      {"\x1B[57409u", Key::Code('.', 0x53)},     // keypad point
+      {"\x1B[57410u", Key::Code('/', 0xE0)},     // keypad /
+      {"\x1B[57411u", Key::Code('*', 0x37)},     // keypad *
+      {"\x1B[57412u", Key::Code('-', 0x4A)},     // keypad -
+      {"\x1B[57413u", Key::Code('+', 0x4E)},     // keypad +
+      {"\x1B[57414u", Key::Code(0x0D, 0xE0)},    // keypad Enter
+      {"\x1B[57414;5u", Key::Code(0x0A, 0xE0)},  // Ctrl-keypad Enter
+      {"\x1B[57414;3u", Key::Ext(0xA6)},         // Alt-keypad Enter
+      {"\x1B[57417u", Key::Ext(0x4B)},           // keypad Left (NumLock off)
+      {"\x1B[57423u", Key::Ext(0x47)},           // keypad Home
+      {"\x1B[57423;5u", Key::Ext(0x77)},         // Ctrl-keypad Home
+      {"\x1B[57426u", Key::Ext(0x53)},           // keypad Del
+      {"\x1B[57427u", Key::Ext(0x4C)},           // keypad 5 without NumLock (Begin)
+      {"\x1B[57406;129u", Key::Code('7', 0x47)}, // keypad 7 with NumLock reported
+  });
+}
+
+TEST(KeyDecoder, LoneBackspaceByteIsWhatTheTerminalMakesOfIt) {
+  // By default BS and DEL are both Backspace (terminals send either).
+  EXPECT_EQ(DecodeAll("\x08\x7F"), (std::vector<BiosKey>{Key::Code(8, 0x0E), Key::Code(8, 0x0E)}));
+  KeyDecoder ctrlH({}, {}, Key::Code(8, 0x23));
+  EXPECT_EQ(DecodeAll(ctrlH, "\x08\x7F\x1B\x08"),
+            (std::vector<BiosKey>{Key::Code(8, 0x23), Key::Code(8, 0x0E), Key::Ext(0x0E)}));
+  KeyDecoder ctrlBackspace({}, {}, Key::Code(0x7F, 0x0E));
+  EXPECT_EQ(DecodeAll(ctrlBackspace, "\x08"), (std::vector<BiosKey>{Key::Code(0x7F, 0x0E)}));
 }
 
 TEST(KeyDecoder, Utf8IntoCodePage437) {

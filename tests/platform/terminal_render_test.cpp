@@ -500,15 +500,16 @@ TEST(TerminalRenderer, GraphicsModeShowsAnEmptyScreenWithoutCursor) {
 }
 
 TEST(TerminalRenderer, TooSmallMessageThenFullRedraw) {
-  EXPECT_EQ(TooSmallMessage(80, 25, 70, 20),
-            "viradav braucht ein Terminal von mindestens 80 x 25 Zeichen (jetzt 70 x 20)");
+  EXPECT_EQ(TooSmallMessage(80, 24, 70, 20),
+            "viradav braucht ein Terminal von mindestens 80 x 24 Zeichen (jetzt 70 x 20). "
+            "Fenster vergrößern, oder mit Strg-C beenden (ohne zu speichern).");
   Frame frame = MainScreenLike();
   TerminalRenderer renderer;
   std::string out;
   renderer.Render(frame.View(), out);
 
   out.clear();
-  renderer.RenderTooSmall(80, 25, 30, 10, out);
+  renderer.RenderTooSmall(80, 24, 30, 10, out);
   TerminalModel small(30, 10);
   small.Run(out);
   EXPECT_EQ(small.Unknown, "");
@@ -520,7 +521,10 @@ TEST(TerminalRenderer, TooSmallMessageThenFullRedraw) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     if (!line.empty()) shown += line + "|";
   }
-  EXPECT_EQ(shown, "viradav braucht ein Terminal|von mindestens 80 x 25 Zeichen|(jetzt 30 x 10)|");
+  // Wrapped by characters, not bytes: "vergrößern," fits with 19 others in 30.
+  EXPECT_EQ(shown,
+            "viradav braucht ein Terminal|von mindestens 80 x 24 Zeichen|(jetzt 30 x 10). Fenster|"
+            "vergrößern, oder mit Strg-C|beenden (ohne zu speichern).|");
 
   out.clear();
   renderer.Render(frame.View(), out);  // big enough again: everything is drawn anew

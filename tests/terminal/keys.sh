@@ -150,7 +150,7 @@ run_keys() {
 
   # Too small, then big enough again.
   T resize-window -t keys -x 60 -y 20
-  until_ok 50 screen_has "viradav braucht ein Terminal von mindestens 80 x 25 Zeichen" ||
+  until_ok 50 screen_has "viradav braucht ein Terminal von mindestens 80 x 24 Zeichen" ||
     fail "no message for a terminal of 60 x 20"
   screen_has "(jetzt 60 x 20)" || fail "message lacks the size"
   T resize-window -t keys -x 80 -y 25
