@@ -30,6 +30,9 @@ cleanup() {
 }
 trap cleanup EXIT
 T() { tmux -L "$SOCK" "$@"; }
+# A session that outlives the others: without it, killing the last session ends the
+# server, and the next new-session can race with its exit ("server exited unexpectedly").
+T -f /dev/null new-session -d -s hold "exec sleep 600"
 
 TERMNAME=none
 fail() {
@@ -64,7 +67,7 @@ start() {
   : >"$LOG"
   rm -f "$WORK/before" "$WORK/after" "$WORK/rc"
   T kill-session -t keys >/dev/null 2>&1
-  T -f /dev/null new-session -d -s keys -x 80 -y 25 \
+  T new-session -d -s keys -x 80 -y 25 \
     "stty -g >'$WORK/before'; TERM=$TERMNAME COLORTERM= '$KEYTEST' '$LOG'; echo \$? >'$WORK/rc'; stty -g >'$WORK/after'; exec sleep 60"
   until_ok 50 log_has 1 || fail "keytest did not start"
   [ "$(sed -n 1p "$LOG")" = ready ] || fail "first log line is not 'ready'"
