@@ -47,9 +47,10 @@ int main() {
     app.SwapFileWatch = [&](const std::string& dosName) {
       swapGuard.Watch(dosName.empty() ? "" : dos.HostPathOf(dosName));
     };
-    // Ctrl-C while the terminal is too small for the screen: the program is waiting for
-    // a key (no device operation under way), so it can end here, as cleanly as the
-    // user can see nothing: without the questions of the normal end.
+    // Ctrl-C while the terminal is too small for the screen. The program waits for a key
+    // then (never while a device operation polls), so it can end here; the questions of
+    // the normal end could not be seen, so a changed buffer is not saved (the message
+    // says so).
     keyboard.SetQuitHandler([&] {
       if (swapGuard.Path()[0] != '\0') std::remove(swapGuard.Path());
       swapGuard.Watch("");
