@@ -1,13 +1,14 @@
 // viradav: the control program of the OMNIBRENNER EPROM programmer. Builds the host's
 // backends (the terminal, the folder it was started in as drive C:, the monotonic
 // clock, the card the hardware description names) and runs the program on them. The
-// program takes no arguments.
+// program takes no arguments; the command line answers only --help and --version.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "platform/dos_posix.h"
 #include "platform/hardware_host.h"
 #include "platform/host_clock.h"
@@ -15,8 +16,14 @@
 #include "platform/terminal.h"
 #include "sim/hardware_backend.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace viradav;
+  const CommandLineAnswer answer = ReadCommandLine({argv + 1, argv + argc});
+  if (!answer.RunProgram) {
+    std::fputs(answer.Output.c_str(), stdout);
+    std::fputs(answer.Error.c_str(), stderr);
+    return answer.ExitCode;
+  }
   MonotonicClock clock;
   // The hardware the program drives: VIRADAV.HW in this folder, or the simulated card.
   // Read before the terminal is taken, so that its messages stay on the screen.

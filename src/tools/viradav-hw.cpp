@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "platform/hardware_host.h"
 #include "platform/host_process.h"
 #include "sim/hardware.h"
@@ -47,6 +48,7 @@ constexpr const char* Usage =
     "  clock virtual|real            virtual: programming takes no wall time\n"
     "  trace FILE|off                records every port access into FILE\n"
     "  --help                        this text\n"
+    "  --version                     the version of this build\n"
     "File names are relative to this folder and stay inside it.\n";
 
 struct Failure {
@@ -433,6 +435,10 @@ int Tool::Run(std::vector<std::string> args) {
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     std::fputs(Usage, stdout);
+    return 0;
+  }
+  if (args[0] == "--version") {
+    std::printf("viradav-hw %s, the hardware tool of viradav\n", std::string(ProgramVersion()).c_str());
     return 0;
   }
   const std::string command = args[0];
