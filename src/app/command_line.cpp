@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view About =
     "viradav is the control program of the KYR OMNIBRENNER EPROM programmer:\n"
     "a full-screen program with German menus for a terminal of at least\n"
-    "80 x 25 characters. It takes no other arguments. Start it in the folder\n"
+    "80 x 24 characters. It takes no other arguments. Start it in the folder\n"
     "that holds your files; the program shows that folder as drive C: and\n"
     "keeps its own files there:\n"
     "\n"
