@@ -12,112 +12,19 @@
 # Skips (exit 77) only when Xvfb, xterm or xdotool is not installed; CI installs them.
 set -u
 BUILD=$(cd "${1:?usage: xterm.sh <builddir>}" && pwd)
-KEYTEST=$BUILD/viradav-keytest
-PROGRAM=$BUILD/viradav
-for tool in Xvfb xterm xdotool perl; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-for exe in "$KEYTEST" "$PROGRAM"; do
-  [ -x "$exe" ] || { echo "FAIL: $exe is not built"; exit 1; }
-done
+source "$(dirname "$0")/x11_lib.bash" xterm
 
-WORK=$(mktemp -d)
-XVFB_PID=
-XTERM_PID=
-cleanup() {
-  [ -n "$XTERM_PID" ] && kill "$XTERM_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$WORK"
+# xterm at its default size whose Ctrl-Shift-F12 writes the screen with its colours to
+# <folder>/dump<time>. Users configure a cursor of their own: here an underline, which
+# must come back at the end.
+XTERM=(xterm -xrm 'XTerm*cursorUnderLine: true' -xrm 'XTerm*printModeImmediate: 2'
+  -xrm 'XTerm*printOptsImmediate: 1'
+  -xrm 'XTerm.vt100.translations: #override Ctrl Shift <Key>F12: print-immediate()')
+# xterm_for <folder>: the xterm command line for a run in that folder, into XT.
+xterm_for() {
+  DUMPDIR=$1
+  XT=("${XTERM[@]}" -xrm "XTerm*printFileImmediate: $1/dump")
 }
-trap cleanup EXIT
-
-CASE=start
-fail() {
-  echo "FAIL [$CASE]: $*"
-  if [ -n "${LOG:-}" ] && [ -s "$LOG" ]; then
-    echo "  log:"
-    sed 's/^/  | /' "$LOG"
-  fi
-  exit 1
-}
-
-# until_ok <tenths of a second> <command...>: polls the command every 50 ms.
-until_ok() {
-  local left=$(($1 * 2))
-  shift
-  until "$@"; do
-    left=$((left - 1))
-    [ "$left" -le 0 ] && return 1
-    sleep 0.05
-  done
-}
-exists() { [ -e "$1" ]; }
-gone() { [ ! -e "$1" ]; }
-
-# A display of our own: Xvfb picks a free number and writes it to the descriptor.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-until_ok 300 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$WORK/display")"
-
-# The session inside xterm: the user's title, the program, then what the terminal looks
-# like afterwards (termios, the cursor style by DECRQSS SP q).
-cat >"$WORK/session.sh" <<'EOF'
-#!/bin/bash
-out=$1
-shift
-printf '\033]2;user title\007'
-ask_cursor() {
-  stty raw -echo
-  printf '\033P$q q\033\\'
-  perl -e 'my ($r, $t) = ("", time); while (time - $t < 5) { my $in = ""; vec($in, 0, 1) = 1;
-    if (select($in, undef, undef, 0.2)) { sysread(STDIN, my $b, 64) or last; $r .= $b; last if $r =~ /\e\\/; } }
-    $r =~ s/\e/ESC/g; print "$r\n";' >"$1"
-  stty "$(cat "$out/before")"
-}
-stty -g >"$out/before"
-ask_cursor "$out/cursor.before"
-echo started >"$out/started"
-"$@"
-echo $? >"$out/rc"
-stty -g >"$out/after"
-ask_cursor "$out/cursor.after"
-echo done >"$out/done"
-exec sleep 300
-EOF
-chmod +x "$WORK/session.sh"
-
-# run_in_xterm <folder> <command...>: a fresh xterm at its default size whose
-# Ctrl-Shift-F12 writes the screen with its colours to <folder>/dump<time>. Users
-# configure a cursor of their own: here an underline, which must come back at the end.
-run_in_xterm() {
-  local dir=$1
-  shift
-  [ -n "$XTERM_PID" ] && kill "$XTERM_PID" 2>/dev/null
-  rm -f "$WORK"/started "$WORK"/rc "$WORK"/done "$WORK"/cursor.* "$WORK"/before "$WORK"/after
-  (cd "$dir" && exec xterm -xrm 'XTerm*cursorUnderLine: true' \
-    -xrm "XTerm*printFileImmediate: $dir/dump" -xrm 'XTerm*printModeImmediate: 2' \
-    -xrm 'XTerm*printOptsImmediate: 1' \
-    -xrm 'XTerm.vt100.translations: #override Ctrl Shift <Key>F12: print-immediate()' \
-    -e "$WORK/session.sh" "$WORK" "$@") 2>"$WORK/xterm.log" &
-  XTERM_PID=$!
-  until_ok 300 exists "$WORK/started" || fail "xterm did not start: $(cat "$WORK/xterm.log")"
-  WINDOW=
-  local tries=0
-  while [ -z "$WINDOW" ] && [ $tries -lt 200 ]; do
-    WINDOW=$(xdotool search --pid "$XTERM_PID" 2>/dev/null | tail -n 1)
-    tries=$((tries + 1))
-    [ -z "$WINDOW" ] && sleep 0.05
-  done
-  [ -n "$WINDOW" ] || fail "no xterm window"
-  # No window manager: focus by hand, so the XTEST key events go to xterm.
-  xdotool windowfocus --sync "$WINDOW" 2>/dev/null
-  DUMPDIR=$dir
-}
-
-title() { xdotool getwindowname "$WINDOW" 2>/dev/null; }
-title_is() { [ "$(title)" = "$1" ]; }
 
 # dump: the screen as xterm prints it, into $SCREEN (every cell "ESC[0;fg;bgm" + glyph,
 # each row after "ESC#5") and $TEXT (the glyphs alone).
@@ -151,41 +58,14 @@ screen_text_has() {
   grep -qF -- "$1" <<<"$TEXT"
 }
 
-# The terminal after the end is as the user had it.
-check_restored() {
-  until_ok 300 exists "$WORK/done" || fail "the program did not end"
-  [ "$(cat "$WORK/rc")" = 0 ] || fail "exit code $(cat "$WORK/rc")"
-  cmp -s "$WORK/before" "$WORK/after" || fail "termios not restored"
-  grep -q "ESCP1\$r4 qESC" "$WORK/cursor.before" || fail "xterm's cursor is not the configured underline at the start: $(cat "$WORK/cursor.before")"
-  cmp -s "$WORK/cursor.before" "$WORK/cursor.after" ||
-    fail "cursor shape not restored: $(cat "$WORK/cursor.before") -> $(cat "$WORK/cursor.after")"
-  until_ok 50 title_is "user title" || fail "the user's window title is not back: '$(title)'"
-}
-
 # 1. The key table in viradav-keytest.
 CASE="xterm keytest"
-LOG=$WORK/keys.log
-: >"$LOG"
 mkdir -p "$WORK/keys"
-run_in_xterm "$WORK/keys" "$KEYTEST" "$LOG"
-until_ok 300 grep -q ready "$LOG" || fail "keytest did not start"
-EXPECTED=1
-log_longer() { [ "$(wc -l <"$LOG")" -gt "$EXPECTED" ]; }
-press() {
-  local want=$1 key=$2
-  xdotool key "$key" 2>/dev/null || fail "xdotool key $key failed"
-  until_ok 100 log_longer || fail "no key for $key (expected $want)"
-  EXPECTED=$((EXPECTED + 1))
-  local got
-  got=$(sed -n "${EXPECTED}p" "$LOG")
-  [ "$got" = "key $want" ] || fail "$key gave '$got', expected 'key $want'"
-}
-# BIOS codes (character, scan code) as the key table of the menu engine has them.
+xterm_for "$WORK/keys"
+keytest_start "$WORK/keys" "${XT[@]}"
 # Keypad keys that xdotool reaches only with NumLock (the digits) are left out: xdotool
 # toggles NumLock for them and does not put it back.
-while read -r char scan key; do
-  press "$char $scan" "$key"
-done <<'KEYS'
+press_table <<'KEYS'
 00 3B F1
 00 3F F5
 00 44 F10
@@ -270,18 +150,15 @@ shows_in "93;44" "Umlaute: ä"
 grep -qF $'\e[0;1;' <<<"$SCREEN" && fail "bold on the screen: bright colours must not be bold"
 
 press "7A 2C" z
-press "1B 01" Escape
-xdotool key Escape 2>/dev/null
-check_restored
+keytest_end
+check_restored 'ESCP1$r4 qESC'
 
 # 2. The program as a new user meets it: error 32, the main screen, a pull-down, F10 J.
 CASE="xterm program"
-LOG=
 DIR=$WORK/program
 mkdir -p "$DIR"
-run_in_xterm "$DIR" "$PROGRAM"
-until_ok 300 title_is "KYR OMNIBRENNER   EPROM-Programmiergerät V1.37   (C) 2026 viradav-Projekt" ||
-  fail "window title is '$(title)'"
+xterm_for "$DIR"
+program_start "$DIR" "${XT[@]}"
 until_ok 100 screen_text_has "Konfiguration nicht geladen. Abbruch mit <ESC>" || fail "no error 32"
 grep -qF "KYR OMNIBRENNER" <<<"$TEXT" && fail "the title line is on the screen at 80 x 24"
 text_row 1 | grep -q '^┌──────' || fail "row 1 is not the main frame's top: $(text_row 1)"
@@ -298,7 +175,7 @@ until_ok 100 screen_text_has "Device" || fail "Right did not open the Type pull-
 xdotool key F10 2>/dev/null
 until_ok 100 screen_text_has "Wollen Sie wirklich beenden?" || fail "F10 did not ask question 14"
 xdotool key j 2>/dev/null
-check_restored
+check_restored 'ESCP1$r4 qESC'
 gone "$DIR/viradav.\$\$\$" || fail "the swap file was left behind"
 
 echo "PASS: keys, screen, colours, 80 x 24 and restore in xterm"
