@@ -4,6 +4,8 @@
 
 #include "app/run_values.h"
 #include "platform/dos.h"
+#include "programmer/catalogue.h"
+#include "programmer/detection.h"
 #include "tui/messages.h"
 
 namespace viradav {
@@ -19,6 +21,7 @@ constexpr size_t OffDefaultFileName = 6;  // length byte, then the characters
 constexpr size_t OffModifyAllowed = 86;
 
 constexpr uint8_t ErrorNotLoaded = 32;  // "Konfiguration nicht geladen"
+constexpr uint8_t ErrorSystemIo = 27;   // "IO von System belegt"
 constexpr uint8_t ErrorOpen = 7;        // "Fehler beim Öffnen von"
 constexpr uint8_t ErrorWrite = 2;       // "Schreibfehler"
 constexpr uint8_t ErrorClose = 8;       // "Fehler beim Schließen von"
@@ -110,11 +113,26 @@ void SettingsFile::LoadSettings() {
     return;
   }
   Run_.DefaultFileName = Record.DefaultFileName;
-  Run_.MemoryKind = Record.MemoryKind;
-  Run_.DeviceIndex = Record.DeviceIndex;
-  Run_.VppIndex = Record.VppIndex;
-  Run_.ModeIndex = Record.ModeIndex;
-  Run_.IoBase = Record.IoBase;
+  // A target the catalogue does not know as such (a row of another memory kind, a mode
+  // the row does not use, a voltage outside the table) would drive the part with the
+  // wrong sequences: the run starts with none, as without a default target.
+  const Target target{.MemoryKind = Record.MemoryKind,
+                      .DeviceIndex = Record.DeviceIndex,
+                      .VppIndex = Record.VppIndex,
+                      .ModeIndex = Record.ModeIndex};
+  if (TargetUsable(target)) {
+    Run_.MemoryKind = target.MemoryKind;
+    Run_.DeviceIndex = target.DeviceIndex;
+    Run_.VppIndex = target.VppIndex;
+    Run_.ModeIndex = target.ModeIndex;
+  }
+  // Nor is the card ever driven on the PC's own ports: the run starts on the built-in
+  // base and says why, with the box IO - Adresse gives for that address.
+  if (IoBaseRefused(Record.IoBase)) {
+    Messages_.ReportError(ErrorSystemIo, "");
+  } else {
+    Run_.IoBase = Record.IoBase;
+  }
   // Only 1 means allowed, as the command guard and Data Modify test it; any other
   // byte counts as locked.
   Run_.ModifyAllowed = Record.ModifyAllowed == 1;

@@ -3,8 +3,9 @@
 // start-up, its writing by Save Options, and the Data Modify command.
 // Owns the record in memory and the name of the file it came from. Reports its own
 // failures through Messages (errors 32, 7, 2, 8); never throws.
-// The values read are taken over without range checks: whoever indexes a table with
-// them (the device catalogue) checks them there.
+// The values read are taken over as they are, except a default target the catalogue
+// does not know as such (the run starts with none) and an IO base on the PC's own
+// ports (the run starts on 300h, after error 27).
 #pragma once
 
 #include <array>
@@ -53,7 +54,8 @@ class SettingsFile {
 
   // Start-up: looks for VIRADAV.CFG as the bare name in the current directory, then in
   // each entry of PATH; reads its first 87 bytes into Record and takes the values over
-  // into the run (DefaultFileName, target, IoBase, ModifyAllowed). A file not found,
+  // into the run (DefaultFileName, target, IoBase, ModifyAllowed; not an unusable
+  // target, nor an IO base IoBaseRefused refuses, which error 27 tells). A file not found,
   // not opened or shorter than a record gives error 32; then the run's values and
   // Record stay as they were (SettingsFileName names the file tried, if any).
   void LoadSettings();

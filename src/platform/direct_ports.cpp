@@ -26,6 +26,12 @@ std::unique_ptr<DirectPorts> DirectPorts::Open(uint16_t base, std::string* why) 
     if (why) *why = "the card's ports " + Range(base) + " lie outside the ISA range";
     return nullptr;
   }
+  // The kernel would grant them to root, and the card's writes would reach the PC's
+  // own devices (at 060 the keyboard controller).
+  if (TouchesSystemPorts(base, 8)) {
+    if (why) *why = "the card's ports " + Range(base) + " belong to the PC's own devices";
+    return nullptr;
+  }
   if (ioperm(base, 8, 1) != 0) {
     const int err = errno;
     if (why) {

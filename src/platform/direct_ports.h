@@ -16,8 +16,9 @@ namespace viradav {
 
 class DirectPorts final : public Ports {
  public:
-  // The card's ports at `base` .. `base` + 7; nullptr with the reason in `why` when the
-  // kernel refuses them or the machine is not an x86.
+  // The card's ports at `base` .. `base` + 7; nullptr with the reason in `why` when they
+  // lie outside 000-3FF or touch the PC's own ports (PcSystemPorts), when the kernel
+  // refuses them, or when the machine is not an x86.
   static std::unique_ptr<DirectPorts> Open(uint16_t base, std::string* why);
   ~DirectPorts() override;
   DirectPorts(const DirectPorts&) = delete;

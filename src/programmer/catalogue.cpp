@@ -23,6 +23,23 @@ bool VppCodeFor(const ModeEntry& mode, uint8_t vppIndex, uint8_t& code) {
   return true;
 }
 
+const DeviceEntry* TargetDevice(const Target& t) {
+  const DeviceEntry* device = FindDevice(t.DeviceIndex);
+  if (device == nullptr || static_cast<uint8_t>(device->Kind) != t.MemoryKind) return nullptr;
+  return device;
+}
+
+bool TargetUsable(const Target& t) {
+  if (!TargetComplete(t)) return false;
+  const DeviceEntry* device = TargetDevice(t);
+  if (device == nullptr) return false;
+  const ModeEntry* mode = FindUsedMode(*device, t.ModeIndex);
+  uint8_t code = 0;
+  // A voltage level outside 1..5 would leave the port-4 code undefined; better no
+  // operation than an unknown programming voltage on the part.
+  return mode != nullptr && VppCodeFor(*mode, t.VppIndex, code);
+}
+
 Target TargetOf(const RunValues& run) {
   return Target{.MemoryKind = run.MemoryKind,
                 .DeviceIndex = run.DeviceIndex,
@@ -43,16 +60,12 @@ bool LoadTarget(RunValues& run, BufferDescriptor& currentBuffer, TargetParams& p
   params.IoBase = run.IoBase;
 
   const Target target = TargetOf(run);
-  if (!TargetComplete(target) || MemoryKindName(target.MemoryKind).empty()) return false;
-  const DeviceEntry* device = FindDevice(target.DeviceIndex);
-  if (device == nullptr) return false;
+  if (!TargetUsable(target)) return false;
+  const DeviceEntry* device = TargetDevice(target);
   const ModeEntry* mode = FindUsedMode(*device, target.ModeIndex);
-  if (mode == nullptr) return false;
   const AlgorithmEntry* algorithm = FindAlgorithm(mode->Algorithm);
   uint8_t vppCode = 0;
-  // A voltage level outside 1..5 would leave the port-4 code undefined; better no
-  // operation than an unknown programming voltage on the part.
-  if (algorithm == nullptr || !VppCodeFor(*mode, target.VppIndex, vppCode)) return false;
+  VppCodeFor(*mode, target.VppIndex, vppCode);
 
   params.AddressMask = device->AddressMask;
   params.ReadSelect = device->ReadSelect;

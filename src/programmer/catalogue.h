@@ -183,15 +183,21 @@ constexpr std::string_view Socket8752VariantName = "8751/52-Sockel";
 constexpr bool TargetComplete(const Target& t) {
   return t.MemoryKind != 0 && t.DeviceIndex != 0 && t.ModeIndex != 0;
 }
+// The row of the Target when it is one of the catalogue's rows of the Target's memory
+// kind, else nullptr: a row of another kind (an EPROM named as an EEPROM) is no target.
+const DeviceEntry* TargetDevice(const Target& t);
+// A Target the device operations can work with: complete, its row of its memory kind,
+// a mode the row uses and a voltage level of the table. Any other Target counts as
+// none chosen.
+bool TargetUsable(const Target& t);
 Target TargetOf(const RunValues& run);
 
 // Fills params from the Target held in run. On success (true): params.Valid, the
 // FillByte becomes the row's ErasedValue and, when the buffer holds neither loaded nor
 // modified data, currentBuffer's range becomes the whole device.
 // Returns false, with params reset to "no target" (IoBase still copied) and run and
-// currentBuffer untouched, when the Target is incomplete or any of its bytes lies
-// outside its table (memory kind, device row, an unused mode, voltage level); the
-// caller must then not start a device operation.
+// currentBuffer untouched, when the Target is not usable (TargetUsable); the caller
+// must then not start a device operation.
 bool LoadTarget(RunValues& run, BufferDescriptor& currentBuffer, TargetParams& params);
 
 // d.Start <- 0, d.End <- DevicePages * 256 - 1 of the row. False, d untouched, for a

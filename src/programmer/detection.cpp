@@ -174,7 +174,9 @@ bool Detection::LoadParams() { return LoadTarget(Run_, Store_.CurrentBuffer, Par
 
 bool Detection::CheckTargetReady(bool allowGang) {
   bool change;
-  if (!TargetComplete(TargetOf(Run_))) {
+  // A target the catalogue refuses (a row of another memory kind, an unused mode, a
+  // voltage outside the table) is asked for as one never chosen.
+  if (!TargetUsable(TargetOf(Run_))) {
     change = Messages_.AskYesNo(QuestionChooseTarget, "");
   } else {
     if (!CardPresent) {
@@ -182,8 +184,6 @@ bool Detection::CheckTargetReady(bool allowGang) {
       if (!CardPresent) return false;
     }
     DetectAdapter();
-    // A target the catalogue refuses (a hand-edited settings file) never starts an
-    // operation, whatever adapter is fitted.
     if (Matches(allowGang)) return LoadParams();
     change = Messages_.AskYesNo(QuestionWrongAdapter, "");
   }

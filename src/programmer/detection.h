@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ports.h"
 #include "programmer/catalogue.h"
 
 namespace viradav {
@@ -84,23 +85,23 @@ struct IoAddressUse {
   IoVerdict Verdict;
   std::string_view Name;  // for Named: the device that uses the range
 };
-inline constexpr std::array<IoAddressUse, 13> KnownIoAddresses{{
-    {0x000, 0x0FF, IoVerdict::System, ""},  // DMA, interrupt and timer chips, keyboard
-    {0x1F0, 0x1FF, IoVerdict::System, ""},  // hard disk
+// The addresses of the table besides the PC's own ports (PcSystemPorts, which are
+// refused).
+inline constexpr std::array<IoAddressUse, 7> KnownIoAddresses{{
     {0x200, 0x207, IoVerdict::Named, "JoyStick"},
-    {0x210, 0x217, IoVerdict::System, ""},  // expansion unit
     {0x278, 0x27F, IoVerdict::Named, "LPT2"},
     {0x2F8, 0x2FF, IoVerdict::Named, "COM2"},
     {0x300, 0x31F, IoVerdict::Free, ""},    // the prototype card area
     {0x360, 0x36F, IoVerdict::Named, "LAN"},
     {0x378, 0x37F, IoVerdict::Named, "LPT1"},
-    {0x3B0, 0x3BF, IoVerdict::System, ""},  // monochrome display
-    {0x3D0, 0x3DF, IoVerdict::System, ""},  // colour display
-    {0x3F0, 0x3F7, IoVerdict::System, ""},  // floppy disk
     {0x3F8, 0x3FF, IoVerdict::Named, "COM1"},
 }};
-// The row of the table the address falls in; Undocumented (no name) outside all rows.
+// The row of the table the address falls in: System in the PC's own ranges,
+// Undocumented (no name) outside all rows.
 IoAddressUse ClassifyIoAddress(uint16_t address);
+// True when the card at this base would occupy one of the PC's own ports: such a base
+// is never used, wherever it comes from (the dialog refuses it with error 27).
+constexpr bool IoBaseRefused(uint16_t base) { return TouchesSystemPorts(base, 8); }
 // What the IO dialog makes of an entered value: a multiple of 8 below 0x400.
 constexpr uint16_t AlignIoAddress(int32_t entered) {
   return static_cast<uint16_t>(entered & 0x3F8);

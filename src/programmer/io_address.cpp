@@ -23,6 +23,9 @@ const std::string UndocumentedQuestion = " IO-Adresse ist nicht dokumentiert. BE
 }  // namespace
 
 IoAddressUse ClassifyIoAddress(uint16_t address) {
+  for (const PortRange& r : PcSystemPorts) {
+    if (address >= r.First && address <= r.Last) return {r.First, r.Last, IoVerdict::System, ""};
+  }
   for (const IoAddressUse& use : KnownIoAddresses) {
     if (address >= use.First && address <= use.Last) return use;
   }

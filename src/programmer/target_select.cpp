@@ -46,7 +46,8 @@ std::string ModeLineText(const AlgorithmEntry& algorithm) {
 }
 
 std::string TargetLineText(const RunValues& run) {
-  const DeviceEntry* device = FindDevice(run.DeviceIndex);
+  // A row of another memory kind than the one chosen is no target either.
+  const DeviceEntry* device = TargetDevice(TargetOf(run));
   if (device == nullptr) return "kein Target ausgew\x84" "hlt";
   // The names' own leading blanks make the double blanks between the parts.
   std::string text = Trim(Text(MemoryKindName(run.MemoryKind)));
@@ -59,7 +60,9 @@ std::string TargetLineText(const RunValues& run) {
 }
 
 std::string RangeLineText(const RunValues& run, const BufferDescriptor& range) {
-  if (run.MemoryKind == 0 || run.DeviceIndex == 0) return Blanks(RangeWidth);
+  if (run.MemoryKind == 0 || run.DeviceIndex == 0 || TargetDevice(TargetOf(run)) == nullptr) {
+    return Blanks(RangeWidth);
+  }
   return "EPROM\xFA\xFA $" + HexAddress(range.Start) + " .. $" + HexAddress(range.End);
 }
 
@@ -72,9 +75,11 @@ TargetSelect::TargetSelect(Video& video, Menus& menus, Input& input, Messages& m
 void TargetSelect::SelectTarget(bool askKind) {
   uint8_t kind = 0;
   do {
-    // A kind outside 1..3 (from the settings file) has no device list: ask for one.
+    // A kind outside 1..3 has no device list, and a row of another kind than the one
+    // chosen is no target: ask for the kind (its Esc ends the selection).
     const bool knownKind = !MemoryKindName(Run_.MemoryKind).empty();
-    const bool ask = askKind || !knownKind;
+    const bool otherKindsRow = FindDevice(Run_.DeviceIndex) != nullptr && TargetDevice(TargetOf(Run_)) == nullptr;
+    const bool ask = askKind || !knownKind || otherKindsRow;
     kind = Run_.MemoryKind;
     if (ask) {
       // Nothing chosen yet: start from the first row, so Esc leaves a complete target.
@@ -97,7 +102,9 @@ void TargetSelect::SelectTarget(bool askKind) {
     ShowTarget();
     // Asking again after an error box would only show it again, for ever.
     if (listFailed) break;
-  } while (kind > 0 && !TargetComplete(TargetOf(Run_)));
+    // A kind changed and its device list left with Esc keeps a row of the old kind:
+    // that is no target, so the dialogs come again.
+  } while (kind > 0 && !TargetUsable(TargetOf(Run_)));
 }
 
 uint8_t TargetSelect::MemoryTypeChooser(uint8_t current) {
@@ -213,7 +220,7 @@ uint8_t TargetSelect::ModesWindow(uint8_t deviceIndex, uint8_t& vpp) {
 }
 
 void TargetSelect::ShowTarget() {
-  if (FindDevice(Run_.DeviceIndex) != nullptr) {
+  if (TargetDevice(TargetOf(Run_)) != nullptr) {
     ResetRangeToDevice(Store_.SecondBuffer, Run_.DeviceIndex);
     ShowRangeLine();
   } else {
@@ -232,7 +239,7 @@ void TargetSelect::DeviceList() { SelectAndLoad(false); }
 
 void TargetSelect::DefaultProm() {
   SelectAndLoad(true);
-  if (!TargetComplete(TargetOf(Run_))) return;
+  if (!TargetUsable(TargetOf(Run_))) return;
   Record_.MemoryKind = Run_.MemoryKind;
   Record_.DeviceIndex = Run_.DeviceIndex;
   Record_.VppIndex = Run_.VppIndex;

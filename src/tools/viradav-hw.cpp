@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "platform/hardware_host.h"
 #include "platform/host_process.h"
+#include "platform/ports.h"
 #include "sim/hardware.h"
 #include "sim/sim_devices.h"
 
@@ -278,6 +279,12 @@ std::optional<Failure> Tool::Command(const std::string& command, std::vector<std
     Hw_.Card = *card;
     std::string why;
     if (args.size() == 2 && !ParseJumper(args[1], &Hw_.Jumper, &why)) return Failure{2, why};
+    // The simulated card may sit anywhere; the real one never on the PC's own ports.
+    if (Hw_.Card == CardBackend::Direct && TouchesSystemPorts(Hw_.Jumper, 8)) {
+      return Failure{2, "the real card at " + Hex(Hw_.Jumper, 3) + " would take ports " + Hex(Hw_.Jumper, 3) + "-" +
+                            Hex(Hw_.Jumper + 7, 3) + ", which belong to the PC's own devices; set its jumpers to a free "
+                            "address such as 300"};
+    }
     Said_.push_back("card: " + args[0] + " at " + Hex(Hw_.Jumper, 3));
     if (Hw_.Card == CardBackend::Direct) {
       Said_.push_back("note: the real card needs an x86 PC and the right to its ports (run as root)");

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ namespace {
 using ::testing::HasSubstr;
 
 std::string Bytes(const SettingsRecord& r) { return {r.begin(), r.end()}; }
+
+std::string HexText(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%03X", v);
+  return text;
+}
 
 Settings Sample() {
   return Settings{.IoBase = 0x0318,
@@ -147,6 +154,88 @@ TEST_F(SettingsFixture, LoadTakesEveryValueOver) {
   EXPECT_TRUE(Run.ModifyAllowed);
   EXPECT_EQ(Run.FillByte, 0x00);  // left to the target selection
   EXPECT_EQ(Run.LastIOError, 0);
+}
+
+// A default target is taken over only when the catalogue knows it as one: a row of the
+// record's memory kind, a mode the row uses, a voltage of the table. Any other record
+// starts the run with no target (the record itself stays as read).
+TEST_F(SettingsFixture, LoadTakesOverOnlyATargetTheCatalogueKnows) {
+  struct Case {
+    const char* What;
+    uint8_t Kind, Device, Vpp, Mode;
+    bool Taken;
+  };
+  const Case cases[] = {
+      {"EPROM 2764, Fast 25/3, 12,5 V", 1, 3, 1, 1, true},
+      {"EEPROM 2864", 2, 15, 1, 1, true},
+      {"Controller 8751, Intel Quick, 12,7 V", 3, 12, 2, 1, true},
+      {"the 2764 row as an EEPROM", 2, 3, 1, 1, false},
+      {"the 28C64 row as an EPROM", 1, 17, 1, 1, false},
+      {"the 8751 row as an EPROM", 1, 12, 2, 1, false},
+      {"the 2716 row as a controller", 3, 1, 5, 1, false},
+      {"a kind outside the table", 9, 3, 1, 1, false},
+      {"a row outside the catalogue", 1, 40, 1, 1, false},
+      {"a mode the 2716 does not use", 1, 1, 5, 3, false},
+      {"a voltage outside the table", 1, 3, 9, 1, false},
+      {"no mode", 1, 3, 1, 0, false},
+      {"nothing chosen", 0, 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Restart();
+    Settings s = Sample();
+    s.MemoryKind = c.Kind;
+    s.DeviceIndex = c.Device;
+    s.VppIndex = c.Vpp;
+    s.ModeIndex = c.Mode;
+    PutFile("C:\\VIRADAV.CFG", Bytes(EncodeSettings(s)));
+    Cfg.LoadSettings();
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(Cfg.Record, s);
+    EXPECT_EQ(Run.MemoryKind, c.Taken ? c.Kind : 0);
+    EXPECT_EQ(Run.DeviceIndex, c.Taken ? c.Device : 0);
+    EXPECT_EQ(Run.VppIndex, c.Taken ? c.Vpp : 0);
+    EXPECT_EQ(Run.ModeIndex, c.Taken ? c.Mode : 0);
+    // The rest is taken over all the same.
+    EXPECT_EQ(Run.IoBase, 0x0318);
+    EXPECT_EQ(Run.DefaultFileName, "C:\\DATA\\*.HEX");
+  }
+}
+
+// An IO base whose eight ports touch the PC's own (the ones IO - Adresse refuses) is
+// never used: the run starts on 300h after the dialog's box, error 27. Every other base
+// is taken over without a word, the named ones (COM, LPT) included.
+TEST_F(SettingsFixture, LoadRefusesAnIoBaseOnThePcsOwnPorts) {
+  struct Case {
+    uint16_t Stored;
+    bool Refused;
+  };
+  const Case cases[] = {
+      {0x060, true},  {0x000, true},  {0x0F8, true},  {0x1F0, true},  {0x1F8, true},
+      {0x210, true},  {0x3B0, true},  {0x3B8, true},  {0x3D0, true},  {0x3D8, true},
+      {0x3F0, true},  {0x3AC, true},  {0x1EC, true},  // unaligned, reaching into 3B0 and 1F0
+      {0x300, false}, {0x318, false}, {0x280, false}, {0x3F8, false}, {0x378, false},
+      {0x2F8, false}, {0x200, false}, {0x218, false}, {0x1E8, false}, {0x100, false},
+  };
+  const std::string refused = "IO von System belegt. Abbruch mit <ESC>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(HexText(c.Stored));
+    Restart();
+    Settings s = Sample();
+    s.IoBase = c.Stored;
+    PutFile("C:\\VIRADAV.CFG", Bytes(EncodeSettings(s)));
+    if (c.Refused) EscapeErrors(1);
+    Cfg.LoadSettings();
+    EXPECT_EQ(Run.IoBase, c.Refused ? 0x300 : c.Stored);
+    EXPECT_EQ(Cfg.Record.IoBase, c.Stored);
+    if (c.Refused) {
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_THAT(Boxes[0], HasSubstr(refused));
+    } else {
+      EXPECT_TRUE(Boxes.empty());
+    }
+    EXPECT_EQ(Run.DeviceIndex, 3);  // the rest is taken over
+  }
 }
 
 TEST_F(SettingsFixture, UnreadableFileGivesError32AndChangesNothing) {

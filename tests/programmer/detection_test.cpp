@@ -398,6 +398,22 @@ TEST_F(DetectionTest, StartUpDetectsOnceTheSwapFileExistsAtTheBaseOfTheSettings)
   EXPECT_TRUE(startShown.empty());
 }
 
+// Settings that put the card on the PC's own ports (060h, the keyboard controller):
+// error 27 as the IO dialog gives it, and the run uses 300h, where the card answers;
+// no port outside the card's eight is ever touched.
+TEST_F(DetectionTest, StartUpRefusesAnIoBaseOnThePcsOwnPortsAndUses300) {
+  Start(1, 3, 1, 1, 0x060, "\x1B");
+  EXPECT_EQ(startShown, std::vector<std::string>{Error("IO von System belegt")});
+  EXPECT_EQ(app->Shared.IoBase, 0x300);
+  EXPECT_EQ(port->Base(), 0x300);
+  EXPECT_TRUE(detect->CardPresent);
+  EXPECT_EQ(AdapterRow(), AdapterLine("8 Bit-EPROM   "));
+  ASSERT_FALSE(startLog.empty());
+  for (const std::string& line : startLog) {
+    EXPECT_EQ(line.find('@'), std::string::npos) << line;
+  }
+}
+
 TEST_F(DetectionTest, StartUpWithoutTheCardShowsError25AndGoesOn) {
   card.Fitted = false;
   Start(1, 3, 1, 1, 0x300, "\x1B");
@@ -709,27 +725,35 @@ TEST_F(DetectionTest, AMissingCardEndsTheGateWithError25) {
   EXPECT_TRUE(detect->CardPresent);
 }
 
-TEST_F(DetectionTest, ATargetTheCatalogueRefusesNeverStarts) {
+// A target the catalogue does not know as such (however it came into the run) is asked
+// for as one never chosen; no to question 4 ends the gate, and nothing is loaded.
+TEST_F(DetectionTest, ATargetTheCatalogueRefusesIsAskedForAsNoTarget) {
   struct Case {
     const char* what;
     uint8_t kind, device, vpp, mode;
-    std::vector<std::string> boxes;
   };
   const Case cases[] = {
-      // The row does not exist: no adapter can match; question 18, no.
-      {"device row 99", 1, 99, 1, 1, {WrongAdapter}},
-      // The 2716 on its own socket, but with a mode it does not have.
-      {"2716 in mode 3", 1, 1, 5, 3, {}},
-      {"2764 at voltage 9", 1, 3, 9, 1, {}},
+      {"device row 99", 1, 99, 1, 1},
+      {"2716 in mode 3", 1, 1, 5, 3},
+      {"2764 at voltage 9", 1, 3, 9, 1},
+      {"the 2764 row as an EEPROM", 2, 3, 1, 1},
+      {"the 28C64 row as an EPROM", 1, 17, 1, 1},
+      {"the 8751 row as an EPROM", 1, 12, 2, 1},
+      {"a kind outside the table", 7, 3, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     card = FakeCard{};
-    Start(c.kind, c.device, c.vpp, c.mode);
-    if (!c.boxes.empty()) Keys("n");
+    StartWith2764();
+    app->Shared.MemoryKind = c.kind;
+    app->Shared.DeviceIndex = c.device;
+    app->Shared.VppIndex = c.vpp;
+    app->Shared.ModeIndex = c.mode;
+    Keys("n");
     EXPECT_FALSE(Check(true));
-    EXPECT_EQ(shown, c.boxes);
+    EXPECT_EQ(shown, std::vector<std::string>{ChooseTarget});
     EXPECT_FALSE(app->Targets.Params.Valid);
+    EXPECT_EQ(card.CodeReads, 0u) << "the adapter was read for a target that is none";
   }
 }
 

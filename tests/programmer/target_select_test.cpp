@@ -69,6 +69,16 @@ struct TargetTest : ::testing::Test {
     frames.clear();
   }
   void StartWithoutTarget() { Start(0, 0, 0, 0); }
+  // A target in the run that the settings would not give (start-up takes over only
+  // targets the catalogue knows): the selection must still cope with it.
+  void StartWithRunTarget(uint8_t kind, uint8_t device, uint8_t vpp, uint8_t mode) {
+    StartWithoutTarget();
+    app->Shared.MemoryKind = kind;
+    app->Shared.DeviceIndex = device;
+    app->Shared.VppIndex = vpp;
+    app->Shared.ModeIndex = mode;
+    app->Targets.ShowTarget();
+  }
 
   void Enter() { keyboard.Type("\r"); }
   void Esc() { keyboard.Type("\x1B"); }
@@ -467,7 +477,7 @@ TEST_F(TargetTest, DeviceListSkipsTheKindChooserUnlessNoKindIsSet) {
 }
 
 TEST_F(TargetTest, DeviceListShowsTheListAgainUntilATargetIsComplete) {
-  Start(2, 0, 0, 0);  // a kind but no device
+  StartWithRunTarget(2, 0, 0, 0);  // a kind but no device
   Esc();              // the list comes back
   Down();
   Enter();            // 2864
@@ -479,7 +489,7 @@ TEST_F(TargetTest, DeviceListShowsTheListAgainUntilATargetIsComplete) {
 }
 
 TEST_F(TargetTest, AnErrorInTheDeviceListEndsTheSelection) {
-  Start(1, 0, 0, 0);
+  StartWithRunTarget(1, 0, 0, 0);
   dos.SetMemAvail(16384);  // room for no entry: error 3
   Esc();                   // the error box, once
   DeviceList();
@@ -489,7 +499,7 @@ TEST_F(TargetTest, AnErrorInTheDeviceListEndsTheSelection) {
 }
 
 TEST_F(TargetTest, TheStoreGuardSelectsATargetBeforeThePageIsFilled) {
-  Start(2, 0, 0, 0);
+  StartWithRunTarget(2, 0, 0, 0);
   Down();
   Enter();  // 2864: erased 00
   Run([this] { app->Store.RequireTarget(); });
@@ -551,7 +561,7 @@ TEST_F(TargetTest, DefaultPromStoresACompleteChoiceInTheSettingsRecord) {
   app.reset();
 
   // An incomplete target afterwards (Esc with a kind but no device) stores nothing.
-  Start(1, 0, 0, 0);
+  StartWithRunTarget(1, 0, 0, 0);
   app->Config.Record.MemoryKind = 9;
   app->Config.Record.DeviceIndex = 9;
   app->Config.Record.VppIndex = 9;
@@ -628,7 +638,11 @@ TEST(TargetLineText, NamesOnlyWhatTheCatalogueKnows) {
       {{3, 10, 3, 1}, "Controller 8748  Standard  21,0 V"},
       {{1, 3, 200, 77}, "EPROM  2764"},                      // mode and voltage outside the tables
       {{1, 1, 1, 2}, "EPROM  2716  12,5 V"},                 // an unused mode of the row
-      {{9, 3, 1, 1}, "2764  Fast 25/3  12,5 V"},             // a kind outside the table
+      // A row of another kind than the one chosen is no target.
+      {{9, 3, 1, 1}, "kein Target ausgew\x84hlt"},
+      {{2, 3, 1, 1}, "kein Target ausgew\x84hlt"},
+      {{1, 17, 1, 1}, "kein Target ausgew\x84hlt"},
+      {{3, 5, 1, 1}, "kein Target ausgew\x84hlt"},
       {{1, 0, 1, 1}, "kein Target ausgew\x84hlt"},
       {{1, 19, 1, 1}, "kein Target ausgew\x84hlt"},
       {{1, 255, 1, 1}, "kein Target ausgew\x84hlt"},
@@ -661,7 +675,7 @@ TEST(RangeLineText, RangeWhenKindAndDeviceAreSetElseBlanks) {
 }
 
 TEST_F(TargetTest, WithoutADeviceTheTargetRowsAreCleared) {
-  Start(1, 40, 1, 1);  // a row the catalogue does not have
+  StartWithRunTarget(1, 40, 1, 1);  // a row the catalogue does not have
   EXPECT_EQ(TargetLine(), Padded(NoTarget));
   const std::string stale(38, 'X');
   app->VideoOutput.WriteRun(40, 23, reinterpret_cast<const uint8_t*>(stale.data()), 38, 7, 0,
@@ -671,8 +685,8 @@ TEST_F(TargetTest, WithoutADeviceTheTargetRowsAreCleared) {
   EXPECT_EQ(TargetLine(), Padded(NoTarget));
 }
 
-// Target bytes outside their tables, as a hand-edited settings file may give them:
-// every chooser starts on a sane item, and the selection ends.
+// Target bytes outside their tables in the run: every chooser starts on a sane item, and
+// the selection ends.
 struct BadSettingsCase {
   const char* what;
   Target settings;
@@ -681,7 +695,7 @@ struct BadSettingsCase {
   Target expected;
 };
 
-TEST_F(TargetTest, SettingsOutsideTheTablesStartTheChoosersOnSaneItems) {
+TEST_F(TargetTest, TargetsOutsideTheTablesStartTheChoosersOnSaneItems) {
   const BadSettingsCase cases[] = {
       // The chooser opens on EPROM, the list on the 2764.
       {"kind 9", {9, 3, 1, 1}, false,
@@ -698,16 +712,23 @@ TEST_F(TargetTest, SettingsOutsideTheTablesStartTheChoosersOnSaneItems) {
       // voltage (12,5 V) and its first mode.
       {"vpp 200, mode 77", {1, 3, 200, 77}, false,
        [](TargetTest& t) { t.Enter(); t.Enter(); t.Enter(); t.Enter(); }, {1, 3, 1, 1}},
+      // Still no usable target: the kind chooser comes again, and its Esc ends it.
       {"vpp 0, mode 6, Esc in Vpp", {1, 3, 0, 6}, false,
-       [](TargetTest& t) { t.Enter(); t.Enter(); t.Esc(); }, {1, 3, 0, 6}},
+       [](TargetTest& t) { t.Enter(); t.Enter(); t.Esc(); t.Esc(); }, {1, 3, 0, 6}},
+      // A row of another kind: Device List asks for the kind first (the chooser on the
+      // kind in force, the list on its first line).
+      {"kind 2, device 3, Device List", {2, 3, 1, 1}, true,
+       [](TargetTest& t) { t.Enter(); t.Enter(); }, {2, 14, 1, 1}},
+      {"kind 2, device 3, Device List, Esc", {2, 3, 1, 1}, true, [](TargetTest& t) { t.Esc(); },
+       {2, 3, 1, 1}},
       // A device of another kind than the settings say.
       {"kind 1, device 15", {1, 15, 1, 1}, false,
        [](TargetTest& t) { t.Enter(); t.Enter(); t.Enter(); t.Enter(); }, {1, 1, 5, 1}},
   };
   for (const BadSettingsCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Start(c.settings.MemoryKind, c.settings.DeviceIndex, c.settings.VppIndex,
-          c.settings.ModeIndex);
+    StartWithRunTarget(c.settings.MemoryKind, c.settings.DeviceIndex, c.settings.VppIndex,
+                       c.settings.ModeIndex);
     c.keys(*this);
     if (c.deviceList) {
       DeviceList();

@@ -100,6 +100,19 @@ cmp -s viradav.hw before.hw || fail "a refused command changed the file"
 run 2 card maybe
 run 0 card sim
 has viradav.hw "jumper = 310"
+# The real card never on the PC's own ports; the simulated one may sit there.
+cp viradav.hw before.hw
+for jumper in 0 60 1F0 210 3B8 3D0 3F0; do
+  run 2 card direct $jumper
+  said "belong to the PC's own devices"
+done
+cmp -s viradav.hw before.hw || fail "a refused real card changed the file"
+run 0 card sim 60
+run 2 card direct
+said "ports 060-067"
+run 0 card direct 1E8
+has viradav.hw "jumper = 1E8"
+run 0 card sim 310
 run 0 clock real
 has viradav.hw "clock = real"
 run 2 clock fast
