@@ -43,14 +43,23 @@ int main(int argc, char** argv) {
       return 1;
     }
     TerminalScreen screen(*tty);
-    TerminalKeyboard keyboard(*tty, screen, clock);
-    TerminalSpeaker speaker(*tty, clock);
-    DosPosix dos(CurrentHostFolder());
+    // What the program draws reaches the terminal also while it works without asking
+    // for keys: the pacer catches up in the program's waits, the waits between port
+    // accesses and the file operations.
+    PresentPacer pacer(screen, clock);
+    pacer.PortDelaysTakeTime = hardware.PulseClock().FreeRunning();
+    PacedClock programClock(clock, pacer);
+    WaitObservers pulseWaits(hardware.TraceWaits(), &pacer);
+    TerminalKeyboard keyboard(*tty, screen, pacer, clock);
+    TerminalSpeaker speaker(*tty, programClock);
+    DosPosixOptions files;
+    files.Working = [&pacer] { pacer.Tick(); };
+    DosPosix dos(CurrentHostFolder(), files);
 
     // A program killed by a signal still removes its swap file.
     FileRemovalGuard swapGuard;
-    Application app(Platform{screen, keyboard, speaker, clock, dos, hardware.Card(), hardware.PulseClock(),
-                             hardware.TraceWaits()});
+    Application app(Platform{screen, keyboard, speaker, programClock, dos, hardware.Card(), hardware.PulseClock(),
+                             &pulseWaits});
     app.SwapFileWatch = [&](const std::string& dosName) {
       swapGuard.Watch(dosName.empty() ? "" : dos.HostPathOf(dosName));
     };

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 namespace viradav {
 
@@ -114,7 +115,7 @@ struct DosPosix::Target {
 };
 
 DosPosix::DosPosix(const std::string& rootFolder, DosPosixOptions options)
-    : MemAvail_(options.MemAvail) {
+    : MemAvail_(options.MemAvail), Working_(std::move(options.Working)) {
   RootFd_ = ::open(rootFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (char* real = ::realpath(rootFolder.c_str(), nullptr)) {
     RootReal_ = real;
@@ -397,6 +398,7 @@ DosFile DosPosix::Reset(const std::string& name, uint16_t recordSize, DosOpenMod
 DosFile DosPosix::TextReset(const std::string& name) { return Open(name, 1, false, false, true); }
 
 DosPosix::OpenFile* DosPosix::Handle(DosFile f, bool text) {
+  if (Working_) Working_();
   if (f.Id <= 0 || size_t(f.Id) > Files_.size()) return nullptr;
   OpenFile* file = Files_[size_t(f.Id - 1)].get();
   if (!file || (file->Text != nullptr) != text) return nullptr;

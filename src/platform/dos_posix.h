@@ -24,6 +24,7 @@
 // variables read as "".
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -38,6 +39,9 @@ namespace viradav {
 struct DosPosixOptions {
   std::optional<std::string> HostPath;  // the host PATH (":"-separated); default: the process's
   int32_t MemAvail = DefaultMemAvail;
+  // Called at every operation on an open file (reads, writes, seeks): long file work
+  // passes here, so the host can keep other things (the terminal) up to date meanwhile.
+  std::function<void()> Working{};
 };
 
 class DosPosix : public Dos {
@@ -120,6 +124,7 @@ class DosPosix : public Dos {
   std::vector<std::string> HostPath_;   // canonical host PATH directories, in order
   std::set<std::string> OutsideDirs_;   // those of them outside the folder
   int32_t MemAvail_;
+  std::function<void()> Working_;
 };
 
 }  // namespace viradav

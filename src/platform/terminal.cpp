@@ -61,9 +61,11 @@ void TerminalScreen::Present() {
   }
 }
 
-TerminalKeyboard::TerminalKeyboard(TerminalSession& tty, TerminalScreen& screen, Clock& clock)
+TerminalKeyboard::TerminalKeyboard(TerminalSession& tty, TerminalScreen& screen, PresentPacer& pacer,
+                                   Clock& clock)
     : Tty_(tty),
       Screen_(screen),
+      Pacer_(pacer),
       Clock_(clock),
       Decoder_(tty.Profile().Keys, tty.OnLinuxVt()
                                        ? std::function<unsigned()>([&tty] { return tty.ConsoleModifiers(); })
@@ -81,8 +83,7 @@ void TerminalKeyboard::Pump(bool wait) {
   const int ready = poll(fds, 2, timeout);
   if (ready < 0 && errno != EINTR) return;
   if (ready > 0 && (fds[1].revents & POLLIN)) {
-    Screen_.Present();  // a resize: it sees TakeResize and draws everything again
-    LastPresent_ = Clock_.NowMicros();
+    Pacer_.PresentNow();  // a resize: the screen sees TakeResize and draws everything again
   }
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
     char bytes[512];
@@ -96,8 +97,7 @@ void TerminalKeyboard::Pump(bool wait) {
 }
 
 BiosKey TerminalKeyboard::ReadBiosKey() {
-  Screen_.Present();
-  LastPresent_ = Clock_.NowMicros();
+  Pacer_.PresentNow();
   for (;;) {
     while (!Decoder_.HasKey()) Pump(true);
     const BiosKey key = Decoder_.TakeKey();
@@ -128,11 +128,7 @@ bool TerminalKeyboard::KeyPressed() {
   if (Decoder_.HasKey()) return Announced_ = true;
   // Programs that poll while they work (programming a device) still show progress,
   // without a write for every poll.
-  const uint64_t now = Clock_.NowMicros();
-  if (now - LastPresent_ >= PresentIntervalMicros) {
-    Screen_.Present();
-    LastPresent_ = now;
-  }
+  Pacer_.Tick();
   Pump(false);
   Announced_ = Decoder_.HasKey();
   return Announced_;

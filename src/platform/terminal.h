@@ -4,10 +4,11 @@
 // (80 x 24, the usual size of a new terminal window) shows rows 2 to 25, and the top row,
 // the program's title line, becomes the window title; a smaller one gets a message
 // instead, and a resized one is redrawn whole. The keyboard decodes the terminal's bytes
-// into BIOS keys and presents the screen before it waits, so whatever was written is on
-// view while the user decides. While the message shows, the keys are held back from the
-// program (nobody sees what they would do) except the one the message names. The speaker uses the Linux console's
-// tone where there is one; elsewhere only the error beep (880 Hz) rings the bell.
+// into BIOS keys and presents the screen (through the PresentPacer) before it waits, so
+// whatever was written is on view while the user decides, and as it is polled. While
+// the message shows, the keys are held back from the program (nobody sees what they
+// would do) except the one the message names. The speaker uses the Linux console's tone
+// where there is one; elsewhere only the error beep (880 Hz) rings the bell.
 //
 // Curses is not used for input: it has no Alt, loses modified keys under common TERM
 // values and waits a second after Esc. Owns no terminal state itself; the session does.
@@ -20,6 +21,7 @@
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/pc_video.h"
+#include "platform/present_pacer.h"
 #include "platform/speaker.h"
 #include "platform/terminal_render.h"
 #include "platform/terminal_tty.h"
@@ -55,8 +57,8 @@ class TerminalScreen : public PcVideo {
 
 class TerminalKeyboard : public Keyboard {
  public:
-  // `screen` is presented before every wait; `clock` times the Esc key.
-  TerminalKeyboard(TerminalSession& tty, TerminalScreen& screen, Clock& clock);
+  // The pacer presents `screen` before every wait; `clock` times the Esc key.
+  TerminalKeyboard(TerminalSession& tty, TerminalScreen& screen, PresentPacer& pacer, Clock& clock);
 
   // Called when Ctrl-C is pressed while the too-small message shows, during a wait for a
   // key (never while a key is only polled: a device operation may be under way then).
@@ -65,7 +67,8 @@ class TerminalKeyboard : public Keyboard {
 
   // Presents the screen, then waits for a key (redrawing on resizes meanwhile).
   uint8_t ReadKey() override;
-  // Presents at most every PresentIntervalMicros, then looks for input without waiting.
+  // Lets the pacer present (at most every PresentPacer::IntervalMicros), then looks for
+  // input without waiting.
   bool KeyPressed() override;
   uint8_t StatusByte() const override { return Status_; }
   void SetStatusByte(uint8_t value) override { Status_ = value; }
@@ -75,8 +78,6 @@ class TerminalKeyboard : public Keyboard {
   BiosKey ReadBiosKey();
   unsigned Dropped() const { return Decoder_.Dropped(); }
 
-  static constexpr uint64_t PresentIntervalMicros = 30'000;
-
  private:
   // Reads what the terminal sent, waiting at most until the decoder's Esc deadline, or
   // without limit when `wait` and nothing is pending. A hang-up ends the process as
@@ -85,6 +86,7 @@ class TerminalKeyboard : public Keyboard {
 
   TerminalSession& Tty_;
   TerminalScreen& Screen_;
+  PresentPacer& Pacer_;
   Clock& Clock_;
   KeyDecoder Decoder_;
   std::function<void()> Quit_;
@@ -92,7 +94,6 @@ class TerminalKeyboard : public Keyboard {
   uint8_t Status_ = 0;
   bool HavePendingScan_ = false;
   uint8_t PendingScan_ = 0;
-  uint64_t LastPresent_ = 0;
 };
 
 // A tone takes its time, as on the PC: Tone returns after `milliseconds`.

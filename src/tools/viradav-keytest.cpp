@@ -205,7 +205,8 @@ int main(int argc, char** argv) {
   }
   MonotonicClock clock;
   TerminalScreen screen(*tty);
-  TerminalKeyboard keyboard(*tty, screen, clock);
+  PresentPacer pacer(screen, clock);
+  TerminalKeyboard keyboard(*tty, screen, pacer, clock);
   keyboard.SetQuitHandler([&] {  // Ctrl-C while the terminal is too small for the card
     note("end");
     tty->Restore();

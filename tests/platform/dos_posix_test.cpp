@@ -310,5 +310,34 @@ TEST_F(DosPosixTest, HostPathOfNamesTheRealEntry) {
   EXPECT_EQ(dos.HostPathOf("C:\\NOSUCH.BIN"), "");
 }
 
+TEST_F(DosPosixTest, TheWorkHookRunsAtEveryOperationOnAnOpenFile) {
+  // Long file work (a 16 MB save, a HEX load) passes here; the terminal catches up.
+  unsigned calls = 0;
+  DosPosixOptions options{.HostPath = ""};
+  options.Working = [&calls] { ++calls; };
+  DosPosix& dos = Drive(options);
+  DosFile f = dos.Rewrite("C:\\DATA.BIN", 1);
+  ASSERT_TRUE(f.IsOpen());
+  const unsigned atOpen = calls;
+  const char bytes[] = "0123456789";
+  dos.BlockWrite(f, bytes, 10);
+  dos.BlockWrite(f, bytes, 10);
+  EXPECT_EQ(calls - atOpen, 2u);
+  dos.Seek(f, 0);
+  char back[10];
+  EXPECT_EQ(dos.BlockRead(f, back, 10), 10u);
+  EXPECT_EQ(calls - atOpen, 4u);
+  dos.Close(f);
+  WriteHostFile(Root / "lines.hex", ":00000001FF\n:00000001FF\n");
+  DosFile text = dos.TextReset("C:\\LINES.HEX");
+  ASSERT_TRUE(text.IsOpen());
+  const unsigned atText = calls;
+  std::string line;
+  EXPECT_TRUE(dos.ReadLn(text, line));
+  EXPECT_TRUE(dos.ReadLn(text, line));
+  EXPECT_EQ(calls - atText, 2u);
+  dos.Close(text);
+}
+
 }  // namespace
 }  // namespace viradav
