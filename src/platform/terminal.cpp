@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/fatal_signals.h"
 
@@ -82,9 +83,7 @@ void TerminalKeyboard::Pump(bool wait) {
   pollfd fds[2] = {{Tty_.InputFd(), POLLIN, 0}, {Tty_.WakeFd(), POLLIN, 0}};
   const int ready = poll(fds, 2, timeout);
   if (ready < 0 && errno != EINTR) return;
-  if (ready > 0 && (fds[1].revents & POLLIN)) {
-    Pacer_.PresentNow();  // a resize: the screen sees TakeResize and draws everything again
-  }
+  // Input first: what was typed before a resize is judged by the screen it was typed on.
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
     char bytes[512];
     const long got = Tty_.Read(bytes, sizeof bytes);
@@ -93,13 +92,32 @@ void TerminalKeyboard::Pump(bool wait) {
     }
     if (got > 0) Decoder_.Feed(std::string_view(bytes, static_cast<size_t>(got)), Clock_.NowMicros());
   }
+  if (Screen_.ShowingTooSmall() && !Announced_) DropHiddenKeys();
+  if (ready > 0 && (fds[1].revents & POLLIN)) {
+    Pacer_.PresentNow();  // a resize: the screen sees TakeResize and draws everything again
+  }
   Decoder_.Expire(Clock_.NowMicros());
+}
+
+void TerminalKeyboard::DropHiddenKeys() {
+  // Nothing waits for the rest of a sequence here: the keys go nowhere but Ctrl-C, a
+  // single byte, so a lone Esc typed now must not turn into a key after a resize.
+  Decoder_.Expire(UINT64_MAX);
+  while (Decoder_.HasKey()) {
+    if (Decoder_.TakeKey() == CtrlC) QuitWanted_ = true;
+  }
 }
 
 BiosKey TerminalKeyboard::ReadBiosKey() {
   Pacer_.PresentNow();
   for (;;) {
-    while (!Decoder_.HasKey()) Pump(true);
+    while (!Decoder_.HasKey()) {
+      if (QuitWanted_) {
+        QuitWanted_ = false;
+        if (Quit_) Quit_();
+      }
+      Pump(true);
+    }
     const BiosKey key = Decoder_.TakeKey();
     // A key that KeyPressed announced belongs to whoever polled for it.
     if (Announced_ || !Screen_.ShowingTooSmall()) {

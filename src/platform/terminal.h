@@ -61,8 +61,10 @@ class TerminalKeyboard : public Keyboard {
   TerminalKeyboard(TerminalSession& tty, TerminalScreen& screen, PresentPacer& pacer, Clock& clock);
 
   // Called when Ctrl-C is pressed while the too-small message shows, during a wait for a
-  // key (never while a key is only polled: a device operation may be under way then).
-  // It is meant to end the program; if it returns, the key is dropped.
+  // key; pressed while a key is only polled (a device operation may be under way), at
+  // the next wait. It is meant to end the program; if it returns, the key is dropped.
+  // Other keys typed while the message shows are dropped (a key that KeyPressed has
+  // already announced is still delivered).
   void SetQuitHandler(std::function<void()> quit) { Quit_ = std::move(quit); }
 
   // Presents the screen, then waits for a key (redrawing on resizes meanwhile).
@@ -83,6 +85,9 @@ class TerminalKeyboard : public Keyboard {
   // without limit when `wait` and nothing is pending. A hang-up ends the process as
   // SIGHUP would (with the signal cleanups).
   void Pump(bool wait);
+  // While the too-small message shows: settles what is pending and drops the keys,
+  // noting a Ctrl-C.
+  void DropHiddenKeys();
 
   TerminalSession& Tty_;
   TerminalScreen& Screen_;
@@ -91,6 +96,7 @@ class TerminalKeyboard : public Keyboard {
   KeyDecoder Decoder_;
   std::function<void()> Quit_;
   bool Announced_ = false;  // KeyPressed said yes: the next read delivers that key
+  bool QuitWanted_ = false;  // Ctrl-C came while the message showed
   uint8_t Status_ = 0;
   bool HavePendingScan_ = false;
   uint8_t PendingScan_ = 0;

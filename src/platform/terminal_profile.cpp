@@ -107,8 +107,12 @@ TerminalProfile DescribeTerminal(const TerminalFacts& facts) {
   profile.Enter += "\x1B[?7l";
   profile.RestoreTitle = "\x1B[23;2t\x1B[22;2t";
 
-  // CAN first: it ends any escape sequence a crash may have cut off half-way.
-  profile.Leave = "\x18\x1B[0m";
+  // CAN first: it ends any escape sequence a crash may have cut off half-way. Then the
+  // key reports back (the kitty flags popped, modifyOtherKeys as configured) before the
+  // SGR reset, so a terminal that took CSI > 4 m for an SGR has it undone at once.
+  profile.Leave = "\x18";
+  if (!profile.LinuxConsole) profile.Leave += "\x1B[<u\x1B[>4m";
+  profile.Leave += "\x1B[0m";
   switch (profile.Render.Shapes) {
     case CursorShapes::Decscusr:
       // DECSCUSR 0 is "the terminal's default shape" nearly everywhere, but blinking
@@ -123,10 +127,7 @@ TerminalProfile DescribeTerminal(const TerminalFacts& facts) {
       break;
   }
   profile.Leave += "\x1B[?25h\x1B[?7h";
-  if (!profile.LinuxConsole) {
-    profile.Leave += "\x1B[<u\x1B[>4m";  // pop the kitty flags; modifyOtherKeys as configured
-    profile.Leave += "\x1B[?1036r";       // metaSendsEscape as it was
-  }
+  if (!profile.LinuxConsole) profile.Leave += "\x1B[?1036r";  // metaSendsEscape as it was
   profile.Leave += rmkx;
   // Without an alternate screen (the Linux console) the program's screen is cleared.
   profile.Leave += rmcup.empty() ? std::string("\x1B[H\x1B[2J") : rmcup;

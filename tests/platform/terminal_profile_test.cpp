@@ -61,7 +61,7 @@ TEST(TerminalProfile, XtermWith256Colours) {
             "\x1B[?7l");
   // Not the entry's Se (a steady block): the terminal's default shape.
   EXPECT_EQ(p.Leave,
-            "\x18\x1B[0m\x1B[0 q\x1B[?25h\x1B[?7h\x1B[<u\x1B[>4m\x1B[?1036r\x1B[?1l\x1B>"
+            "\x18\x1B[<u\x1B[>4m\x1B[0m\x1B[0 q\x1B[?25h\x1B[?7h\x1B[?1036r\x1B[?1l\x1B>"
             "\x1B[?1049l\x1B[23;0;0t");
   EXPECT_TRUE(p.WindowTitles);
   EXPECT_EQ(p.Keys.size(), 2u);
