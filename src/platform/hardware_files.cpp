@@ -1,6 +1,26 @@
 #include "platform/hardware_files.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace viradav {
+
+namespace {
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// The description, the settings file, the swap file VIRADAV.$$$ and the save's
+// temporary files VIRADAV.$$N, VIRADAV.$$O and on, in any letter case.
+bool IsProgramFile(std::string_view name) {
+  return SameLetters(name, "VIRADAV.HW") || SameLetters(name, "VIRADAV.CFG") ||
+         (name.size() >= 10 && SameLetters(name.substr(0, 10), "VIRADAV.$$"));
+}
+
+}  // namespace
 
 bool SafeFileName(std::string_view name, std::string* why) {
   const auto fail = [&](const char* reason) {
@@ -15,13 +35,23 @@ bool SafeFileName(std::string_view name, std::string* why) {
     if (c == '#') return fail("the file name may not hold \"#\" (it starts a comment)");
   }
   if (name.back() == '/') return fail("the name ends in /: a folder, not a file");
+  // The parts that name something: "a/./b" and "a//b" are "a/b".
+  std::vector<std::string_view> parts;
   size_t start = 0;
   while (start <= name.size()) {
     size_t end = name.find('/', start);
     if (end == std::string_view::npos) end = name.size();
     const std::string_view part = name.substr(start, end - start);
     if (part == "..") return fail("\"..\" is not allowed; files stay in the folder of VIRADAV.HW or below it");
+    if (!part.empty() && part != ".") parts.push_back(part);
     start = end + 1;
+  }
+  if (parts.empty() || name.ends_with("/.") || name == ".") return fail("the name is a folder, not a file");
+  // The program keeps its own files in this folder: an image or a trace written over
+  // the description, the settings, the swap file or a save's temporary file would
+  // destroy them while the program runs.
+  if (parts.size() == 1 && IsProgramFile(parts[0])) {
+    return fail("the name is one of the program's own files (VIRADAV.HW, VIRADAV.CFG, VIRADAV.$$...)");
   }
   return true;
 }

@@ -34,8 +34,10 @@ class HardwareFiles {
 };
 
 // A file name of the description: relative, inside the folder (no absolute path, no
-// ".." part), not empty, no "#" (it would start a comment), no backslash, no control
-// characters. False with the reason in `why`.
+// ".." part), a file and not a folder, not empty, no "#" (it would start a comment), no
+// backslash, no control characters, and none of the program's own files in the folder
+// (VIRADAV.HW, VIRADAV.CFG, VIRADAV.$$$ and the save's VIRADAV.$$N ..., in any letter
+// case, also behind "./"). False with the reason in `why`.
 bool SafeFileName(std::string_view name, std::string* why);
 
 // In memory, for tests. Counts writes; a write can be made to fail.

@@ -38,6 +38,13 @@ TEST(SafeFileNames, KeepFilesInsideTheFolder) {
       {"", false},            {"/etc/passwd", false},   {"../a.bin", false},   {"a/../../b", false},
       {"a/..", false},        {"..", false},            {"a\\b", false},       {"dir/", false},
       {"a#b", false},         {"a\tb", false},          {"a\nb", false},
+      // a folder, not a file
+      {".", false},           {"a/.", false},           {"./.", false},        {"a/./b", true},
+      // the program's own files in the folder, whatever the letter case or the way there
+      {"VIRADAV.HW", false},  {"viradav.hw", false},    {"./VIRADAV.HW", false},
+      {"VIRADAV.CFG", false}, {"VIRADAV.$$$", false},   {"viradav.$$n", false},
+      {".//Viradav.$$O", false},
+      {"parts/VIRADAV.HW", true}, {"VIRADAV.BIN", true}, {"VIRADAV.HW.bin", true},
   };
   for (const Case& c : cases) {
     std::string why;

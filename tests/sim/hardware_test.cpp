@@ -116,6 +116,9 @@ TEST(HardwareText, BadLinesGetTheirLineAndAReason) {
       {"[socket 1]\ntype = 2764\nimage =", "the file name is empty"},
       {"trace = /tmp/t.txt", "line 1: trace file \"/tmp/t.txt\": absolute paths are not allowed"},
       {"trace = logs/", "a folder, not a file"},
+      {"trace = .", "a folder, not a file"},
+      {"trace = ./VIRADAV.$$$", "line 1: trace file \"./VIRADAV.$$$\": the name is one of the program's own files"},
+      {"[socket 1]\ntype = 2764\nimage = viradav.hw", "line 3: image \"viradav.hw\": the name is one of the program's own files"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
