@@ -1,52 +1,93 @@
 #!/usr/bin/env bash
-# Compares File / Load with srec_cat (Debian package srecord) on the same input files:
-# runs bench_hex_load with its input files kept in a temporary folder, then times
-# srec_cat turning each of them into a binary file (best of three runs), and prints
-# both throughputs in MB/s of input and their ratio.
+# Whole process against whole process on the same files: File / Load + Save of a whole
+# program (bench_file_roundtrip) beside srec_cat converting the same file to binary, a
+# tight single-pass decoder written for the comparison (bench_tight_decode) and, for a
+# binary file, cp. The data are 16 MiB of random bytes, given as Motorola S3 and Intel
+# (MCS86) files made by srec_cat and as the binary file itself; every output is checked
+# against the data. Each case runs its commands in turn, A B C A B C ..., after a
+# warm-up; the table gives wall time min / median, viradav's time over each reference's
+# (of the minima and of the medians) beside the goal, and each process's peak resident
+# memory (one more run under /usr/bin/time).
 #
-# Usage: bench/hex_load_compare.sh <build-dir>     (bench_hex_load must be built there)
+# Usage: bench/hex_load_compare.sh <build-dir> [runs]   (default 7 runs per command)
 set -euo pipefail
-build=${1:?usage: $0 <build-dir>}
-bench="$build/bench_hex_load"
-[ -x "$bench" ] || { echo "no $bench: build the target bench_hex_load" >&2; exit 2; }
+build=${1:?usage: $0 <build-dir> [runs]}
+runs=${2:-7}
+for tool in bench_file_roundtrip bench_tight_decode; do
+  [ -x "$build/$tool" ] || { echo "no $build/$tool: build the target $tool" >&2; exit 2; }
+done
 command -v srec_cat >/dev/null || { echo "srec_cat missing: apt-get install srecord" >&2; exit 2; }
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-VIRADAV_HEX_BENCH_DIR="$dir" "$bench" --benchmark_format=json --benchmark_out="$dir/result.json" \
-  --benchmark_out_format=json >/dev/null
+head -c 16777216 /dev/urandom >"$dir/data.bin"
+cp "$dir/data.bin" "$dir/in.bin"
+srec_cat "$dir/data.bin" -binary -execution-start-address=0 -o "$dir/data.s37" -motorola \
+  -address-length=4
+srec_cat "$dir/data.bin" -binary -o "$dir/data.hex" -intel
 
-best_seconds() {  # best wall time of three runs of the command
-  local best=""
-  for _ in 1 2 3; do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" >/dev/null
-    t1=$(date +%s%N)
-    local ns=$((t1 - t0))
-    if [ -z "$best" ] || [ "$ns" -lt "$best" ]; then best=$ns; fi
-  done
-  echo "$best"
-}
+python3 - "$build" "$dir" "$runs" <<'PY'
+import os, statistics, subprocess, sys, time, filecmp
 
-report() {  # benchmark name, input file, srec_cat format option
-  local name=$1 file=$2 option=$3
-  local size ns ours theirs
-  size=$(stat -c %s "$dir/$file")
-  ns=$(best_seconds srec_cat "$dir/$file" "$option" -o "$dir/out.bin" -binary)
-  theirs=$(awk -v s="$size" -v n="$ns" 'BEGIN { printf "%.1f", s / (n / 1e9) / 1e6 }')
-  ours=$(python3 -c "
-import json, sys
-rate = 'nan'  # a benchmark that stopped with an error has no rate
-for b in json.load(open('$dir/result.json'))['benchmarks']:
-    if b['name'].startswith('$name') and 'bytes_per_second' in b:
-        rate = '%.1f' % (b['bytes_per_second'] / 1e6)
-        break
-print(rate)")
-  awk -v n="$name" -v o="$ours" -v t="$theirs" -v s="$size" 'BEGIN {
-    printf "%-18s input %6.1f MB   viradav %7.1f MB/s   srec_cat %7.1f MB/s   ratio %.1fx\n",
-           n, s / 1e6, o, t, o / t }'
-}
+build, d, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+data = os.path.join(d, "data.bin")
+mib = os.path.getsize(data) / 2**20
 
-report BM_LoadS3_16MB big.s37 -motorola
-report BM_LoadMcs86_1MB small.hex -intel
+def run(cmd, out):
+    if os.path.exists(out):
+        os.unlink(out)
+    t0 = time.perf_counter()
+    status = subprocess.call(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wall = time.perf_counter() - t0
+    if status != 0 or not filecmp.cmp(out, data, shallow=False):
+        sys.exit("%s: failed or wrong output" % " ".join(cmd))
+    return wall
+
+def peak_mb(cmd):
+    # One more run under /usr/bin/time: a process forked from this interpreter would
+    # count the interpreter's own memory as its peak.
+    r = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, text=True)
+    return int(r.stderr.strip().splitlines()[-1]) / 1024
+
+def case(title, file, commands):
+    size = os.path.getsize(os.path.join(d, file))
+    print("%s: %.0f MiB of data in a %.1f MB file, load + save as binary, %d runs each"
+          % (title, mib, size / 1e6, runs))
+    times = {c[0]: [] for c in commands}
+    for round in range(runs + 1):  # round 0 is the warm-up
+        for name, cmd, out, _ in commands:
+            wall = run(cmd, out)
+            if round > 0:
+                times[name].append(wall)
+    ours = times[commands[0][0]]
+    for name, cmd, out, goal in commands:
+        t = times[name]
+        med = statistics.median(t)
+        line = "  %-14s min %6.3f s  median %6.3f s  %6.0f MB/s  peak %5.1f MB" % (
+            name, min(t), med, mib * 2**20 / med / 1e6, peak_mb(cmd))
+        if goal:
+            line += "  viradav/%s min %.2f median %.2f (goal %s)" % (
+                name, min(ours) / min(t), statistics.median(ours) / med, goal)
+        print(line)
+    print()
+
+roundtrip = os.path.join(build, "bench_file_roundtrip")
+tight = os.path.join(build, "bench_tight_decode")
+out = os.path.join(d, "out.bin")
+for title, file, fmt, srec, kind in [("Motorola S3", "data.s37", "6", "-motorola", "s"),
+                                     ("Intel MCS86", "data.hex", "3", "-intel", "i")]:
+    src = os.path.join(d, file)
+    case(title, file, [
+        ("viradav", [roundtrip, d, file, fmt, "out.bin"], out, ""),
+        ("srec_cat", ["srec_cat", src, srec, "-o", os.path.join(d, "ref.bin"), "-binary"],
+         os.path.join(d, "ref.bin"), "<= 0.10"),
+        ("tight decoder", [tight, kind, src, os.path.join(d, "tight.bin")],
+         os.path.join(d, "tight.bin"), "<= 1.2"),
+    ])
+case("Binary", "in.bin", [
+    ("viradav", [roundtrip, d, "in.bin", "0", "out.bin"], out, ""),
+    ("cp", ["cp", os.path.join(d, "in.bin"), os.path.join(d, "copy.bin")],
+     os.path.join(d, "copy.bin"), "<= 2"),
+])
+PY

@@ -7,21 +7,24 @@
 //      port sequences, pulse timer), and ..._SimCard on the simulated card (its
 //      pin-level model adds its own cost, and cells need 1 to 12 pulses). Goal: under
 //      1 us per byte for the program's own overhead (us_per_byte of the perfect part).
-//  (b) BM_Program27512_HostClock_SimCard on the host's monotonic clock: the total wall
-//      time beside the sum of the waits the algorithm mandated in that run (every
-//      ShortWait, PulseDelay and Delay counted at its nominal length by a wait
-//      observer). Goal: total within 2 % of the mandated waits (overhead_pct); the
-//      counts of ShortWaits and PulseDelays, with the overshoot of each on the host
-//      clock that bench_pulse_timer measures, tell how much of the rest is the pulse
-//      timer's and how much the program's and the model's. To keep
-//      the run bounded it programs the first 4 KB of the part once (some 5 s);
-//      est_full_s scales the total to the whole 64 KB.
+//  (b) BM_Program2764_HostClock_SimCard on the host's monotonic clock: a whole 2764 with
+//      Intel Quick and with Fast 25/3, several runs (VIRADAV_BENCH_RUNS, default 3),
+//      idle and with every core busy: the total wall time beside the sum of the waits
+//      the algorithm mandated in the same run (every ShortWait, PulseDelay and Delay
+//      counted at its nominal length by a wait observer), min / median / max. Goal:
+//      ratio at most 1.01 idle and 1.03 busy; bench_pulse_timer gives the overshoot of
+//      single waits.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/application.h"
 #include "app/settings.h"
@@ -152,32 +155,78 @@ void BM_Program27512_VirtualClock_SimCard(benchmark::State& state) {
 BENCHMARK(BM_Program27512_VirtualClock_Perfect)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Program27512_VirtualClock_SimCard)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_Program27512_HostClock_SimCard(benchmark::State& state) {
-  constexpr int32_t last = 0x0FFF;  // 4 KB of the 64 KB part
+// A whole 2764 on the simulated card on the host clock, several runs (the part erased
+// before each): total wall time and the waits the algorithm mandated in that run, each
+// as min / median / max, and their ratio run by run. With `busy` every core also runs
+// a spinning thread for the whole time, so the waits compete for the processor.
+void BM_Program2764_HostClock_SimCard(benchmark::State& state, uint8_t mode, bool busy) {
+  constexpr int32_t last = 0x1FFF;
+  constexpr uint8_t row2764 = 3;
+  int runs = 3;
+  if (const char* n = std::getenv("VIRADAV_BENCH_RUNS"); n && std::atoi(n) > 0) runs = std::atoi(n);
   MonotonicClock clock;
   SimCard sim(clock);
-  sim.Insert(1, "27512");
+  SimChip* chip = sim.Insert(1, "2764");
   Rig rig(clock, sim, last, true);
-  MandatedWaits mandated;
-  rig.App->PulseTiming.SetObserver(&mandated);
-  double wall = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!rig.Program()) state.SkipWithError("programming failed");
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  RunValues& run = rig.App->Shared;
+  run.DeviceIndex = row2764;
+  run.ModeIndex = mode;
+  run.VppIndex = 1;
+  LoadTarget(run, rig.App->Store.CurrentBuffer, rig.App->Targets.Params);
+
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> spinners;
+  if (busy) {
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+      spinners.emplace_back([&stop] {
+        volatile uint64_t n = 0;
+        while (!stop.load(std::memory_order_relaxed)) n = n + 1;
+      });
+    }
   }
-  const double mandatedSeconds = mandated.Micros / 1e6;
-  state.counters["total_s"] = wall;
-  state.counters["mandated_s"] = mandatedSeconds;
-  state.counters["overhead_pct"] = (wall - mandatedSeconds) / mandatedSeconds * 100.0;
-  // Where the time beyond the mandated waits can go: each wait's own overshoot on the
-  // host clock (bench_pulse_timer measures it) times these counts.
-  state.counters["short_waits"] = mandated.ShortWaits;
-  state.counters["pulse_delays"] = mandated.PulseDelays;
-  state.counters["est_full_s"] = wall * (Last27512 + 1) / (last + 1) / static_cast<double>(state.iterations());
+  std::vector<double> totals, mandated, ratios;
+  MandatedWaits waits;
+  for (auto _ : state) {
+    for (int i = 0; i < runs; ++i) {
+      chip->Erase();
+      waits = MandatedWaits{};
+      rig.App->PulseTiming.SetObserver(&waits);
+      const auto start = std::chrono::steady_clock::now();
+      if (!rig.Program()) state.SkipWithError("programming failed");
+      const double wall =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      rig.App->PulseTiming.SetObserver(nullptr);
+      totals.push_back(wall);
+      mandated.push_back(waits.Micros / 1e6);
+      ratios.push_back(wall / (waits.Micros / 1e6));
+    }
+  }
+  stop = true;
+  for (std::thread& t : spinners) t.join();
+  auto put = [&](const char* name, std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    state.counters[std::string(name) + "_min"] = v.front();
+    state.counters[std::string(name) + "_med"] = v[v.size() / 2];
+    state.counters[std::string(name) + "_max"] = v.back();
+  };
+  put("total_s", totals);
+  put("mandated_s", mandated);
+  put("ratio", ratios);  // goal: at most 1.01 idle, 1.03 with every core busy
+  state.counters["runs"] = static_cast<double>(totals.size());
+  state.counters["short_waits"] = waits.ShortWaits;
+  state.counters["pulse_delays"] = waits.PulseDelays;
   if (!sim.Violations().empty()) state.SkipWithError(sim.ViolationText().c_str());
 }
-BENCHMARK(BM_Program27512_HostClock_SimCard)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+constexpr uint8_t Mode2764Fast25_3 = 1;
+constexpr uint8_t Mode2764IntelQuick = 3;
+BENCHMARK_CAPTURE(BM_Program2764_HostClock_SimCard, IntelQuick_idle, Mode2764IntelQuick, false)
+    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Program2764_HostClock_SimCard, IntelQuick_busy, Mode2764IntelQuick, true)
+    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Program2764_HostClock_SimCard, Fast25_3_idle, Mode2764Fast25_3, false)
+    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Program2764_HostClock_SimCard, Fast25_3_busy, Mode2764Fast25_3, true)
+    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace viradav
