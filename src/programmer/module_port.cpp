@@ -4,6 +4,8 @@
 // programming voltage goes on last and off first).
 #include "programmer/module_port.h"
 
+#include <algorithm>
+
 #include "app/run_values.h"
 
 namespace viradav {
@@ -279,6 +281,39 @@ bool ModulePort::GangVerify(uint8_t b, const GangFlags& active, GangCounts& fail
   }
   WriteGang(Params_.ProgramHold);
   return allMatched;
+}
+
+uint16_t ModulePort::GangPoll(uint8_t b, GangFlags& active) {
+  if (Run_.DeviceIndex == Row2816) Delay(15);
+  // The write state with OE low and the card's drivers off; the socket line selects
+  // the one socket that answers on the data lines.
+  Write(PortControl, Port3Gang(Params_.ProgramSetup.Port3 & 0xFE));
+  Write(PortVpp, VppHighSense(Code()));
+  uint16_t slowest = 0;
+  bool anyLeft = false;
+  for (unsigned s = 1; s <= GangSocketCount; ++s) {
+    if (!active[s - 1]) continue;
+    Write(PortSockets, GangSocketMask(s));
+    uint16_t polls = 0;
+    uint8_t r;
+    do {
+      ShortWait();
+      ++polls;
+      r = Read(PortData);
+    } while (r != b && polls <= MaxPolls);
+    Write(PortSockets, 0xFF);
+    if (r == b) {
+      slowest = std::max(slowest, polls);
+      anyLeft = true;
+    } else {
+      active[s - 1] = false;  // an empty socket, or a part that never finishes
+    }
+  }
+  ShortWait();
+  WriteGang(Params_.ProgramHold);
+  ShortWait();
+  Write(PortVpp, VppSense(Code()));
+  return anyLeft ? slowest : static_cast<uint16_t>(MaxPolls + 1);
 }
 
 void ModulePort::GangCompare(uint32_t a, uint8_t e, GangFlags& active) {

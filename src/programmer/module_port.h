@@ -110,6 +110,12 @@ class ModulePort {
   // After GangProgram at the same address: reads each active socket, counts a failure
   // for every one that does not hold b. True when all active sockets matched.
   bool GangVerify(uint8_t b, const GangFlags& active, GangCounts& failCount);
+  // EEPROMs, after GangProgram at the same address: waits for the write cycle of every
+  // active socket as ProgramByte does on the 8-bit socket (the 2816's 15 ms, then data
+  // polling, at most MaxPolls + 1 polls), one socket at a time. A socket that never
+  // gives b back drops out. Returns the polls of the slowest socket that answered;
+  // MaxPolls + 1 when no socket is left.
+  uint16_t GangPoll(uint8_t b, GangFlags& active);
   // Blank test and verify: an active socket that does not read e drops out.
   void GangCompare(uint32_t a, uint8_t e, GangFlags& active);
   uint8_t GangReadSocket1(uint32_t a);

@@ -7,7 +7,8 @@
 //   Intel Quick  up to 25 pulses of 100 us, no closing pulse; on the 8751 socket the
 //                port layer's fixed 25 pulses without reads
 //   AMD CMos     up to 25 pulses of 1 ms, no check; the second pass adds 2 ms per byte
-//   EEPROM       one 200 us write strobe, then data polling
+//   EEPROM       one 200 us write strobe, then data polling (on the gang adapter socket
+//                by socket; a socket that never answers drops out)
 #include "programmer/programming.h"
 
 #include <algorithm>
@@ -95,7 +96,14 @@ void ProgramAlgorithms::SinglePulse(AdapterKind adapter, uint32_t a, uint8_t b) 
       if (!Blank(b) || Eeprom()) PollCount = Port_.ProgramByte(a, b);
       return;
     case AdapterKind::GangAdapter:
-      if (!Blank(b)) Port_.GangProgram(a, b);
+      if (Eeprom()) {
+        // Written in full, as on the 8-bit socket, and each socket's write cycle is
+        // waited for: a part still busy ignores the next byte.
+        Port_.GangProgram(a, b);
+        PollCount = Port_.GangPoll(b, SocketActive_);
+      } else if (!Blank(b)) {
+        Port_.GangProgram(a, b);
+      }
       return;
     case AdapterKind::Socket8748:
       if (!Blank(b)) Port_.ProgramByte8748(a, b);

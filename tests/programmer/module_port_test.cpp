@@ -414,6 +414,41 @@ TEST(ModulePortGang, VerifyCountsFailuresOfActiveSocketsOnly) {
   EXPECT_EQ(fails, (GangCounts{0, 5, 7, 0, 0, 0, 0, 0}));
 }
 
+TEST(ModulePortGang, PollWaitsForEachActiveSocketAndDropsTheSilentOnes) {
+  // 28C256: ProgramSetup 40 02 01, ProgramHold 40 02 05, code 02. At 0x4000 A14 is on
+  // port-1 bit 7.
+  Rig rig(Row28C256, 1, 1);
+  rig.Port.GangProgram(0x4000, 0xA5);
+  rig.Take();
+  GangFlags active = {true, true, false, true, false, false, false, false};
+  rig.Answer({0x25, 0xA5});  // socket 1: busy once (bit 7 inverted), then done
+  rig.Answer({0xA5});        // socket 2: done at once
+  rig.Card.Answers[0x305].insert(rig.Card.Answers[0x305].end(), 10001, 0x00);  // socket 4
+  EXPECT_EQ(rig.Port.GangPoll(0xA5, active), 2);
+  EXPECT_EQ(active, (GangFlags{true, true, false, false, false, false, false, false}));
+  Lines expected = {"W 303 3E",  // ((01 AND FE) | 04) ^ 3A: OE low, CE by socket line
+                    "W 304 02",  // (code AND F0) OR 02: the card's drivers off
+                    "W 306 FE", "S", "R 305 25", "S", "R 305 A5", "W 306 FF",
+                    "W 306 FD", "S", "R 305 A5", "W 306 FF",
+                    "W 306 F7"};
+  for (int i = 0; i < 10001; ++i) Append(expected, {"S", "R 305 00"});
+  Append(expected, {"W 306 FF", "S",
+                    "W 301 6A", "W 302 38", "W 303 3F",  // gang ProgramHold: (80|40)^AA, no bit 7
+                    "S", "W 304 02"});
+  ExpectTrace(rig.Take(), expected);
+
+  // No socket left: MaxPolls + 1, as a single EEPROM that never answers. The 2816
+  // waits its 15 ms first, as on the 8-bit socket.
+  Rig old(Row2816, 1, 1);
+  GangFlags one = {false, false, false, false, false, false, false, true};
+  old.Card.Answers[0x305].assign(10001, 0x7F);
+  EXPECT_EQ(old.Port.GangPoll(0xFF, one), ModulePort::MaxPolls + 1);
+  EXPECT_EQ(one, GangFlags{});
+  const Lines trace = old.Take();
+  ASSERT_GE(trace.size(), 4u);
+  EXPECT_EQ(Lines(trace.begin(), trace.begin() + 4), (Lines{"M 15", "W 303 3E", "W 304 02", "W 306 7F"}));
+}
+
 TEST(ModulePortGang, CompareDropsSocketsThatDiffer) {
   // 2764: ReadSelect C0 02, ReadPrepare 01 -> 3F, ReadStrobe 00 -> 3E, Idle C0 02 05.
   Rig rig(Row2764, 1, 1);

@@ -961,6 +961,66 @@ TEST_F(ProgramTest, GangWithEverySocketFailingReportsError33) {
   ExpectSocketOffAndNoViolation();
 }
 
+// EEPROMs on the gang adapter: every byte is written (0x00 too, as on the 8-bit socket)
+// and each active socket's write cycle is waited for before the next byte. Sockets
+// without a part, or with one that never finishes, drop out and show "?".
+TEST(ProgramCommand, GangEepromsGetEveryByteAndTheirWriteCycle) {
+  struct Case {
+    const char* What;
+    uint8_t Device;
+    std::vector<unsigned> Sockets;  // sockets with a part
+    unsigned NeverReady;            // a socket whose part never finishes (0: none)
+  };
+  const Case cases[] = {
+      {"28C64 in sockets 1 and 2", Row28C64, {1, 2}, 0},
+      {"28C64 in all eight sockets", Row28C64, {1, 2, 3, 4, 5, 6, 7, 8}, 0},
+      {"2864 (10 ms) in sockets 3 and 6", Row2864, {3, 6}, 0},
+      {"2816 in sockets 1 and 8: 15 ms, then polling", Row2816, {1, 8}, 0},
+      {"28C256 in socket 5, a busy 28C256 in socket 4", Row28C256, {4, 5}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Bench t;
+    t.Start(c.Device, 1, 1, SimAdapter::Gang, true);
+    for (unsigned s : c.Sockets) {
+      SimChip* chip = t.Insert(c.Device, s);
+      chip->Faults.NeverReady = s == c.NeverReady;
+    }
+    // 40h bytes with 0x00 among them (the EEPROMs' FillByte), on parts that read 0xFF.
+    t.Seed(0, 0x3F, [](uint32_t a) { return a % 8 == 3 ? uint8_t{0x00} : Data(a); });
+    t.Drive(t.Dialog(0, 0x3F) + "J ", [&] { t.prog->ProgramCommand(); });
+    EXPECT_EQ(t.Boxes(), (std::vector<std::string>{ReadyToProgram, SocketStatus}));
+    for (unsigned s = 1; s <= 8; ++s) {
+      SCOPED_TRACE("socket " + std::to_string(s));
+      const bool fitted = std::count(c.Sockets.begin(), c.Sockets.end(), s) > 0;
+      const bool good = fitted && s != c.NeverReady;
+      EXPECT_EQ(t.Mark(s), good ? "OK" : "?");
+      if (!good) continue;
+      const SimChip& chip = *t.sim.Chip(s);
+      for (uint32_t a = 0; a < 0x40; ++a) {
+        ASSERT_EQ(chip.Cells()[a], a % 8 == 3 ? 0x00 : Data(a)) << "cell " << a;
+      }
+    }
+    // One write strobe per byte and half (sockets 1-4, 5-8), none skipped.
+    EXPECT_EQ(CountOf(t.Pulses(), "P 2"), 2u * 0x40);
+    EXPECT_EQ(CountOf(t.trace.Lines, "M 15"), c.Device == Row2816 ? 0x40u : 0u);
+    t.ExpectSocketOffAndNoViolation();
+  }
+}
+
+// Every socket without an answer: the pass stops after the first byte, and the verify
+// finds no socket left.
+TEST_F(ProgramTest, GangEepromsThatNeverAnswerStopTheProgramming) {
+  Start(Row28C64, 1, 1, SimAdapter::Gang, true);
+  for (unsigned s = 1; s <= 2; ++s) Insert(Row28C64, s)->Faults.NeverReady = true;
+  Seed(0, 0x0F);
+  Drive(Dialog(0, 0x0F) + "J ", [&] { prog->ProgramCommand(); });
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{ReadyToProgram, SocketStatus}));
+  EXPECT_EQ(CountOf(Pulses(), "P 2"), 2u) << "stopped after the first byte";
+  for (unsigned s = 1; s <= 8; ++s) EXPECT_EQ(Mark(s), "?") << s;
+  ExpectSocketOffAndNoViolation();
+}
+
 // ---- Abort by key ----
 
 TEST(ProgramCommand, AKeyStopsAfterTheCurrentByteAndLeavesNoKeyBehind) {
