@@ -548,3 +548,24 @@ TEST(TerminalRenderer, InvalidateRedrawsEverything) {
 
 }  // namespace
 }  // namespace viradav
+
+namespace viradav {
+namespace {
+
+TEST(TerminalRenderer, WindowTitleIsTheTopRowWithoutItsBlanks) {
+  Frame frame;
+  frame.Text(4, 0, "KYR  Ger\x84t \x01", 0x70);  // code page 437: ä, a smiling face
+  frame.Put(30, 1, 'x', 0x07);                   // the second row is not part of it
+  EXPECT_EQ(WindowTitleOf(frame.View()), "KYR  Gerät ☺");
+  std::string out;
+  AppendWindowTitle(WindowTitleOf(frame.View()), out);
+  EXPECT_EQ(out, "\x1B]2;KYR  Gerät ☺\a");
+  Frame blank;
+  EXPECT_EQ(WindowTitleOf(blank.View()), "");
+  blank.Screen.TextMode = false;  // a graphics mode has no text to show
+  blank.Put(0, 0, 'x', 0x07);
+  EXPECT_EQ(WindowTitleOf(blank.View()), "");
+}
+
+}  // namespace
+}  // namespace viradav

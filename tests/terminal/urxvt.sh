@@ -16,6 +16,7 @@ source "$(dirname "$0")/x11_lib.bash" urxvt
 
 URXVT=(urxvt)
 TITLE_STACK=no
+export ASK_CURSOR=no  # urxvt would not answer
 
 # 1. The key table. The keypad rows need NumLock off, as a new display starts.
 CASE="urxvt keytest"

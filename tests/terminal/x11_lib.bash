@@ -62,13 +62,14 @@ export DISPLAY=":$(head -n 1 "$WORK/display")"
 
 # The session inside the terminal: the user's title, the program, then what the terminal
 # looks like afterwards (termios, the cursor style by DECRQSS SP q; a terminal without
-# DECRQSS answers nothing, and both records are empty).
+# DECRQSS answers nothing, and both records are empty; with ASK_CURSOR=no it is not asked).
 cat >"$WORK/session.sh" <<'SESSION'
 #!/bin/bash
 out=$1
 shift
 printf '\033]2;user title\007'
 ask_cursor() {
+  [ "${ASK_CURSOR:-yes}" = yes ] || { : >"$1"; return; }
   stty raw -echo
   printf '\033P$q q\033\\'
   perl -e 'my ($r, $t) = ("", time); while (time - $t < 3) { my $in = ""; vec($in, 0, 1) = 1;
