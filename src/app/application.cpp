@@ -33,6 +33,11 @@ Application::Application(const Platform& platform)
                       Targets.Params) {
   PulseTiming.SetObserver(platform.PulseWaits);
   Store.ShowFileStatusHook = [this](const BufferDescriptor& d) { FileDialog.ShowFileStatus(d); };
+  auto watchSpare = [this](const std::string& dosName) {
+    if (SpareFileWatch) SpareFileWatch(dosName);
+  };
+  FileSaver.Spares.Watch = watchSpare;
+  Config.Spares.Watch = watchSpare;
   Store.RequireTargetHook = [this] {
     Targets.SelectTarget(false);
     Targets.ShowTarget();
@@ -40,13 +45,14 @@ Application::Application(const Platform& platform)
 }
 
 int Application::Run() {
-  if (StartUp()) {
+  const bool started = StartUp();
+  if (started) {
     CommandLoop();
     Shutdown();
   }
   // The exit chain's step: the timer goes back whichever way the run ends.
   PulseTiming.TimerRestore();
-  return 0;
+  return started ? 0 : SwapFileExitCode;
 }
 
 bool Application::StartUp() {
@@ -66,6 +72,8 @@ bool Application::StartUp() {
   Targets.ShowTarget();
   if (!Store.OpenSwapFile()) return false;
   if (SwapFileWatch) SwapFileWatch(Store.SwapFileName());
+  // Spare files that a program killed outright left in this folder.
+  FileSaver.Spares.RemoveStale("");
   // The card and the fitted adapter, looked for once.
   Detect.StartupDetection();
   return true;

@@ -86,8 +86,10 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // The whole run. Returns the process's exit code: 0, also when the swap file could not
-  // be created.
+  // The whole run. Returns the process's exit code: 0 at the normal end, and
+  // SwapFileExitCode when the swap file could not be created (error 23 was shown), so
+  // that a caller does not take the refused start for a run.
+  static constexpr int SwapFileExitCode = 2;
   int Run();
 
   // Start-up in its fixed order. False when the swap file could not be created (error
@@ -106,6 +108,8 @@ class Application {
   // Called once the swap file exists (with its DOS name) and again with "" once it is
   // gone: lets the host arrange that a killed program does not leave it behind.
   std::function<void(const std::string&)> SwapFileWatch;
+  // The same for the spare file of a save or of Save Options while it exists.
+  std::function<void(const std::string&)> SpareFileWatch;
 
   Platform Host;
   RunValues Shared;

@@ -56,20 +56,27 @@ int main(int argc, char** argv) {
     files.Working = [&pacer] { pacer.Tick(); };
     DosPosix dos(CurrentHostFolder(), files);
 
-    // A program killed by a signal still removes its swap file.
+    // A program killed by a signal still removes its swap file and the spare file of a
+    // save under way.
     FileRemovalGuard swapGuard;
+    FileRemovalGuard spareGuard;
     Application app(Platform{screen, keyboard, speaker, programClock, dos, hardware.Card(), hardware.PulseClock(),
                              &pulseWaits});
     app.SwapFileWatch = [&](const std::string& dosName) {
       swapGuard.Watch(dosName.empty() ? "" : dos.HostPathOf(dosName));
+    };
+    app.SpareFileWatch = [&](const std::string& dosName) {
+      spareGuard.Watch(dosName.empty() ? "" : dos.HostPathOf(dosName));
     };
     // Ctrl-C while the terminal is too small for the screen. The program waits for a key
     // then (never while a device operation polls), so it can end here; the questions of
     // the normal end could not be seen, so a changed buffer is not saved (the message
     // says so).
     keyboard.SetQuitHandler([&] {
-      if (swapGuard.Path()[0] != '\0') std::remove(swapGuard.Path());
-      swapGuard.Watch("");
+      for (FileRemovalGuard* guard : {&swapGuard, &spareGuard}) {
+        if (guard->Path()[0] != '\0') std::remove(guard->Path());
+        guard->Watch("");
+      }
       tty->Restore();
       std::vector<std::string> problems = hardware.RunProblems();
       hardware.Close(&problems);

@@ -141,9 +141,41 @@ void SettingsFile::LoadSettings() {
 void SettingsFile::SaveOptions() {
   Record.IoBase = Run_.IoBase;
   Record.ModifyAllowed = Run_.ModifyAllowed ? 1 : 0;
+  const SettingsRecord bytes = EncodeSettings(Record);
+  // A new file beside the old one, which it replaces in one step once it is complete
+  // and on the disk: a failure on the way leaves the old settings as they were.
+  DosFile f;
+  std::string spare;
+  const uint16_t code = Spares.Create(SettingsFileName, SettingsRecordSize, f, spare);
+  if (code == DosCode::AccessDenied) {
+    // No new file can be made there (a folder on the host PATH outside the drive, a
+    // folder without the right to add files): the file is rewritten in place.
+    SaveInPlace(bytes);
+    return;
+  }
+  if (Messages_.IOCheckCode(ErrorOpen, SettingsFileName, code)) return;
+  Dos_.BlockWrite(f, bytes.data(), 1);
+  if (Messages_.IOCheck(ErrorWrite, SettingsFileName)) {
+    Spares.Discard(f, spare);
+    return;
+  }
+  Dos_.Commit(f);
+  if (Messages_.IOCheck(ErrorClose, SettingsFileName)) {
+    Spares.Discard(f, spare);
+    return;
+  }
+  if (const uint16_t replaced = Spares.Replace(spare, SettingsFileName); replaced != 0) {
+    Spares.Discard(f, spare);
+    Messages_.IOCheckCode(ErrorOpen, SettingsFileName, replaced);
+    return;
+  }
+  Dos_.Close(f);
+  Messages_.IOCheck(ErrorClose, SettingsFileName);
+}
+
+void SettingsFile::SaveInPlace(const SettingsRecord& bytes) {
   DosFile f = Dos_.Rewrite(SettingsFileName, SettingsRecordSize);
   if (Messages_.IOCheck(ErrorOpen, SettingsFileName)) return;
-  const SettingsRecord bytes = EncodeSettings(Record);
   Dos_.BlockWrite(f, bytes.data(), 1);
   if (Messages_.IOCheck(ErrorWrite, SettingsFileName)) {
     // Do not leave the handle open behind the error; the write error is the one shown.

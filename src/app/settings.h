@@ -12,9 +12,10 @@
 #include <cstdint>
 #include <string>
 
+#include "files/spare_files.h"
+
 namespace viradav {
 
-class Dos;
 class Messages;
 struct RunValues;
 
@@ -50,7 +51,7 @@ bool DecodeSettings(const SettingsRecord& bytes, Settings& settings);
 class SettingsFile {
  public:
   SettingsFile(Dos& dos, Messages& messages, RunValues& run)
-      : Dos_(dos), Messages_(messages), Run_(run) {}
+      : Spares(dos), Dos_(dos), Messages_(messages), Run_(run) {}
 
   // Start-up: looks for VIRADAV.CFG as the bare name in the current directory, then in
   // each entry of PATH; reads its first 87 bytes into Record and takes the values over
@@ -61,9 +62,14 @@ class SettingsFile {
   void LoadSettings();
 
   // Save Options: Record takes IoBase and ModifyAllowed from the run, then is written
-  // to SettingsFileName (created or overwritten). Create, write and close failures are
-  // reported through IOCheck with errors 7, 2 and 8; Record keeps its new values.
+  // to a spare file that replaces SettingsFileName in one step (created if missing), so
+  // a failure leaves the old file as it was. Where no new file can be made beside it,
+  // the file is rewritten in place. Create, write and close failures are reported
+  // through IOCheck with errors 7, 2 and 8; Record keeps its new values.
   void SaveOptions();
+
+  // The new files of Save Options; the application wires their Watch to the host.
+  SpareFiles Spares;
 
   // The record in memory: every byte 0 at first; Default Prom and Default File leave
   // their values here until the next Save Options.
@@ -74,6 +80,8 @@ class SettingsFile {
  private:
   // The first existing candidate as it was tried, or "".
   std::string SearchSettingsFile();
+  // The old way of Save Options: Rewrite, write, close.
+  void SaveInPlace(const SettingsRecord& bytes);
 
   Dos& Dos_;
   Messages& Messages_;

@@ -25,6 +25,13 @@ bool InAddressRange(int64_t address) { return address >= 0 && address <= MaxBuff
 BufferStore::BufferStore(Dos& dos, Messages& messages, RunValues& run)
     : Dos_(dos), Messages_(messages), Run_(run) {}
 
+BufferStore::~BufferStore() {
+  if (Swap_.IsOpen()) {
+    Dos_.Close(Swap_);
+    Dos_.IOResult();
+  }
+}
+
 bool BufferStore::OpenSwapFile() {
   Run_.LastIOError = 0;
   if (Swap_.IsOpen()) {  // a second open starts over on the same file
@@ -33,8 +40,11 @@ bool BufferStore::OpenSwapFile() {
   }
   // The full name is kept: the swap file stays in the directory of start-up even if
   // the current directory changes later, and the delete at the end must find it.
+  // It is held for this program alone while it runs: a second program started in the
+  // same folder is refused (32) and leaves it alone; a file left by a program that
+  // ended without removing it is held by nobody and taken over.
   const std::string name = Dos_.FExpand(SwapFileBaseName);
-  Swap_ = Dos_.Rewrite(name, static_cast<uint16_t>(SwapPageSize));
+  Swap_ = Dos_.OpenExclusive(name, static_cast<uint16_t>(SwapPageSize), true);
   uint16_t code = Dos_.IOResult();
   if (code == 0 && !Swap_.IsOpen()) code = DosCode::DeviceFault;
   Stored_.reset();
@@ -52,13 +62,9 @@ void BufferStore::CloseSwapFile() {
   Run_.LastIOError = 0;
   bool failed = false;
   const bool wasOpen = Swap_.IsOpen();
-  if (wasOpen) {
-    Dos_.Close(Swap_);
-    if (const uint16_t code = Dos_.IOResult(); code != 0) {
-      Run_.LastIOError = code;
-      failed = true;
-    }
-  }
+  // Erased while it is still held, then closed: once this program lets go of it, the
+  // name is gone, so a program started meanwhile makes its own swap file and never
+  // loses it to this one's delete.
   if (!SwapName_.empty()) {
     const uint16_t code = Dos_.Erase(SwapName_);
     Dos_.IOResult();
@@ -70,6 +76,13 @@ void BufferStore::CloseSwapFile() {
       failed = true;
     }
   }
+  if (wasOpen) {
+    Dos_.Close(Swap_);
+    if (const uint16_t code = Dos_.IOResult(); code != 0) {
+      if (!failed) Run_.LastIOError = code;
+      failed = true;
+    }
+  }
   Stored_.reset();
   Extent_ = 0;
   if (failed) Messages_.ReportError(ErrSwapNotDeleted, "");
@@ -78,27 +91,36 @@ void BufferStore::CloseSwapFile() {
 bool BufferStore::ResetBuffer() {
   if (Run_.BufferModified || Run_.BufferLoaded) {
     Run_.LastIOError = 0;
+    uint16_t code = 0;
     if (Swap_.IsOpen()) {
-      Dos_.Close(Swap_);
-      if (const uint16_t code = Dos_.IOResult(); code != 0) {
+      // Emptied through its handle rather than closed and made again, so that the file
+      // stays held for this program all the while.
+      Dos_.Seek(Swap_, 0);
+      code = Dos_.IOResult();
+      if (code == 0) {
+        Dos_.Truncate(Swap_);
+        code = Dos_.IOResult();
+      }
+      if (code != 0) {
         Run_.LastIOError = code;
         SwapFileError();
         return false;
       }
+    } else {
+      // Closed after an earlier failure: made again.
+      const std::string name = SwapName_.empty() ? Dos_.FExpand(SwapFileBaseName) : SwapName_;
+      Swap_ = Dos_.OpenExclusive(name, static_cast<uint16_t>(SwapPageSize), true);
+      code = Dos_.IOResult();
+      if (code == 0 && !Swap_.IsOpen()) code = DosCode::DeviceFault;
+      if (code != 0) {
+        Stored_.reset();
+        Extent_ = 0;
+        Run_.LastIOError = code;
+        SwapFileError();
+        return false;
+      }
+      SwapName_ = name;
     }
-    const std::string name = SwapName_.empty() ? Dos_.FExpand(SwapFileBaseName) : SwapName_;
-    Swap_ = Dos_.Rewrite(name, static_cast<uint16_t>(SwapPageSize));
-    uint16_t code = Dos_.IOResult();
-    if (code == 0 && !Swap_.IsOpen()) code = DosCode::DeviceFault;
-    if (code != 0) {
-      // The old records are gone or unreachable with the handle closed.
-      Stored_.reset();
-      Extent_ = 0;
-      Run_.LastIOError = code;
-      SwapFileError();
-      return false;
-    }
-    SwapName_ = name;
     Run_.BufferModified = false;
     Run_.BufferLoaded = false;
   }

@@ -36,6 +36,11 @@ inline constexpr size_t LineBufferSize = 256;
 class BufferStore {
  public:
   BufferStore(Dos& dos, Messages& messages, RunValues& run);
+  // Lets go of the swap file, as the end of a program closes its files; whatever is
+  // left of it stays (CloseSwapFile is the way to remove it).
+  ~BufferStore();
+  BufferStore(const BufferStore&) = delete;
+  BufferStore& operator=(const BufferStore&) = delete;
 
   BufferDescriptor CurrentBuffer;  // the buffer the user works on; its page is PageBuffer
   BufferDescriptor SpareBuffer;    // working copy for fill, load, save, file commands
@@ -50,17 +55,18 @@ class BufferStore {
   std::function<void()> RequireTargetHook;
   std::function<void(const BufferDescriptor&)> ShowFileStatusHook;
 
-  // Creates VIRADAV.$$$ empty in the current directory (an existing one is truncated).
-  // False after error 23 (LastIOError the DOS code): the caller ends the program with
-  // exit code 0.
+  // Creates VIRADAV.$$$ empty in the current directory and holds it for this program
+  // alone (OpenExclusive): one left behind by a program that is no longer running is
+  // truncated and taken over; one that another running program holds is left alone.
+  // False after error 23 (LastIOError the DOS code, 32 for a file held by another
+  // program): the caller ends the program.
   [[nodiscard]] bool OpenSwapFile();
-  // Closes and deletes the swap file; error 22 when either fails. The delete is tried
-  // even when the close failed, so the file does not outlive the program. Safe to call
-  // again: once the file is gone it does nothing.
+  // Deletes and closes the swap file (deleted first, while it is still held); error 22
+  // when either fails. Safe to call again: once the file is gone it does nothing.
   void CloseSwapFile();
   // Empties the buffer. When BufferModified or BufferLoaded is set the swap file is
-  // truncated first (failure: error 3, false; flags and descriptors unchanged, the swap
-  // file maybe left closed). Then the flags are cleared, PageBuffer holds the FillByte,
+  // truncated first, through its handle, so that it stays held (failure: error 3,
+  // false; flags and descriptors unchanged). Then the flags are cleared, PageBuffer holds the FillByte,
   // CurrentBuffer is cleared (FileName = DefaultFileName, FillValue kept) and copied
   // into SecondBuffer, and the status lines are redrawn. Records left in the file from
   // before are never read back.

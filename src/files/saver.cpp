@@ -25,10 +25,6 @@ constexpr uint8_t ErrDiskSpace = 36;   // "File > Disk space"
 constexpr uint16_t RecordSize = 256;
 constexpr char SaveTitle[] = "Datei schreiben";
 constexpr char SavingText[] = "    Saving Memory to Disk... ";
-// The new file and the kept old one get names of the program's own in the target's
-// folder (VIRADAV.$$N and on, VIRADAV.$$O and on): the same drive and folder, so that
-// a rename puts them in place; never the swap file's VIRADAV.$$$.
-constexpr char SpareBase[] = "VIRADAV.$$";
 
 }  // namespace
 
@@ -84,11 +80,12 @@ void Saver::SaveFile() {
     return;
   }
 
-  std::string dir, base, ext;
-  Dos::FSplit(name, dir, base, ext);
-  const std::string temp = SpareName(dir, name, 'N');
-  DosFile f = Dos_.Rewrite(temp, RecordSize);
-  if (Messages_.IOCheck(ErrOpen, name)) {
+  // The data go to a spare file beside the target, which takes the target's place in
+  // one step once it is complete and on the disk.
+  DosFile f;
+  std::string temp;
+  if (const uint16_t code = Spares.Create(name, RecordSize, f, temp); code != 0) {
+    Messages_.IOCheckCode(ErrOpen, name, code);
     Messages_.RestoreKeyLine(Face_.KeyLine);
     return;
   }
@@ -96,20 +93,30 @@ void Saver::SaveFile() {
   const WriteResult written = WriteRange(f, name);
   if (written == WriteResult::ReadFailed) {
     Messages_.RestoreKeyLine(Face_.KeyLine);
-    Dos_.Close(f);
-    Dos_.IOResult();
-    Discard(temp);
+    Spares.Discard(f, temp);
     return;
   }
   Messages_.RestoreKeyLine(Face_.KeyLine);
   Names_.ShowFileStatus(b);
-  Dos_.Close(f);
-  const bool closeFailed = Messages_.IOCheck(ErrClose, name);
-  if (written != WriteResult::Done || closeFailed) {
-    Discard(temp);
+  if (written != WriteResult::Done) {
+    Spares.Discard(f, temp);
     return;
   }
-  if (!ReplaceFile(temp, name)) return;
+  // Writing the file out is what closing it did; a failure there is error 8.
+  Dos_.Commit(f);
+  if (Messages_.IOCheck(ErrClose, name)) {
+    Spares.Discard(f, temp);
+    return;
+  }
+  if (const uint16_t code = Spares.Replace(temp, name); code != 0) {
+    Spares.Discard(f, temp);
+    ReportDosError(ErrOpen, name, code);
+    return;
+  }
+  // The file is whole under its name already; a failing close is still reported, and
+  // the buffer then still counts as changed.
+  Dos_.Close(f);
+  if (Messages_.IOCheck(ErrClose, name)) return;
   if (wholeRange) Run_.BufferModified = false;
 }
 
@@ -144,60 +151,8 @@ Saver::WriteResult Saver::WriteRange(DosFile f, const std::string& name) {
   return WriteResult::Done;
 }
 
-// The old file is moved aside, the new one takes its name, and only then is the old
-// one removed; when the new name cannot be given, the old file gets it back.
-bool Saver::ReplaceFile(const std::string& temp, const std::string& target) {
-  uint8_t attr = 0;
-  const bool exists = Dos_.GetFAttr(target, attr) == 0;
-  std::string dir, base, ext;
-  Dos::FSplit(target, dir, base, ext);
-  std::string kept;
-  if (exists) {
-    kept = SpareName(dir, target, 'O');
-    const uint16_t code = Dos_.Rename(target, kept);
-    Dos_.IOResult();
-    if (code != 0) {
-      Discard(temp);
-      ReportDosError(ErrOpen, target, code);
-      return false;
-    }
-  }
-  const uint16_t code = Dos_.Rename(temp, target);
-  Dos_.IOResult();
-  if (code != 0) {
-    if (exists) {
-      Dos_.Rename(kept, target);
-      Dos_.IOResult();
-    }
-    Discard(temp);
-    ReportDosError(ErrOpen, target, code);
-    return false;
-  }
-  if (exists) Discard(kept);
-  return true;
-}
-
-std::string Saver::SpareName(const std::string& directory, const std::string& avoid,
-                             char first) {
-  std::string candidate;
-  for (char c = first; c <= 'Z'; ++c) {
-    candidate = directory + SpareBase + c;
-    uint8_t attr = 0;
-    if (UpcaseText(candidate) != UpcaseText(avoid) && Dos_.GetFAttr(candidate, attr) != 0) {
-      return candidate;
-    }
-  }
-  return candidate;
-}
-
-void Saver::Discard(const std::string& name) {
-  Dos_.Erase(name);
-  Dos_.IOResult();
-}
-
 void Saver::ReportDosError(uint8_t n, const std::string& name, uint16_t code) {
-  Run_.LastIOError = code;
-  Messages_.ReportError(n, " " + name + " (" + std::to_string(code) + ")");
+  Messages_.IOCheckCode(n, name, code);
 }
 
 int64_t Saver::DriveFree(const std::string& name) {

@@ -4,17 +4,19 @@
 // before overwriting) and the range (" File-Bereich "), refuses a file the drive has
 // no room for (error 36), then copies the range from the buffer store's pages.
 //
-// Never destroys the file it replaces when it fails: the data go to a new file in the
-// same folder, which takes the old file's place only once it is complete and closed;
-// the old file is kept under a spare name meanwhile and put back if that fails.
-// Owns nothing between calls. Failures are shown as numbered errors (2, 3, 7, 8, 14,
-// 36) and leave AbortFlag set; BufferModified is cleared only by a complete save of a
-// range that takes in the buffer's whole former range.
+// Never destroys the file it replaces: the data go to a spare file in the same folder
+// (SpareFiles), which takes the old file's place in one step once it is complete and
+// on the disk, so the name holds the old or the new file, whole, at every moment.
+// Owns nothing between calls but the spare files' Watch hook. Failures are shown as
+// numbered errors (2, 3, 7, 8, 14, 36) and leave AbortFlag set; BufferModified is
+// cleared only by a complete save of a range that takes in the buffer's whole former
+// range.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "files/spare_files.h"
 #include "platform/dos.h"
 
 namespace viradav {
@@ -30,28 +32,26 @@ class Saver {
  public:
   Saver(BufferStore& store, FileNames& names, RangeDialogs& ranges, Messages& messages,
         MainScreen& face, Dos& dos, RunValues& run)
-      : Store_(store), Names_(names), Ranges_(ranges), Messages_(messages), Face_(face),
-        Dos_(dos), Run_(run) {}
+      : Spares(dos), Store_(store), Names_(names), Ranges_(ranges), Messages_(messages),
+        Face_(face), Dos_(dos), Run_(run) {}
 
   // The command. After a complete save CurrentBuffer holds the file's name, format (0
   // or 1) and the saved range, and BufferModified is clear when that range took in the
   // buffer's former range (a part saved leaves the buffer changed). After an error
   // past the dialogs CurrentBuffer already holds the new name and range,
   // BufferModified keeps its value, and a file of that name that existed before is
-  // unchanged.
+  // unchanged (but for a close failing after the new file is in place, error 8: the
+  // name then holds the new file, whole and on the disk).
   void SaveFile();
+
+  // The new files of a save; the application wires their Watch to the host.
+  SpareFiles Spares;
 
  private:
   enum class WriteResult : uint8_t { Done, WriteFailed, ReadFailed };
   // Writes the range of CurrentBuffer to the open file in 256-byte records. WriteFailed
   // after error 2, ReadFailed after error 3 (the buffer store could not give a page).
   WriteResult WriteRange(DosFile f, const std::string& name);
-  // Puts the complete new file `temp` in the place of `target`; false after error 7.
-  bool ReplaceFile(const std::string& temp, const std::string& target);
-  // A name in `directory` that no file has yet, different from `avoid`.
-  std::string SpareName(const std::string& directory, const std::string& avoid, char first);
-  // Removes a file this command made; its result does not matter to the user.
-  void Discard(const std::string& name);
   // Error n with the detail IOCheck would give for `code`.
   void ReportDosError(uint8_t n, const std::string& name, uint16_t code);
   // Free bytes of the drive named by the first letter of `name`; -1 when there is none.

@@ -40,6 +40,7 @@ constexpr uint16_t InvalidDrive = 15;     // a drive letter other than C:
 constexpr uint16_t CurrentDirectory = 16; // cannot remove/rename the current directory
 constexpr uint16_t NotSameDevice = 17;    // rename to another drive
 constexpr uint16_t NoMoreFiles = 18;      // find-first found nothing / find-next is through
+constexpr uint16_t SharingViolation = 32; // another program holds the file (OpenExclusive)
 constexpr uint16_t DiskRead = 100;        // the host could not read (Turbo Pascal)
 constexpr uint16_t DiskWrite = 101;       // disk full or a write the host refused (Turbo Pascal)
 constexpr uint16_t FileNotOpen = 103;     // handle not open (Turbo Pascal)
@@ -117,6 +118,22 @@ class Dos {
   // Closes a record or text file and sets f.Id to 0. A file not open gives 103.
   virtual void Close(DosFile& f) = 0;
 
+  // Opens a record file in the DOS share mode "deny all": while this handle is open the
+  // file is held for it alone, and every other OpenExclusive of it (by another program,
+  // or another handle of this one) is refused with 32 and leaves the file as it is.
+  // Plain Rewrite and Reset are not refused. `create`: as Rewrite (a missing file is
+  // made, an existing one truncated once it is held); otherwise as Reset for reading
+  // and writing. The hold survives Rename and Replace of the file and ends with Close,
+  // or with the program, however it ends. Failure: a closed DosFile, IOResult 32 or as
+  // for Rewrite and Reset.
+  virtual DosFile OpenExclusive(const std::string& name, uint16_t recordSize, bool create) = 0;
+  // Puts what was written to the file on the disk (DOS "commit file"): 0, 101 (the
+  // host could not write it back), 103.
+  virtual void Commit(DosFile f) = 0;
+  // Cuts the file at the current record (Turbo Pascal's Truncate): 0, 5 (handle
+  // opened read-only), 101, 103.
+  virtual void Truncate(DosFile f) = 0;
+
   // Opens an existing file read-only as a text file, read through a 4096-byte buffer.
   virtual DosFile TextReset(const std::string& name) = 0;
   // Reads the next line into `line`: its bytes as they are (code page 437), without
@@ -153,6 +170,15 @@ class Dos {
   // Renames or moves a file within the drive; `newName` must not exist (5). A new
   // name on another drive gives 17. Returns and leaves in IOResult 0, 2, 3, 5, 15, 17.
   virtual uint16_t Rename(const std::string& oldName, const std::string& newName) = 0;
+  // Puts the file `source` in the place of `target` in one step: at every moment the
+  // name `target` holds either its old file or the whole of `source`, and `source`'s
+  // name is gone afterwards. `target` may be missing, or a file (5 for a directory or a
+  // read-only file); an existing target keeps its host name. A source still open stays
+  // usable through its handle. The caller commits the source first; Replace puts the
+  // change of names itself on the disk before it returns. Returns and leaves in
+  // IOResult 0, 2, 3, 5, 15, 17, 101 (the names changed, but the host could not
+  // confirm that the change is on the disk).
+  virtual uint16_t Replace(const std::string& source, const std::string& target) = 0;
   // Makes `dir` the current directory: 0, 3, 15.
   virtual uint16_t ChDir(const std::string& dir) = 0;
   // The current directory of a drive (0 = current drive, 3 = C:), "C:\" or "C:\DATA";

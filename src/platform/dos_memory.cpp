@@ -165,8 +165,15 @@ DosFile DosMemory::AddHandle(OpenFile file) {
   return DosFile{int32_t(slot - Files_.begin()) + 1};
 }
 
+bool DosMemory::Held(const Node* entry) const {
+  return entry != nullptr &&
+         std::any_of(Files_.begin(), Files_.end(), [entry](const auto& f) {
+           return f && f->Exclusive && f->Entry == entry;
+         });
+}
+
 DosFile DosMemory::Open(const std::string& name, uint16_t recordSize, bool create,
-                        bool writable, bool text) {
+                        bool writable, bool text, bool exclusive) {
   if (uint16_t code = Hit(DosCall::Open)) {
     SetIOResult(code);
     return {};
@@ -184,6 +191,7 @@ DosFile DosMemory::Open(const std::string& name, uint16_t recordSize, bool creat
     code = DosCode::AccessDenied;
   }
   if (!code && OpenFiles() >= MaxOpenFiles) code = DosCode::TooManyOpenFiles;
+  if (!code && exclusive && Held(at.Entry)) code = DosCode::SharingViolation;
   if (code) {
     SetIOResult(code);
     return {};
@@ -206,6 +214,7 @@ DosFile DosMemory::Open(const std::string& name, uint16_t recordSize, bool creat
   file.Entry = entry;
   file.RecordSize = recordSize;
   file.Writable = writable;
+  file.Exclusive = exclusive;
   DosFile handle = AddHandle(std::move(file));
   if (text) Files_[size_t(handle.Id - 1)]->Text = std::make_unique<DosTextReader>();
   SetIOResult(DosCode::Ok);
@@ -221,6 +230,28 @@ DosFile DosMemory::Reset(const std::string& name, uint16_t recordSize, DosOpenMo
 }
 
 DosFile DosMemory::TextReset(const std::string& name) { return Open(name, 1, false, false, true); }
+
+DosFile DosMemory::OpenExclusive(const std::string& name, uint16_t recordSize, bool create) {
+  return Open(name, recordSize, create, true, false, true);
+}
+
+void DosMemory::Commit(DosFile f) {
+  if (!Record(f)) return SetIOResult(DosCode::FileNotOpen);
+  SetIOResult(Hit(DosCall::Close));
+}
+
+void DosMemory::Truncate(DosFile f) {
+  OpenFile* file = Record(f);
+  if (!file) return SetIOResult(DosCode::FileNotOpen);
+  if (!file->Writable) return SetIOResult(DosCode::AccessDenied);
+  if (uint16_t code = Hit(DosCall::Write)) return SetIOResult(code);
+  if (file->Data->size() > file->Pos) {
+    FreeSpace_ += int64_t(file->Data->size() - file->Pos);
+    file->Data->resize(file->Pos);
+    if (file->Entry) file->Entry->Time = Now_;
+  }
+  SetIOResult(DosCode::Ok);
+}
 
 DosMemory::OpenFile* DosMemory::Record(DosFile f) {
   if (f.Id <= 0 || size_t(f.Id) > Files_.size()) return nullptr;
@@ -463,6 +494,37 @@ uint16_t DosMemory::Rename(const std::string& oldName, const std::string& newNam
   from.Dir->Children.erase(from.Name);
   to.Dir->Children[to.Name] = std::move(node);
   return fail(DosCode::Ok);
+}
+
+uint16_t DosMemory::Replace(const std::string& source, const std::string& target) {
+  auto result = [this](uint16_t code) {
+    SetIOResult(code);
+    return code;
+  };
+  if (uint16_t code = Hit(DosCall::Rename)) return result(code);
+  if (IsOtherDrive(source)) return result(DosCode::InvalidDrive);
+  if (IsOtherDrive(target)) return result(DosCode::NotSameDevice);
+  Located from = Locate(source);
+  if (from.Code) return result(from.Code);
+  if (!from.NameValid) return result(DosCode::PathNotFound);
+  if (!from.Entry) return result(DosCode::FileNotFound);
+  if (from.Entry->IsDir) return result(DosCode::AccessDenied);
+  Located to = Locate(target);
+  if (to.Code) return result(to.Code);
+  if (!to.NameValid) return result(DosCode::PathNotFound);
+  if (to.Entry == from.Entry) return result(DosCode::Ok);
+  if (to.Entry && (to.Entry->IsDir || (to.Entry->Attr & DosAttr::ReadOnly))) {
+    return result(DosCode::AccessDenied);
+  }
+  if (to.Entry) {
+    // The replaced file's room comes back; its open handles keep their data.
+    FreeSpace_ += int64_t(to.Entry->Data->size());
+    ForgetEntry(to.Entry);
+  }
+  auto node = std::move(from.Dir->Children.at(from.Name));
+  from.Dir->Children.erase(from.Name);
+  to.Dir->Children[to.Name] = std::move(node);
+  return result(DosCode::Ok);
 }
 
 uint16_t DosMemory::ChDir(const std::string& dir) {

@@ -21,8 +21,10 @@
 
 namespace viradav {
 
-// The kinds of call a fault can hit. Open covers Rewrite, Reset and TextReset; Read
-// covers BlockRead and each refill of a text buffer; Find covers FindFirst.
+// The kinds of call a fault can hit. Open covers Rewrite, Reset, TextReset and
+// OpenExclusive; Read covers BlockRead and each refill of a text buffer; Write covers
+// BlockWrite and Truncate; Close covers Close and Commit (both are where DOS writes a
+// file's buffers out); Rename covers Rename and Replace; Find covers FindFirst.
 enum class DosCall : uint8_t { Open, Read, Write, Close, Seek, Erase, Rename, Find };
 constexpr size_t DosCallKinds = 8;
 
@@ -73,6 +75,9 @@ class DosMemory : public Dos {
   uint32_t FileSize(DosFile f) override;
   uint32_t FilePos(DosFile f) override;
   void Close(DosFile& f) override;
+  DosFile OpenExclusive(const std::string& name, uint16_t recordSize, bool create) override;
+  void Commit(DosFile f) override;
+  void Truncate(DosFile f) override;
   DosFile TextReset(const std::string& name) override;
   bool ReadLn(DosFile f, std::string& line) override;
   bool TextEof(DosFile f) override;
@@ -80,6 +85,7 @@ class DosMemory : public Dos {
   uint16_t GetFAttr(const std::string& name, uint8_t& attr) override;
   uint16_t Erase(const std::string& name) override;
   uint16_t Rename(const std::string& oldName, const std::string& newName) override;
+  uint16_t Replace(const std::string& source, const std::string& target) override;
   uint16_t ChDir(const std::string& dir) override;
   std::string GetDir(uint8_t drive) override;
   int64_t DiskFree(uint8_t drive) override;
@@ -99,6 +105,7 @@ class DosMemory : public Dos {
     Node* Entry = nullptr;  // for the date stamp of writes; null once erased
     uint16_t RecordSize = 0;
     bool Writable = false;
+    bool Exclusive = false;  // opened by OpenExclusive: holds Entry
     size_t Pos = 0;
     std::unique_ptr<DosTextReader> Text;
     uint16_t FillCode = DosCode::DiskRead;  // code of the last failed text refill
@@ -123,7 +130,8 @@ class DosMemory : public Dos {
   Node* WalkDirs(const std::vector<std::string>& dirs) const;
   OpenFile* Record(DosFile f);
   DosFile Open(const std::string& name, uint16_t recordSize, bool create, bool writable,
-               bool text);
+               bool text, bool exclusive = false);
+  bool Held(const Node* entry) const;
   DosFile AddHandle(OpenFile file);
   void ForgetEntry(Node* entry);
   DosTextReader::Fill TextFill(OpenFile& file);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -331,50 +332,89 @@ std::string DosPosix::DosPathOfChain(const std::vector<std::string>& chain) cons
 
 // --- record files -------------------------------------------------------------------
 
+int DosPosix::OpenHost(const std::string& name, bool create, bool writable, bool exclusive,
+                       uint16_t& code) {
+  // An exclusive open takes the lock before it truncates, and then makes sure the file
+  // it holds is still the one of that name: another program may have erased or
+  // replaced it meanwhile (it erases before it lets go). Then it looks again.
+  auto fail = [&code](uint16_t c) {
+    code = c;
+    return -1;
+  };
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    Target t = Locate(name);
+    code = t.Code;
+    if (code) return -1;
+    if (!t.NameValid) return fail(DosCode::PathNotFound);
+    UniqueFd dirFd;
+    int dir = t.Dir.Get();
+    std::string host;
+    int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    if (t.Exists) {
+      if (t.Info.IsDir) return fail(DosCode::AccessDenied);
+      if (writable && (t.Info.Attr & DosAttr::ReadOnly)) return fail(DosCode::AccessDenied);
+      host = t.Host;
+      if (t.Info.IsLink) {
+        // Open the link's target by its real path, never through the link itself.
+        std::vector<std::string> parent(t.Info.RealChain.begin(), t.Info.RealChain.end() - 1);
+        dirFd = UniqueFd(OpenChain(parent));
+        if (dirFd.Get() < 0) return fail(DosCode::AccessDenied);
+        dir = dirFd.Get();
+        host = t.Info.RealChain.back();
+      }
+      flags |= (writable ? O_RDWR : O_RDONLY) | (create && !exclusive ? O_TRUNC : 0);
+    } else if (t.Taken) {
+      return fail(create ? DosCode::AccessDenied : DosCode::FileNotFound);
+    } else {
+      if (!create) return fail(DosCode::FileNotFound);
+      if (t.HostForm) return fail(DosCode::AccessDenied);
+      host = LowerAscii(t.DosName);
+      flags |= O_RDWR | O_CREAT | O_EXCL;
+    }
+    UniqueFd fd(::openat(dir, host.c_str(), flags, 0666));
+    if (fd.Get() < 0) {
+      // Made by someone else between the look-up and the open: look again.
+      if (exclusive && errno == EEXIST) continue;
+      return fail(MapErrno(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      return fail(DosCode::AccessDenied);
+    }
+    // O_NONBLOCK only guarded the open against a FIFO swapped in; regular files ignore it.
+    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    if (exclusive) {
+      int rc;
+      do {
+        rc = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+      } while (rc != 0 && errno == EINTR);
+      if (rc != 0 && errno == EWOULDBLOCK) return fail(DosCode::SharingViolation);
+      // A file system without locks (rc != 0 otherwise) is used as before, unheld.
+      struct stat now {};
+      if (::fstatat(dir, host.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+          now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+        continue;
+      }
+      if (create && ::ftruncate(fd.Get(), 0) != 0) return fail(MapErrno(errno, true));
+    }
+    code = DosCode::Ok;
+    return fd.Release();
+  }
+  return fail(DosCode::SharingViolation);
+}
+
 DosFile DosPosix::Open(const std::string& name, uint16_t recordSize, bool create,
-                       bool writable, bool text) {
-  auto fail = [this](uint16_t code) {
+                       bool writable, bool text, bool exclusive) {
+  if (!text && recordSize == 0) {
+    SetIOResult(DosCode::InvalidAccessCode);
+    return DosFile{};
+  }
+  uint16_t code = DosCode::Ok;
+  const int fd = OpenHost(name, create, writable, exclusive, code);
+  if (fd < 0) {
     SetIOResult(code);
     return DosFile{};
-  };
-  if (!text && recordSize == 0) return fail(DosCode::InvalidAccessCode);
-  Target t = Locate(name);
-  if (t.Code) return fail(t.Code);
-  if (!t.NameValid) return fail(DosCode::PathNotFound);
-  UniqueFd dirFd;
-  int dir = t.Dir.Get();
-  std::string host;
-  int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  if (t.Exists) {
-    if (t.Info.IsDir) return fail(DosCode::AccessDenied);
-    if (writable && (t.Info.Attr & DosAttr::ReadOnly)) return fail(DosCode::AccessDenied);
-    host = t.Host;
-    if (t.Info.IsLink) {
-      // Open the link's target by its real path, never through the link itself.
-      std::vector<std::string> parent(t.Info.RealChain.begin(), t.Info.RealChain.end() - 1);
-      dirFd = UniqueFd(OpenChain(parent));
-      if (dirFd.Get() < 0) return fail(DosCode::AccessDenied);
-      dir = dirFd.Get();
-      host = t.Info.RealChain.back();
-    }
-    flags |= (writable ? O_RDWR : O_RDONLY) | (create ? O_TRUNC : 0);
-  } else if (t.Taken) {
-    return fail(create ? DosCode::AccessDenied : DosCode::FileNotFound);
-  } else {
-    if (!create) return fail(DosCode::FileNotFound);
-    if (t.HostForm) return fail(DosCode::AccessDenied);
-    host = LowerAscii(t.DosName);
-    flags |= O_RDWR | O_CREAT | O_EXCL;
   }
-  int fd = ::openat(dir, host.c_str(), flags, 0666);
-  if (fd < 0) return fail(MapErrno(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return fail(DosCode::AccessDenied);
-  }
-  // O_NONBLOCK only guarded the open against a FIFO swapped in; regular files ignore it.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto file = std::make_unique<OpenFile>();
   file->Fd = fd;
   file->RecordSize = text ? 1 : recordSize;
@@ -396,6 +436,10 @@ DosFile DosPosix::Reset(const std::string& name, uint16_t recordSize, DosOpenMod
 }
 
 DosFile DosPosix::TextReset(const std::string& name) { return Open(name, 1, false, false, true); }
+
+DosFile DosPosix::OpenExclusive(const std::string& name, uint16_t recordSize, bool create) {
+  return Open(name, recordSize, create, true, false, true);
+}
 
 DosPosix::OpenFile* DosPosix::Handle(DosFile f, bool text) {
   if (Working_) Working_();
@@ -496,6 +540,25 @@ void DosPosix::Close(DosFile& f) {
   file.reset();
   f.Id = 0;
   SetIOResult(rc == 0 || error == EINTR ? DosCode::Ok : MapErrno(error, true));
+}
+
+void DosPosix::Commit(DosFile f) {
+  OpenFile* file = Handle(f, false);
+  if (!file) return SetIOResult(DosCode::FileNotOpen);
+  int rc;
+  do {
+    rc = ::fsync(file->Fd);
+  } while (rc != 0 && errno == EINTR);
+  SetIOResult(rc == 0 ? DosCode::Ok : MapErrno(errno, true));
+}
+
+void DosPosix::Truncate(DosFile f) {
+  OpenFile* file = Handle(f, false);
+  if (!file) return SetIOResult(DosCode::FileNotOpen);
+  if (!file->Writable) return SetIOResult(DosCode::AccessDenied);
+  const off_t pos = ::lseek(file->Fd, 0, SEEK_CUR);
+  if (pos < 0 || ::ftruncate(file->Fd, pos) != 0) return SetIOResult(MapErrno(errno, true));
+  SetIOResult(DosCode::Ok);
 }
 
 // --- text files ---------------------------------------------------------------------
@@ -644,6 +707,45 @@ uint16_t DosPosix::Rename(const std::string& oldName, const std::string& newName
     rc = ::renameat(from.Dir.Get(), from.Host.c_str(), to.Dir.Get(), newHost.c_str());
   }
   return result(rc == 0 ? DosCode::Ok : MapErrno(errno));
+}
+
+uint16_t DosPosix::Replace(const std::string& source, const std::string& target) {
+  auto result = [this](uint16_t code) {
+    SetIOResult(code);
+    return code;
+  };
+  auto otherDrive = [](const std::string& n) {
+    return n.size() >= 2 && n[1] == ':' && n[0] != 'C' && n[0] != 'c';
+  };
+  if (otherDrive(source)) return result(DosCode::InvalidDrive);
+  if (otherDrive(target)) return result(DosCode::NotSameDevice);
+  Target from = Locate(source);
+  if (from.Code) return result(from.Code);
+  if (from.HostForm) return result(DosCode::AccessDenied);
+  if (!from.NameValid) return result(DosCode::PathNotFound);
+  if (!from.Exists) return result(DosCode::FileNotFound);
+  if (from.Info.IsDir || from.Info.IsLink) return result(DosCode::AccessDenied);
+  Target to = Locate(target);
+  if (to.Code) return result(to.Code);
+  if (to.HostForm) return result(DosCode::AccessDenied);
+  if (!to.NameValid) return result(DosCode::PathNotFound);
+  if (to.Taken) return result(DosCode::AccessDenied);
+  if (to.Exists && (to.Info.IsDir || (to.Info.Attr & DosAttr::ReadOnly))) {
+    return result(DosCode::AccessDenied);
+  }
+  // An existing file keeps its host name (and so its long name and its case); a link
+  // in its place is replaced itself, not what it points to.
+  const std::string newHost = to.Exists ? to.Host : LowerAscii(to.DosName);
+  if (from.Chain == to.Chain && from.Host == newHost) return result(DosCode::Ok);
+  if (::renameat(from.Dir.Get(), from.Host.c_str(), to.Dir.Get(), newHost.c_str()) != 0) {
+    return result(MapErrno(errno));
+  }
+  int rc;
+  do {
+    rc = ::fsync(to.Dir.Get());
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0 && from.Chain != to.Chain) rc = ::fsync(from.Dir.Get());
+  return result(rc == 0 ? DosCode::Ok : MapErrno(errno, true));
 }
 
 uint16_t DosPosix::ChDir(const std::string& dir) {

@@ -10,7 +10,9 @@
 // O_NOFOLLOW at every step, so a link swapped in meanwhile is refused). Links that
 // point outside, dangling links and special files (FIFOs, devices, sockets) are not
 // part of the drive: they are not listed, not opened, and their names cannot be
-// created. The read-only attribute is a host file without any write permission bit;
+// created. OpenExclusive holds the file with flock(), which every program on the host
+// that asks for the same lock respects; a lock file systems cannot give is not
+// insisted on. The read-only attribute is a host file without any write permission bit;
 // it is enforced (no truncate, write or erase) also when the process runs as root.
 // Names with characters outside ASCII cannot be created (3): host names are UTF-8.
 //
@@ -65,6 +67,9 @@ class DosPosix : public Dos {
   uint32_t FileSize(DosFile f) override;
   uint32_t FilePos(DosFile f) override;
   void Close(DosFile& f) override;
+  DosFile OpenExclusive(const std::string& name, uint16_t recordSize, bool create) override;
+  void Commit(DosFile f) override;
+  void Truncate(DosFile f) override;
   DosFile TextReset(const std::string& name) override;
   bool ReadLn(DosFile f, std::string& line) override;
   bool TextEof(DosFile f) override;
@@ -72,6 +77,7 @@ class DosPosix : public Dos {
   uint16_t GetFAttr(const std::string& name, uint8_t& attr) override;
   uint16_t Erase(const std::string& name) override;
   uint16_t Rename(const std::string& oldName, const std::string& newName) override;
+  uint16_t Replace(const std::string& source, const std::string& target) override;
   uint16_t ChDir(const std::string& dir) override;
   std::string GetDir(uint8_t drive) override;
   int64_t DiskFree(uint8_t drive) override;
@@ -112,7 +118,10 @@ class DosPosix : public Dos {
   bool Visible(int dirFd, const std::vector<std::string>& chain, const std::string& host,
                bool followLinks, EntryInfo& info) const;
   DosFile Open(const std::string& name, uint16_t recordSize, bool create, bool writable,
-               bool text);
+               bool text, bool exclusive = false);
+  // The host side of one open: the descriptor, or -1 with the DOS code in `code`.
+  int OpenHost(const std::string& name, bool create, bool writable, bool exclusive,
+               uint16_t& code);
   OpenFile* Handle(DosFile f, bool text);
   static DosTextReader::Fill TextFill(OpenFile& file);
   std::string DosPathOfChain(const std::vector<std::string>& chain) const;

@@ -145,7 +145,10 @@ void Messages::ShowNotice(uint8_t n) {
 }
 
 bool Messages::IOCheck(uint8_t n, const std::string& fileName) {
-  const uint16_t code = Dos_.IOResult();
+  return IOCheckCode(n, fileName, Dos_.IOResult());
+}
+
+bool Messages::IOCheckCode(uint8_t n, const std::string& fileName, uint16_t code) {
   Run_.LastIOError = code;
   if (code == 0) return false;
   ReportError(n, " " + fileName + " (" + std::to_string(code) + ")");

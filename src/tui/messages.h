@@ -32,6 +32,8 @@ class Messages {
   // Takes the result of the last DOS file operation (Dos::IOResult) into LastIOError;
   // when it failed, reports error n with the file name and the code. True on failure.
   bool IOCheck(uint8_t n, const std::string& fileName);
+  // The same for a code the caller has taken already.
+  bool IOCheckCode(uint8_t n, const std::string& fileName, uint16_t code);
   void ShowKeyLine(Window* window, const std::string& text, const std::string& keys);
   void RestoreKeyLine(Window* window);
 

@@ -186,13 +186,56 @@ TEST_F(ProgramTest, APairOutsideTheTableDoesNothing) {
   app.Shutdown();
 }
 
-TEST_F(ProgramTest, NoSwapFileEndsAtOnceWithExitCodeZero) {
+TEST_F(ProgramTest, NoSwapFileEndsAtOnceWithANonZeroExitCode) {
   dos.AddFile("C:\\VIRADAV.CFG", Record(1));
   dos.FailCall(DosCall::Open, 2, DosFailMode::FromThenOn);  // the settings file opens, the swap file not
   keyboard.Type(Esc);  // error 23
-  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(RunProgram(), Application::SwapFileExitCode);
+  EXPECT_NE(Application::SwapFileExitCode, 0);
   EXPECT_TRUE(SawBox("VIRADAV.$$$ nicht ge\x94" "ffnet"));
   EXPECT_EQ(keyboard.Pending(), 0u);
+}
+
+TEST_F(ProgramTest, ASecondProgramInTheFolderIsRefusedAndLeavesTheFirstOnesSwapFile) {
+  dos.AddFile("C:\\VIRADAV.CFG", Record(1));
+  Application first(Platform{screen, keyboard, speaker, clock, dos});
+  ASSERT_TRUE(first.StartUp());
+  first.Shared.MemoryKind = 1;  // a target, so the page is written without a question
+  first.Shared.DeviceIndex = 1;
+  first.Shared.BufferModified = true;
+  first.Store.PageBuffer.fill(0x5A);
+  ASSERT_TRUE(first.Store.WritePage());
+  const std::string held = dos.Contents("C:\\VIRADAV.$$$").value_or("");
+  ASSERT_EQ(held, std::string(SwapPageSize, '\x5A'));
+
+  PcVideo secondScreen;
+  ScriptedKeyboard secondKeys;
+  secondKeys.Type(Esc);  // error 23
+  std::string secondBox;
+  secondKeys.BeforeRead = [&] { secondBox = RowText(secondScreen, 12); };
+  {
+    Application second(Platform{secondScreen, secondKeys, speaker, clock, dos});
+    EXPECT_EQ(second.Run(), Application::SwapFileExitCode);
+    EXPECT_EQ(second.Shared.LastIOError, DosCode::SharingViolation);
+  }
+  EXPECT_NE(secondBox.find("VIRADAV.$$$ nicht ge\x94" "ffnet"), std::string::npos) << secondBox;
+  EXPECT_EQ(secondKeys.Pending(), 0u);
+  EXPECT_EQ(dos.Contents("C:\\VIRADAV.$$$"), held);
+
+  // The first program goes on with its buffer and removes its file at the end.
+  first.Store.CurrentBuffer.Cursor = 0;
+  first.Store.CurrentBuffer.PageBase = SwapPageSize;  // force a read from the file
+  ASSERT_TRUE(first.Store.EnsureReadPage());
+  EXPECT_EQ(first.Store.PageBuffer[100], 0x5A);
+  keyboard.Type("n");  // question 3: no save
+  first.Shutdown();
+  EXPECT_FALSE(dos.Exists("C:\\VIRADAV.$$$"));
+  // Now the folder is free again.
+  PcVideo thirdScreen;
+  ScriptedKeyboard thirdKeys;
+  Application third(Platform{thirdScreen, thirdKeys, speaker, clock, dos});
+  ASSERT_TRUE(third.StartUp());
+  third.Shutdown();
 }
 
 TEST_F(ProgramTest, AnExistingSwapFileIsOnlyTruncated) {

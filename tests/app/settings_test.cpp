@@ -406,29 +406,40 @@ TEST_F(SettingsFixture, LengthByteOf200LoadsAClampedName) {
   EXPECT_TRUE(Run.ModifyAllowed);
 }
 
-TEST_F(SettingsFixture, SaveFailuresAreReportedAndTheRecordKeepsItsValues) {
+TEST_F(SettingsFixture, SaveFailuresAreReportedAndKeepTheOldFile) {
+  // The old file holds other settings; every failure up to the replace leaves it whole.
+  Settings old = Sample();
+  old.DefaultFileName = "OLD.BIN";
+  const std::string oldBytes = Bytes(EncodeSettings(old));
   struct Case {
     const char* what;
     DosCall call;
+    unsigned nth;
     uint16_t code;
     std::string box;
-    bool fileWritten;
+    bool replaced;  // the new record is under the name
   };
   const Case cases[] = {
-      {"create", DosCall::Open, DosCode::AccessDenied,
-       " Fehler beim \x99" "ffnen von  VIRADAV.CFG (5). Abbruch mit <ESC> ", false},
-      {"write", DosCall::Write, DosCode::DiskWrite,
+      {"create", DosCall::Open, 1, DosCode::TooManyOpenFiles,
+       " Fehler beim \x99" "ffnen von  VIRADAV.CFG (4). Abbruch mit <ESC> ", false},
+      {"write", DosCall::Write, 1, DosCode::DiskWrite,
        " Schreibfehler  VIRADAV.CFG (101). Abbruch mit <ESC> ", false},
-      {"close", DosCall::Close, DosCode::InvalidHandle,
+      {"commit", DosCall::Close, 1, DosCode::DiskWrite,
+       " Fehler beim Schlie\xE1" "en von  VIRADAV.CFG (101). Abbruch mit <ESC> ", false},
+      {"replace", DosCall::Rename, 1, DosCode::AccessDenied,
+       " Fehler beim \x99" "ffnen von  VIRADAV.CFG (5). Abbruch mit <ESC> ", false},
+      // Once the new file is in place, a failing close is still reported.
+      {"close", DosCall::Close, 2, DosCode::InvalidHandle,
        " Fehler beim Schlie\xE1" "en von  VIRADAV.CFG (6). Abbruch mit <ESC> ", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Restart();
+    PutFile("C:\\VIRADAV.CFG", oldBytes);
     Cfg.Record = Sample();
     Run.IoBase = 0x0348;
     Run.ModifyAllowed = false;
-    Drive.FailCall(c.call, 1, DosFailMode::Once, c.code);
+    Drive.FailCall(c.call, c.nth, DosFailMode::Once, c.code);
     EscapeErrors(1);
     Cfg.SaveOptions();
     ASSERT_EQ(Boxes.size(), 1u);
@@ -439,9 +450,49 @@ TEST_F(SettingsFixture, SaveFailuresAreReportedAndTheRecordKeepsItsValues) {
     expected.IoBase = 0x0348;
     expected.ModifyAllowed = 0;
     EXPECT_EQ(Cfg.Record, expected);
-    EXPECT_EQ(FileBytes("C:\\VIRADAV.CFG") == Bytes(EncodeSettings(expected)), c.fileWritten);
+    EXPECT_EQ(FileBytes("C:\\VIRADAV.CFG"), c.replaced ? Bytes(EncodeSettings(expected)) : oldBytes);
     EXPECT_EQ(Drive.OpenFiles(), 0u);
+    for (char letter = 'N'; letter <= 'Z'; ++letter) {
+      EXPECT_FALSE(Drive.Exists(std::string("C:\\VIRADAV.$$") + letter)) << letter;
+    }
   }
+}
+
+TEST_F(SettingsFixture, SaveReplacesTheFileInOneStep) {
+  PutFile("C:\\VIRADAV.CFG", Bytes(EncodeSettings(Settings{})));
+  // A spare left by a program killed while saving is removed; one that a running
+  // program holds stays.
+  PutFile("C:\\VIRADAV.$$N", "left over");
+  PutFile("C:\\VIRADAV.$$O", "held");
+  DosFile held = Drive.OpenExclusive("C:\\VIRADAV.$$O", 1, false);
+  ASSERT_EQ(Drive.IOResult(), 0);
+  Cfg.Record = Sample();
+  Run.IoBase = 0x0318;
+  Run.ModifyAllowed = true;
+  const unsigned renames = Drive.Calls(DosCall::Rename);
+  Cfg.SaveOptions();
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(FileBytes("C:\\VIRADAV.CFG"), Bytes(EncodeSettings(Sample())));
+  EXPECT_EQ(Drive.Calls(DosCall::Rename), renames + 1);  // the one Replace
+  EXPECT_EQ(FileBytes("C:\\VIRADAV.$$O"), "held");
+  for (char letter = 'N'; letter <= 'Z'; ++letter) {
+    if (letter == 'O') continue;
+    EXPECT_FALSE(Drive.Exists(std::string("C:\\VIRADAV.$$") + letter)) << letter;
+  }
+  Drive.Close(held);
+}
+
+TEST_F(SettingsFixture, WhereNoNewFileCanBeMadeTheFileIsRewrittenInPlace) {
+  PutFile("C:\\VIRADAV.CFG", Bytes(EncodeSettings(Settings{})));
+  Cfg.Record = Sample();
+  Run.IoBase = 0x0318;
+  Run.ModifyAllowed = true;
+  Drive.FailCall(DosCall::Open, 1, DosFailMode::Once, DosCode::AccessDenied);
+  const unsigned renames = Drive.Calls(DosCall::Rename);
+  Cfg.SaveOptions();
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(FileBytes("C:\\VIRADAV.CFG"), Bytes(EncodeSettings(Sample())));
+  EXPECT_EQ(Drive.Calls(DosCall::Rename), renames);
 }
 
 TEST_F(SettingsFixture, DataModifyAsksAndToggles) {

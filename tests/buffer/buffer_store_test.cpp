@@ -572,15 +572,13 @@ TEST_F(StoreTest, AFailedTruncationShowsError3AndChangesNothing) {
     const char* what;
     DosCall call;
   };
-  for (const Case& c : {Case{"close fails", DosCall::Close}, Case{"create fails", DosCall::Open}}) {
+  for (const Case& c : {Case{"seek fails", DosCall::Seek}, Case{"truncate fails", DosCall::Write}}) {
     SCOPED_TRACE(c.what);
-    if (!Store.SwapFileOpen()) {
-      ASSERT_TRUE(Store.OpenSwapFile());
-    }
     ASSERT_TRUE(Store.ResetBuffer());
     ASSERT_TRUE(WriteByte(Page, 0x21));
     Run.BufferLoaded = true;
     const BufferDescriptor before = Cur();
+    const std::string file = SwapFile();
     Boxes.clear();
     Drive.FailCall(c.call, 1);
     EXPECT_FALSE(Store.ResetBuffer());
@@ -591,22 +589,35 @@ TEST_F(StoreTest, AFailedTruncationShowsError3AndChangesNothing) {
     EXPECT_EQ(Cur().End, before.End);
     EXPECT_EQ(Cur().PageCount, before.PageCount);
     EXPECT_EQ(Cur().PageNo, before.PageNo);
-    // With the file closed, the next page operation fails as well.
-    Boxes.clear();
-    Cur().Cursor = 3 * Page;
-    EXPECT_FALSE(Store.EnsureWritePage());
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_THAT(Boxes[0], HasSubstr(Error3));
-    // A later reset that succeeds brings the store back.
+    // The file stays open and held, its records as they were.
+    EXPECT_TRUE(Store.SwapFileOpen());
+    EXPECT_EQ(SwapFile(), file);
+    // A later reset that succeeds empties it.
     Boxes.clear();
     ASSERT_TRUE(Store.ResetBuffer());
-    EXPECT_TRUE(Store.SwapFileOpen());
+    EXPECT_EQ(SwapFile(), "");
     ASSERT_TRUE(WriteByte(0, 0x44));
     EXPECT_EQ(Read(0), 0x44);
     EXPECT_TRUE(Boxes.empty());
     Run.BufferLoaded = false;
   }
-  EXPECT_LE(Drive.OpenFiles(), 1u);
+  EXPECT_EQ(Drive.OpenFiles(), 1u);
+}
+
+TEST_F(StoreTest, TheSwapFileIsHeldFromOpenToClose) {
+  // Another program's exclusive open is refused while this store holds the file,
+  // also across a reset, and succeeds once the store has closed and removed it.
+  Run.BufferModified = true;
+  ASSERT_TRUE(Store.ResetBuffer());
+  DosFile other = Drive.OpenExclusive(SwapPath, SwapPageSize, true);
+  EXPECT_EQ(Drive.IOResult(), DosCode::SharingViolation);
+  EXPECT_FALSE(other.IsOpen());
+  Store.CloseSwapFile();
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_FALSE(Drive.Exists(SwapPath));
+  other = Drive.OpenExclusive(SwapPath, SwapPageSize, true);
+  EXPECT_EQ(Drive.IOResult(), 0);
+  Drive.Close(other);
 }
 
 TEST_F(StoreTest, ClearSpareRangeKeepsNameFormatAndFillValue) {

@@ -46,8 +46,8 @@ struct SaverTest : ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(p.Keyboard.ReadsPastEnd, 0u) << "the script ran out\n" << p.AllBoxes();
     EXPECT_EQ(p.Keyboard.Pending(), 0u) << "keys left over\n" << p.AllBoxes();
-    // No new or kept-aside file outlives a save, whatever its outcome.
-    for (char c = 'N'; c <= 'Q'; ++c) {
+    // No spare file outlives a save, whatever its outcome.
+    for (char c = 'N'; c <= 'Z'; ++c) {
       EXPECT_FALSE(dos.Exists(std::string("C:\\VIRADAV.$$") + c)) << c;
     }
   }
@@ -203,12 +203,13 @@ TEST_F(SaverTest, FailuresLeaveTheOldFileIntact) {
     DosCall call;
     unsigned nth;
     const char* box;
+    bool replaced;  // the new file is under the name all the same
   } cases[] = {
-      {"the new file cannot be created", DosCall::Open, 1, Error7},
-      {"a record cannot be written", DosCall::Write, 3, Error2},
-      {"the new file cannot be closed", DosCall::Close, 1, Error8},
-      {"the old file cannot be moved aside", DosCall::Rename, 1, Error7},
-      {"the new file cannot take the name", DosCall::Rename, 2, Error7},
+      {"the new file cannot be created", DosCall::Open, 1, Error7, false},
+      {"a record cannot be written", DosCall::Write, 3, Error2, false},
+      {"the new file cannot be written out", DosCall::Close, 1, Error8, false},
+      {"the new file cannot take the name", DosCall::Rename, 1, Error7, false},
+      {"the new file in place cannot be closed", DosCall::Close, 2, Error8, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
@@ -219,11 +220,47 @@ TEST_F(SaverTest, FailuresLeaveTheOldFileIntact) {
     dos.ClearFaults();
     ASSERT_EQ(p.Boxes.size(), 2u) << p.AllBoxes();
     EXPECT_NE(p.Boxes[1].find(c.box), std::string::npos) << p.Boxes[1];
-    EXPECT_EQ(dos.Contents("C:\\OUT.BIN"), old);
+    EXPECT_EQ(dos.Contents("C:\\OUT.BIN"), c.replaced ? data : old);
     EXPECT_TRUE(run().BufferModified);
     EXPECT_EQ(cur().FileName, "C:\\OUT.BIN");  // the name and range were taken already
     EXPECT_EQ(dos.OpenFiles(), 1u);            // the swap file only
   }
+}
+
+TEST_F(SaverTest, TheNewFileTakesTheOldOnesPlaceInOneStep) {
+  dos.AddDir("C:\\SUB");
+  dos.AddFile("C:\\SUB\\OUT.BIN", old);
+  // Spares that killed programs left in the target's folder go; one a running program
+  // holds stays, and so do files of other names: the swap file of a program started
+  // there, and the user's own file that happens to have a spare's name.
+  dos.AddFile("C:\\SUB\\VIRADAV.$$N", "left over");
+  dos.AddFile("C:\\SUB\\VIRADAV.$$Z", "left over");
+  dos.AddFile("C:\\SUB\\VIRADAV.$$O", "held");
+  dos.AddFile("C:\\SUB\\VIRADAV.$$$", "swap");
+  DosFile held = dos.OpenExclusive("C:\\SUB\\VIRADAV.$$O", 1, false);
+  ASSERT_EQ(dos.IOResult(), 0);
+  const unsigned renames = dos.Calls(DosCall::Rename);
+  run().BufferModified = true;
+  Save("C:\\SUB\\OUT.BIN", "0", "1FFF", "J");
+  EXPECT_EQ(p.Boxes.size(), 1u) << p.AllBoxes();  // question 9
+  EXPECT_EQ(dos.Contents("C:\\SUB\\OUT.BIN"), data);
+  EXPECT_FALSE(run().BufferModified);
+  EXPECT_EQ(dos.Calls(DosCall::Rename), renames + 1);  // the one Replace
+  EXPECT_FALSE(dos.Exists("C:\\SUB\\VIRADAV.$$N"));
+  EXPECT_FALSE(dos.Exists("C:\\SUB\\VIRADAV.$$Z"));
+  EXPECT_EQ(dos.Contents("C:\\SUB\\VIRADAV.$$O"), "held");
+  EXPECT_EQ(dos.Contents("C:\\SUB\\VIRADAV.$$$"), "swap");
+  dos.Close(held);
+  dos.Erase("C:\\SUB\\VIRADAV.$$O");
+
+  // A file of a spare's name that the user saves to is the target, never a spare.
+  dos.AddFile("C:\\SUB\\VIRADAV.$$N", old);
+  run().BufferModified = true;
+  Save("C:\\SUB\\VIRADAV.$$N", "0", "FF", "J");
+  EXPECT_EQ(dos.Contents("C:\\SUB\\VIRADAV.$$N"), data.substr(0, 0x100));
+  EXPECT_FALSE(dos.Exists("C:\\SUB\\VIRADAV.$$O"));
+  dos.Erase("C:\\SUB\\VIRADAV.$$N");
+  EXPECT_EQ(dos.OpenFiles(), 1u);
 }
 
 TEST_F(SaverTest, AReadOnlyFileIsRefusedAsCreatingItWouldBe) {
