@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/run_values.h"
 #include "platform/dos.h"
 #include "platform/dos_memory.h"
+#include "platform/dos_posix.h"
 #include "platform/headless.h"
 #include "platform/pc_video.h"
 #include "support/screen_text.h"
+#include "support/temp_folder.h"
 #include "tui/input.h"
 #include "tui/messages.h"
 #include "tui/video.h"
@@ -493,6 +498,39 @@ TEST_F(SettingsFixture, WhereNoNewFileCanBeMadeTheFileIsRewrittenInPlace) {
   EXPECT_TRUE(Boxes.empty());
   EXPECT_EQ(FileBytes("C:\\VIRADAV.CFG"), Bytes(EncodeSettings(Sample())));
   EXPECT_EQ(Drive.Calls(DosCall::Rename), renames);
+}
+
+TEST(SettingsOnTheHost, AFileOnThePathOutsideTheFolderIsSavedBackInPlace) {
+  // There the drive makes no new files, so the record is rewritten where it is.
+  testing::TempFolder temp;
+  const std::filesystem::path root = temp.Path / "drive", outside = temp.Path / "etc";
+  std::filesystem::create_directories(root);
+  std::filesystem::create_directories(outside);
+  Settings record = Sample();
+  const std::string oldBytes = Bytes(EncodeSettings(record));
+  std::ofstream(outside / "viradav.cfg", std::ios::binary) << oldBytes;
+  DosPosix drive(root.string(), {.HostPath = outside.string()});
+  PcVideo screen;
+  Video vid{screen};
+  Windows win{vid};
+  ScriptedKeyboard keys;
+  RecordingSpeaker speaker;
+  RunValues run;
+  Input in{vid, win, keys, speaker, run};
+  Messages msg{win, in, drive, run};
+  SettingsFile cfg{drive, msg, run};
+  vid.InitScreen();
+  win.InitWindows();
+  cfg.LoadSettings();
+  ASSERT_EQ(cfg.SettingsFileName, std::filesystem::canonical(outside).string() + "\\VIRADAV.CFG");
+  run.IoBase = 0x318;
+  cfg.SaveOptions();
+  EXPECT_EQ(keys.ReadsPastEnd, 0u);  // no box
+  std::ifstream file(outside / "viradav.cfg", std::ios::binary);
+  const std::string now(std::istreambuf_iterator<char>(file), {});
+  record.IoBase = 0x318;
+  EXPECT_EQ(now, Bytes(EncodeSettings(record)));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), {}), 1);
 }
 
 TEST_F(SettingsFixture, DataModifyAsksAndToggles) {

@@ -430,6 +430,114 @@ TEST_P(DosContract, FreeSpaceOfDriveCOnly) {
   EXPECT_GT(dos->MemAvail(), 0);
 }
 
+TEST_P(DosContract, AnExclusiveOpenHoldsTheFileUntilItIsClosed) {
+  Drive->Put("SWAP.$$$", "stale contents");
+  // A file nobody holds is taken over; with `create` it is truncated.
+  DosFile first = dos->OpenExclusive("SWAP.$$$", 4, true);
+  ASSERT_TRUE(first.IsOpen());
+  EXPECT_EQ(dos->IOResult(), 0);
+  EXPECT_EQ(Drive->Get("SWAP.$$$"), "");
+  EXPECT_EQ(dos->BlockWrite(first, "mine", 1), 1u);
+  // A second holder is refused, with and without `create`, and the file stays as it is.
+  for (bool create : {true, false}) {
+    DosFile second = dos->OpenExclusive("swap.$$$", 4, create);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(dos->IOResult(), DosCode::SharingViolation);
+  }
+  EXPECT_EQ(Drive->Get("SWAP.$$$"), "mine");
+  // Plain opens are not refused.
+  DosFile reader = dos->Reset("SWAP.$$$", 4, DosOpenMode::ReadOnly);
+  EXPECT_EQ(dos->IOResult(), 0);
+  dos->Close(reader);
+  // The hold survives a rename; closing ends it.
+  EXPECT_EQ(dos->Replace("SWAP.$$$", "MOVED.$$$"), 0);
+  EXPECT_FALSE(dos->OpenExclusive("MOVED.$$$", 4, false).IsOpen());
+  EXPECT_EQ(dos->IOResult(), DosCode::SharingViolation);
+  dos->Close(first);
+  DosFile again = dos->OpenExclusive("MOVED.$$$", 4, false);
+  EXPECT_EQ(dos->IOResult(), 0);
+  char back[4];
+  EXPECT_EQ(dos->BlockRead(again, back, 1), 1u);
+  EXPECT_EQ(std::string(back, 4), "mine");
+  dos->Close(again);
+  // A missing file is made without `create` only as Reset would: not at all.
+  EXPECT_FALSE(dos->OpenExclusive("NONE.BIN", 1, false).IsOpen());
+  EXPECT_EQ(dos->IOResult(), DosCode::FileNotFound);
+  Drive->Put("RO.BIN", "r");
+  Drive->MakeReadOnly("RO.BIN");
+  EXPECT_FALSE(dos->OpenExclusive("RO.BIN", 1, true).IsOpen());
+  EXPECT_EQ(dos->IOResult(), DosCode::AccessDenied);
+  EXPECT_EQ(Drive->Get("RO.BIN"), "r");
+}
+
+TEST_P(DosContract, ReplacePutsAFileInTheTargetsPlace) {
+  Drive->Put("DATA\\OLD.BIN", "old contents");
+  DosFile f = dos->OpenExclusive("C:\\DATA\\NEW.$$N", 1, true);
+  ASSERT_TRUE(f.IsOpen());
+  EXPECT_EQ(dos->BlockWrite(f, "new", 3), 3u);
+  dos->Commit(f);
+  EXPECT_EQ(dos->IOResult(), 0);
+  EXPECT_EQ(dos->Replace("C:\\DATA\\NEW.$$N", "C:\\DATA\\OLD.BIN"), 0);
+  EXPECT_EQ(dos->IOResult(), 0);
+  EXPECT_EQ(Drive->Get("DATA\\OLD.BIN"), "new");
+  EXPECT_EQ(Drive->Get("DATA\\NEW.$$N"), std::nullopt);
+  // The handle goes on writing into the file under its new name.
+  EXPECT_EQ(dos->BlockWrite(f, "!", 1), 1u);
+  dos->Close(f);
+  EXPECT_EQ(dos->IOResult(), 0);
+  EXPECT_EQ(Drive->Get("DATA\\OLD.BIN"), "new!");
+  // A missing target is made.
+  Drive->Put("DATA\\A.$$N", "a");
+  EXPECT_EQ(dos->Replace("C:\\DATA\\A.$$N", "C:\\DATA\\FRESH.BIN"), 0);
+  EXPECT_EQ(Drive->Get("DATA\\FRESH.BIN"), "a");
+
+  Drive->Put("DATA\\B.$$N", "b");
+  Drive->Put("DATA\\RO.BIN", "ro");
+  Drive->MakeReadOnly("DATA\\RO.BIN");
+  Drive->MakeDir("DATA\\SUB");
+  struct Case {
+    const char* From;
+    const char* To;
+    uint16_t Code;
+  } cases[] = {
+      {"C:\\DATA\\B.$$N", "C:\\DATA\\RO.BIN", DosCode::AccessDenied},
+      {"C:\\DATA\\B.$$N", "C:\\DATA\\SUB", DosCode::AccessDenied},
+      {"C:\\DATA\\SUB", "C:\\DATA\\X.BIN", DosCode::AccessDenied},
+      {"C:\\DATA\\NONE.$$N", "C:\\DATA\\X.BIN", DosCode::FileNotFound},
+      {"C:\\NODIR\\B.$$N", "C:\\DATA\\X.BIN", DosCode::PathNotFound},
+      {"C:\\DATA\\B.$$N", "C:\\NODIR\\X.BIN", DosCode::PathNotFound},
+      {"C:\\DATA\\B.$$N", "D:\\X.BIN", DosCode::NotSameDevice},
+      {"D:\\B.$$N", "C:\\DATA\\X.BIN", DosCode::InvalidDrive},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dos->Replace(c.From, c.To), c.Code) << c.From << " -> " << c.To;
+    EXPECT_EQ(dos->IOResult(), c.Code);
+  }
+  EXPECT_EQ(Drive->Get("DATA\\B.$$N"), "b");
+  EXPECT_EQ(Drive->Get("DATA\\RO.BIN"), "ro");
+}
+
+TEST_P(DosContract, TruncateCutsAtTheCurrentRecord) {
+  DosFile f = dos->Rewrite("T.BIN", 4);
+  EXPECT_EQ(dos->BlockWrite(f, "aaaabbbbcccc", 3), 3u);
+  dos->Seek(f, 1);
+  dos->Truncate(f);
+  EXPECT_EQ(dos->IOResult(), 0);
+  EXPECT_EQ(dos->FileSize(f), 1u);
+  EXPECT_EQ(dos->BlockWrite(f, "dddd", 1), 1u);
+  dos->Close(f);
+  EXPECT_EQ(Drive->Get("T.BIN"), "aaaadddd");
+  DosFile r = dos->Reset("T.BIN", 4, DosOpenMode::ReadOnly);
+  dos->Truncate(r);
+  EXPECT_EQ(dos->IOResult(), DosCode::AccessDenied);
+  dos->Close(r);
+  dos->Truncate(r);
+  EXPECT_EQ(dos->IOResult(), DosCode::FileNotOpen);
+  dos->Commit(r);
+  EXPECT_EQ(dos->IOResult(), DosCode::FileNotOpen);
+  EXPECT_EQ(Drive->Get("T.BIN"), "aaaadddd");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Backends, DosContract,
     ::testing::Values(Backend{"Memory", [] { return std::unique_ptr<TestDrive>(new MemoryTestDrive); }},

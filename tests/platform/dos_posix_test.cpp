@@ -3,6 +3,7 @@
 #include "platform/dos_posix.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,7 +267,67 @@ TEST_F(DosPosixTest, ASettingsFileInAnOutsidePathDirectoryCanBeReadAndSavedBack)
   EXPECT_EQ(dos.Rename(dir + "\\OTHER.BIN", "C:\\OTHER.BIN"), DosCode::AccessDenied);
   EXPECT_EQ(dos.Rename("C:\\X.BIN", dir + "\\X.BIN"), DosCode::FileNotFound);
   EXPECT_EQ(dos.ChDir(dir + "\\"), DosCode::PathNotFound);
+  EXPECT_FALSE(dos.OpenExclusive(dir + "\\VIRADAV.$$N", 1, true).IsOpen());
+  EXPECT_EQ(dos.IOResult(), DosCode::AccessDenied);
+  WriteHostFile(Root / "x.bin", "x");
+  EXPECT_EQ(dos.Replace("C:\\X.BIN", dir + "\\OTHER.BIN"), DosCode::AccessDenied);
   EXPECT_EQ(ReadHostFile(Outside / "other.bin"), "other");
+}
+
+TEST_F(DosPosixTest, AnExclusiveOpenHoldsAgainstAnotherProgramInTheFolder) {
+  DosPosix& first = Drive();
+  DosPosix second(Root.string(), {.HostPath = ""});
+  DosFile held = first.OpenExclusive("VIRADAV.$$$", 16, true);
+  ASSERT_TRUE(held.IsOpen());
+  EXPECT_EQ(first.BlockWrite(held, "0123456789abcdef", 1), 1u);
+  EXPECT_FALSE(second.OpenExclusive("VIRADAV.$$$", 16, true).IsOpen());
+  EXPECT_EQ(second.IOResult(), DosCode::SharingViolation);
+  EXPECT_EQ(ReadHostFile(Root / "viradav.$$$"), "0123456789abcdef");
+  // The other program's lock is the host's own (flock), not only this process's idea.
+  const int fd = ::open((Root / "viradav.$$$").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  // Erased and closed by its holder, the name is free for the other one, which makes
+  // a file of its own.
+  EXPECT_EQ(first.Erase("VIRADAV.$$$"), 0);
+  first.Close(held);
+  DosFile own = second.OpenExclusive("VIRADAV.$$$", 16, true);
+  ASSERT_TRUE(own.IsOpen());
+  struct stat was {}, now {};
+  ASSERT_EQ(::fstat(fd, &was), 0);
+  ASSERT_EQ(::stat((Root / "viradav.$$$").c_str(), &now), 0);
+  EXPECT_NE(was.st_ino, now.st_ino);
+  ::close(fd);
+  second.Close(own);
+}
+
+TEST_F(DosPosixTest, AFileLockedByNobodyIsTakenOver) {
+  // What a program killed outright leaves: the file, but no lock.
+  WriteHostFile(Root / "viradav.$$$", std::string(40000, 'x'));
+  DosPosix& dos = Drive();
+  DosFile f = dos.OpenExclusive("VIRADAV.$$$", 16384, true);
+  ASSERT_TRUE(f.IsOpen());
+  EXPECT_EQ(fs::file_size(Root / "viradav.$$$"), 0u);
+  dos.Close(f);
+}
+
+TEST_F(DosPosixTest, ReplaceKeepsTheHostNameOfTheFileItReplaces) {
+  WriteHostFile(Root / "Firmware_Long.bin", "old");
+  WriteHostFile(Root / "viradav.$$n", "new");
+  DosPosix& dos = Drive();
+  const std::vector<std::string> before = Find(dos, "*.BIN");
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(dos.Replace("VIRADAV.$$N", before[0]), 0);
+  EXPECT_EQ(ReadHostFile(Root / "Firmware_Long.bin"), "new");
+  EXPECT_FALSE(fs::exists(Root / "viradav.$$n"));
+  // A link in the target's place is replaced itself; what it points to stays.
+  WriteHostFile(Root / "real.bin", "real");
+  fs::create_symlink("real.bin", Root / "link.bin");
+  WriteHostFile(Root / "viradav.$$n", "newer");
+  EXPECT_EQ(dos.Replace("VIRADAV.$$N", "LINK.BIN"), 0);
+  EXPECT_FALSE(fs::is_symlink(Root / "link.bin"));
+  EXPECT_EQ(ReadHostFile(Root / "link.bin"), "newer");
+  EXPECT_EQ(ReadHostFile(Root / "real.bin"), "real");
 }
 
 TEST_F(DosPosixTest, HostPathsNotOnThePathAreDrivePaths) {
