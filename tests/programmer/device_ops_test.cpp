@@ -623,7 +623,7 @@ TEST_F(DeviceOpsTest, AnOverwriteWhoseTruncationFailsShowsErrorThreeWithTheSocke
   PutBuffer(0, Pattern(0x100, 18));
   Insert("2764");
   Keys("j\r\r\r\rj\x1B");
-  dos.FailCall(DosCall::Open, 1);  // the swap file's new creation
+  dos.FailCall(DosCall::Write, 1);  // the swap file's truncation
   Run([this] { ops->ReadDevice(); });
   dos.ClearFaults();
   EXPECT_EQ(shown, (std::vector<std::string>{Overwrite, "Dialog $000000", Ready("Lesen"), SwapError}));
