@@ -89,7 +89,7 @@ class Application {
   // The whole run. Returns the process's exit code: 0 at the normal end, and
   // SwapFileExitCode when the swap file could not be created (error 23 was shown), so
   // that a caller does not take the refused start for a run.
-  static constexpr int SwapFileExitCode = 2;
+  static constexpr int SwapFileExitCode = 3;
   int Run();
 
   // Start-up in its fixed order. False when the swap file could not be created (error

@@ -65,7 +65,7 @@ start second rc2
 until_ok 50 screen_has "VIRADAV.\$\$\$ nicht ge" || fail "the second program was not refused"
 key Escape
 until_ok 50 exists "$WORK/rc2" || fail "the second program did not end"
-[ "$(cat "$WORK/rc2")" = 2 ] || fail "exit code $(cat "$WORK/rc2") after error 23"
+[ "$(cat "$WORK/rc2")" = 3 ] || fail "exit code $(cat "$WORK/rc2") after error 23"
 exists "$DIR/viradav.\$\$\$" || fail "the second program removed the first one's swap file"
 [ "$(stat -c %s "$DIR/viradav.\$\$\$")" = 16777216 ] || fail "the swap file was changed"
 
@@ -109,4 +109,4 @@ until_ok 100 exists "$WORK/rc1" || fail "the program did not end on SIGTERM"
 [ -z "$(spares)" ] || fail "SIGTERM left $(spares)"
 gone "$DIR/viradav.\$\$\$" || fail "SIGTERM left the swap file"
 cmp -s out.bin old.bin || cmp -s out.bin data.bin || fail "out.bin is neither the old nor the new file"
-echo "PASS: stale files taken over, a second program refused with exit code 2, a save under SIGTERM whole"
+echo "PASS: stale files taken over, a second program refused with exit code 3, a save under SIGTERM whole"
