@@ -16,6 +16,10 @@ tmux_cleanup() {
 }
 trap tmux_cleanup EXIT
 T() { tmux -L "$SOCK" "$@"; }
+# A session that outlives the tests' own: without it, killing the last session ends the
+# server, and the next new-session can race with its exit ("server exited unexpectedly").
+# Its sleep ends with the server at the cleanup, or by itself long after any test.
+T -f /dev/null new-session -d -s hold "exec sleep 3600" || { echo "FAIL: tmux did not start"; exit 1; }
 
 fail() {
   echo "FAIL [$CASE]: $*"
