@@ -68,11 +68,12 @@ int main(int argc, char** argv) {
     app.SpareFileWatch = [&](const std::string& dosName) {
       spareGuard.Watch(dosName.empty() ? "" : dos.HostPathOf(dosName));
     };
-    // Ctrl-C while the terminal is too small for the screen. The program waits for a key
-    // then (never while a device operation polls), so it can end here; the questions of
-    // the normal end could not be seen, so a changed buffer is not saved (the message
-    // says so).
+    // Ctrl-C while the terminal is too small for the screen: the program waits for a key
+    // then, but that may be in the middle of a device operation (a question during a
+    // verify), so the socket is switched off first. The questions of the normal end could
+    // not be seen, so a changed buffer is not saved (the message says so).
     keyboard.SetQuitHandler([&] {
+      app.CardPort.PowerDown();
       for (FileRemovalGuard* guard : {&swapGuard, &spareGuard}) {
         if (guard->Path()[0] != '\0') std::remove(guard->Path());
         guard->Watch("");

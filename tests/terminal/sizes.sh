@@ -4,7 +4,8 @@
 # screen rows 2 to 25 and puts the title line into the window title (tmux's pane title),
 # and the menus work; grown to 80 x 25 it shows the title line again and gives the user's
 # title back. Below 80 x 24 it says so, keeps the keys from the unseen screen, and
-# Ctrl-C ends it with exit code 0, the swap file gone, the terminal and the title back.
+# Ctrl-C ends it with exit code 0, the swap file gone, the terminal and the title back,
+# and the socket switched off when it was powered (a question during a verify).
 # Usage: sizes.sh <builddir>
 #
 # Fails, never skips, when tmux is missing: CI installs it.
@@ -73,5 +74,51 @@ cmp -s "$WORK/before" "$WORK/after" || fail "the terminal modes were not restore
 until_ok 20 title_is "user title" || fail "the user's title did not come back: '$(title)'"
 flags=$(T display -p -t "$NAME" 'alt=#{alternate_on} keypad=#{keypad_flag} cursor=#{cursor_flag} wrap=#{wrap_flag}')
 [ "$flags" = "alt=0 keypad=0 cursor=1 wrap=1" ] || fail "modes left as $flags"
+
+# 4. Ctrl-C while the program asks in the middle of a verify, with the socket powered:
+# the socket is switched off before the program ends (the port trace ends with the
+# switch-off writes).
+HW=$BUILD/viradav-hw
+DIR=$WORK/verify
+mkdir -p "$DIR"
+cd "$DIR" || fail "no folder $DIR"
+"$HW" insert 27256 chip.bin >/dev/null || fail "viradav-hw insert refused"
+"$HW" trace ports.txt >/dev/null || fail "viradav-hw trace refused"
+# The target EPROM 27256 (IoBase 300h, device 5, Vpp 1, kind 1, mode 1, "*.BIN").
+printf '\x00\x03\x05\x01\x01\x01\x05*.BIN' >VIRADAV.CFG
+head -c $((80 - 6)) /dev/zero >>VIRADAV.CFG
+printf '\x01' >>VIRADAV.CFG
+head -c 32768 /dev/zero >data.bin  # the erased chip holds FF: every byte differs
+cd "$WORK" || fail "no folder $WORK"
+rm -f "$WORK/rc"
+NAME=verify  # a second session: killing the first could end the server under our feet
+T new-session -d -s "$NAME" -x 80 -y 24 -c "$DIR" "'$PROGRAM'; echo \$? >'$WORK/rc'; exec sleep 60"
+until_ok 100 screen_has "Load   " || fail "the menu did not come up"
+key Escape
+until_ok 50 screen_lacks "Load   " || fail "Esc did not close the pull-down"
+key F3
+until_ok 50 screen_has "Datei lesen" || fail "no load dialog"
+key -l data.bin
+key Enter
+until_ok 50 screen_has "File-Offset" || fail "no offset dialog"
+key Enter
+until_ok 100 screen_has 'Buffer· $000000 .. $007FFF' || fail "the load did not end"
+key F6
+until_ok 50 screen_has "EPROM-Aktion" || fail "no range dialog"
+key Enter Enter
+until_ok 50 screen_has "Breite" || fail "no width chooser"
+key Enter Enter
+until_ok 50 screen_has "Fertig zum Vergleichen?" || fail "no question before the verify"
+key j
+until_ok 100 screen_has "Vergleichsfehler. WEITER?" || fail "no mismatch question"
+T resize-window -t "$NAME" -x 60 -y 20
+until_ok 50 screen_has "(jetzt 60 x 20)" || fail "no message at 60 x 20"
+key C-c
+until_ok 50 exists "$WORK/rc" || fail "Ctrl-C did not end the program during the verify"
+[ "$(cat "$WORK/rc")" = 0 ] || fail "exit code $(cat "$WORK/rc") after Ctrl-C during the verify"
+gone "$DIR/viradav.\$\$\$" || fail "Ctrl-C during the verify left the swap file behind"
+last=$(grep '^W ' "$DIR/ports.txt" | tail -n 7 | tr '\n' ' ')
+[ "$last" = "W 300 00 W 301 AA W 302 BA W 303 3A W 304 03 W 305 00 W 306 00 " ] ||
+  fail "the socket was not switched off at the end; last writes: $last"
 
 echo "PASS: 80 x 24 with the title in the window title, smaller with the message and Ctrl-C"
