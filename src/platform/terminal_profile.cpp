@@ -51,7 +51,7 @@ TerminalProfile DescribeTerminal(const TerminalFacts& facts) {
   };
   const std::string& term = facts.Term;
   profile.LinuxConsole = term == "linux" || StartsWith(term, "linux-");
-  const bool rxvt = Family(term, "rxvt") || StartsWith(term, "rxvt-unicode");
+  const bool rxvt = Family(term, "rxvt");  // rxvt, rxvt-unicode, rxvt-unicode-256color
   const bool st = Family(term, "st") || Family(term, "stterm");
   const bool kitty = term == "xterm-kitty" || Family(term, "kitty");
   // XTERM_VERSION is inherited by whatever runs inside xterm: only a TERM of xterm's own
@@ -64,8 +64,8 @@ TerminalProfile DescribeTerminal(const TerminalFacts& facts) {
              (!profile.LinuxConsole && facts.Colours >= 8 && HasSixteenColours(term))) {
     profile.Render.Colours = ColourDepth::Sixteen;
   } else {
-    // Bright foregrounds as bold: on the Linux console (and the terminals of its kind)
-    // that is how the bright colours are drawn.
+    // Bright foregrounds as bold: that is how the Linux console, and terminals with no
+    // more than 8 colours, draw the bright ones.
     profile.Render.Colours = ColourDepth::Eight;
   }
   // tmux takes DECSCUSR and passes it on to the terminal outside, even under TERM=screen,
