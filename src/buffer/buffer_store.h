@@ -66,10 +66,10 @@ class BufferStore {
   void CloseSwapFile();
   // Empties the buffer. When BufferModified or BufferLoaded is set the swap file is
   // truncated first, through its handle, so that it stays held (failure: error 3,
-  // false; flags and descriptors unchanged). Then the flags are cleared, PageBuffer holds the FillByte,
-  // CurrentBuffer is cleared (FileName = DefaultFileName, FillValue kept) and copied
-  // into SecondBuffer, and the status lines are redrawn. Records left in the file from
-  // before are never read back.
+  // false; flags and descriptors unchanged). Then the flags are cleared, PageBuffer
+  // holds the FillByte, CurrentBuffer is cleared (FileName = DefaultFileName, FillValue
+  // kept) and copied into SecondBuffer, and the status lines are redrawn. Records left
+  // in the file from before are never read back.
   bool ResetBuffer();
   // SpareBuffer = CurrentBuffer with Start, End, Offset, Cursor and the page fields 0.
   void ClearSpareRange();

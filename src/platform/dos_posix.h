@@ -10,10 +10,11 @@
 // O_NOFOLLOW at every step, so a link swapped in meanwhile is refused). Links that
 // point outside, dangling links and special files (FIFOs, devices, sockets) are not
 // part of the drive: they are not listed, not opened, and their names cannot be
-// created. OpenExclusive holds the file with flock(), which every program on the host
-// that asks for the same lock respects; a lock file systems cannot give is not
-// insisted on. The read-only attribute is a host file without any write permission bit;
-// it is enforced (no truncate, write or erase) also when the process runs as root.
+// created. OpenExclusive holds the file with an flock() lock, which binds every program
+// that asks for one (another viradav in the folder); on a file system that gives no
+// locks the file is opened without one. The read-only attribute is a host file without
+// any write permission bit; it is enforced (no truncate, write or erase) also when the
+// process runs as root.
 // Names with characters outside ASCII cannot be created (3): host names are UTF-8.
 //
 // PATH: GetEnv("PATH") gives the host PATH with ";" between entries. An entry inside
