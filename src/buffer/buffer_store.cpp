@@ -1,6 +1,7 @@
 #include "buffer/buffer_store.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/run_values.h"
 #include "tui/messages.h"
@@ -234,13 +235,17 @@ void BufferStore::StoreBytes(int32_t address, uint16_t lastIndex) {
     return;
   }
   b.Cursor = static_cast<int32_t>(first);
-  for (size_t i = 0; i <= lastIndex; ++i) {
+  // Page by page: the bytes up to the end of the resident page go in one piece.
+  for (size_t i = 0; i <= lastIndex;) {
     if (!EnsureWritePage()) {
       Run_.AbortFlag = true;
       return;
     }
-    PageBuffer[static_cast<size_t>(b.Cursor % SwapPageSize)] = LineBuffer[i];
-    ++b.Cursor;
+    const size_t at = static_cast<size_t>(b.Cursor % SwapPageSize);
+    const size_t n = std::min<size_t>(size_t{lastIndex} + 1 - i, SwapPageSize - at);
+    std::memcpy(PageBuffer.data() + at, LineBuffer.data() + i, n);
+    b.Cursor += static_cast<int32_t>(n);
+    i += n;
   }
   if (b.Cursor > b.End) b.End = b.Cursor;
 }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace viradav {
 
 namespace {
@@ -25,6 +29,31 @@ uint8_t Digit(std::string_view line, size_t index) {
 uint8_t High(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 uint8_t Low(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
 
+#if defined(__SSE2__)
+// Sixteen hex digits of either case at p into eight bytes at out; a pair that is not two
+// hex digits gives FFh, as DigitValue does. Returns the sum of the eight bytes.
+unsigned DecodeEight(const char* p, uint8_t* out) {
+  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Signed compares: bytes from 80h up are negative and so neither digit nor letter.
+  const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(w, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(w, _mm_set1_epi8('9' + 1)));
+  const __m128i lower = _mm_or_si128(w, _mm_set1_epi8(0x20));
+  const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+  const __m128i digit = _mm_and_si128(isDigit, _mm_sub_epi8(w, _mm_set1_epi8('0')));
+  const __m128i letter = _mm_and_si128(isLetter, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10)));
+  const __m128i value = _mm_or_si128(digit, letter);
+  // Each 16-bit lane holds a pair: the high digit in its low byte, the low in its high.
+  const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0x00FF)), 4),
+                                    _mm_srli_epi16(value, 8));
+  const __m128i valid = _mm_cmpeq_epi16(_mm_or_si128(isDigit, isLetter), _mm_set1_epi16(-1));
+  const __m128i bytes = _mm_or_si128(_mm_and_si128(valid, pair), _mm_andnot_si128(valid, _mm_set1_epi16(0xFF)));
+  const __m128i packed = _mm_packus_epi16(bytes, _mm_setzero_si128());
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+  return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_sad_epu8(packed, _mm_setzero_si128())));
+}
+#endif
+
 // Decodes `count` data bytes from position `pos` on into out[0 ..], adding each to the
 // sum (Intel and Motorola) or its nibble sum (Tektronix) as asked.
 unsigned DecodeData(std::string_view line, size_t pos, uint16_t count, uint8_t* out,
@@ -34,7 +63,14 @@ unsigned DecodeData(std::string_view line, size_t pos, uint16_t count, uint8_t* 
     // The whole field is on the line: no length test per byte. A pair that is not two
     // hex digits still reads as 255.
     const char* p = line.data() + (pos - 1);
-    for (uint16_t i = 0; i < count; ++i, p += 2) {
+    uint16_t i = 0;
+#if defined(__SSE2__)
+    // Eight bytes (sixteen digits) a step.
+    for (; i + 8 <= count; i += 8, p += 16) {
+      sum += DecodeEight(p, out + i);
+    }
+#endif
+    for (; i < count; ++i, p += 2) {
       const uint8_t hi = DigitValue[static_cast<uint8_t>(p[0])];
       const uint8_t lo = DigitValue[static_cast<uint8_t>(p[1])];
       const uint8_t b = (hi | lo) > 15 ? 0xFF : static_cast<uint8_t>(hi << 4 | lo);

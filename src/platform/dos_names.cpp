@@ -1,5 +1,9 @@
 #include "platform/dos_names.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -183,6 +187,31 @@ bool DosMaskMatches(const std::string& mask, const std::string& dosName) {
   return true;
 }
 
+namespace {
+
+// Index of the first CR, LF or Ctrl-Z in p[0 .. n), n when there is none: 16 bytes a
+// step where the processor has SSE2 (every x86-64 one does).
+size_t FindLineStop(const uint8_t* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i eof = _mm_set1_epi8(0x1A);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                     _mm_cmpeq_epi8(v, eof));
+    if (const int mask = _mm_movemask_epi8(hit)) return i + size_t(__builtin_ctz(unsigned(mask)));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\n' || p[i] == '\r' || p[i] == 0x1A) return i;
+  }
+  return n;
+}
+
+}  // namespace
+
 int DosTextReader::Peek(const Fill& fill) {
   if (AtEnd_) return -1;
   if (Pos_ == Len_) {
@@ -211,10 +240,7 @@ bool DosTextReader::ReadLn(std::string& line, const Fill& fill) {
     // Take the run of ordinary bytes up to a line end, a Ctrl-Z or the buffer's end in
     // one piece; byte by byte this loop was most of a HEX file's load time.
     const size_t start = Pos_;
-    while (Pos_ < Len_ && Buffer_[Pos_] != '\n' && Buffer_[Pos_] != '\r' &&
-           Buffer_[Pos_] != 0x1A) {
-      ++Pos_;
-    }
+    Pos_ += FindLineStop(Buffer_ + Pos_, Len_ - Pos_);
     if (Pos_ > start) {
       const size_t room = MaxLine - std::min(line.size(), MaxLine);
       line.append(reinterpret_cast<const char*>(Buffer_ + start), std::min(room, Pos_ - start));

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -151,7 +152,9 @@ DosPosix::DosPosix(const std::string& rootFolder, DosPosixOptions options)
 
 DosPosix::~DosPosix() {
   for (auto& file : Files_) {
-    if (file) ::close(file->Fd);
+    if (!file) continue;
+    Flush(*file);  // nobody is left to hear of a failure
+    ::close(file->Fd);
   }
   if (RootFd_ >= 0) ::close(RootFd_);
 }
@@ -419,6 +422,9 @@ DosFile DosPosix::Open(const std::string& name, uint16_t recordSize, bool create
   file->Fd = fd;
   file->RecordSize = text ? 1 : recordSize;
   file->Writable = writable;
+  // A file held exclusively (the swap file) is one other programs look at while it is
+  // open: its records go to the host at once.
+  file->WriteBehind = writable && !exclusive;
   if (text) file->Text = std::make_unique<DosTextReader>();
   auto slot = std::find(Files_.begin(), Files_.end(), nullptr);
   if (slot == Files_.end()) slot = Files_.insert(Files_.end(), nullptr);
@@ -452,8 +458,62 @@ DosPosix::OpenFile* DosPosix::Handle(DosFile f, bool text) {
 void DosPosix::Seek(DosFile f, uint32_t record) {
   OpenFile* file = Handle(f, false);
   if (!file) return SetIOResult(DosCode::FileNotOpen);
+  if (uint16_t code = Flush(*file)) return SetIOResult(code);
+  file->BlockPos = file->BlockLen = 0;  // what was read ahead lies elsewhere now
   off_t pos = off_t(record) * file->RecordSize;
   SetIOResult(::lseek(file->Fd, pos, SEEK_SET) < 0 ? MapErrno(errno) : DosCode::Ok);
+}
+
+size_t DosPosix::ReadAhead(OpenFile& file, uint8_t* buffer, size_t size, bool& failed) {
+  failed = false;
+  size_t done = 0;
+  while (done < size) {
+    if (file.BlockPos == file.BlockLen) {
+      // A request of a whole block or more goes to the host directly.
+      const bool direct = size - done >= HostBlockSize;
+      if (!direct && !file.Block) file.Block = std::make_unique<uint8_t[]>(HostBlockSize);
+      uint8_t* into = direct ? buffer + done : file.Block.get();
+      const size_t want = direct ? size - done : HostBlockSize;
+      ssize_t got;
+      do {
+        got = ::read(file.Fd, into, want);
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) {
+        failed = true;
+        break;
+      }
+      if (got == 0) break;
+      if (direct) {
+        done += size_t(got);
+        continue;
+      }
+      file.BlockPos = 0;
+      file.BlockLen = size_t(got);
+    }
+    const size_t n = std::min(size - done, file.BlockLen - file.BlockPos);
+    std::memcpy(buffer + done, file.Block.get() + file.BlockPos, n);
+    file.BlockPos += n;
+    done += n;
+  }
+  return done;
+}
+
+uint16_t DosPosix::Flush(OpenFile& file) {
+  if (!file.WriteBehind || file.BlockLen == 0) return DosCode::Ok;
+  size_t done = 0;
+  uint16_t code = DosCode::Ok;
+  while (done < file.BlockLen) {
+    ssize_t put = ::write(file.Fd, file.Block.get() + done, file.BlockLen - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      code = put < 0 ? MapErrno(errno, true) : DosCode::DiskWrite;
+      break;
+    }
+    done += size_t(put);
+  }
+  // Bytes the host did not take are dropped: the caller has been told of the failure.
+  file.BlockLen = 0;
+  return code;
 }
 
 uint32_t DosPosix::BlockRead(DosFile f, void* buffer, uint32_t count) {
@@ -462,15 +522,25 @@ uint32_t DosPosix::BlockRead(DosFile f, void* buffer, uint32_t count) {
     SetIOResult(DosCode::FileNotOpen);
     return 0;
   }
+  if (uint16_t code = Flush(*file)) {
+    SetIOResult(code);
+    return 0;
+  }
   size_t want = size_t(count) * file->RecordSize;
   size_t done = 0;
   uint16_t code = DosCode::Ok;
-  while (done < want) {
-    ssize_t got = ::read(file->Fd, static_cast<uint8_t*>(buffer) + done, want - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) code = DosCode::DiskRead;
-    if (got <= 0) break;
-    done += size_t(got);
+  if (!file->Writable) {
+    bool failed = false;
+    done = ReadAhead(*file, static_cast<uint8_t*>(buffer), want, failed);
+    if (failed) code = DosCode::DiskRead;
+  } else {
+    while (done < want) {
+      ssize_t got = ::read(file->Fd, static_cast<uint8_t*>(buffer) + done, want - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) code = DosCode::DiskRead;
+      if (got <= 0) break;
+      done += size_t(got);
+    }
   }
   SetIOResult(code);
   return uint32_t(done / file->RecordSize);
@@ -487,10 +557,29 @@ uint32_t DosPosix::BlockWrite(DosFile f, const void* buffer, uint32_t count) {
     return 0;
   }
   size_t want = size_t(count) * file->RecordSize;
+  const auto* from = static_cast<const uint8_t*>(buffer);
+  // Small writes are collected; a large one (a swap page) goes out at once.
+  if (file->WriteBehind && want < HostBlockSize / 8) {
+    if (file->BlockLen + want > HostBlockSize) {
+      if (uint16_t code = Flush(*file)) {
+        SetIOResult(code);
+        return 0;
+      }
+    }
+    if (!file->Block) file->Block = std::make_unique<uint8_t[]>(HostBlockSize);
+    std::memcpy(file->Block.get() + file->BlockLen, from, want);
+    file->BlockLen += want;
+    SetIOResult(DosCode::Ok);
+    return count;
+  }
+  if (uint16_t code = Flush(*file)) {
+    SetIOResult(code);
+    return 0;
+  }
   size_t done = 0;
   uint16_t code = DosCode::Ok;
   while (done < want) {
-    ssize_t put = ::write(file->Fd, static_cast<const uint8_t*>(buffer) + done, want - done);
+    ssize_t put = ::write(file->Fd, from + done, want - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       code = put < 0 ? MapErrno(errno, true) : DosCode::DiskWrite;
@@ -509,6 +598,10 @@ uint32_t DosPosix::FileSize(DosFile f) {
     SetIOResult(DosCode::FileNotOpen);
     return 0;
   }
+  if (uint16_t code = Flush(*file)) {
+    SetIOResult(code);
+    return 0;
+  }
   if (::fstat(file->Fd, &st) != 0) {
     SetIOResult(MapErrno(errno));
     return 0;
@@ -523,7 +616,13 @@ uint32_t DosPosix::FilePos(DosFile f) {
     SetIOResult(DosCode::FileNotOpen);
     return 0;
   }
+  if (uint16_t code = Flush(*file)) {
+    SetIOResult(code);
+    return 0;
+  }
   off_t pos = ::lseek(file->Fd, 0, SEEK_CUR);
+  // The host is ahead by what was read but not yet delivered.
+  if (pos >= 0 && !file->Writable) pos -= off_t(file->BlockLen - file->BlockPos);
   SetIOResult(pos < 0 ? MapErrno(errno) : DosCode::Ok);
   return pos < 0 ? 0 : uint32_t(std::min<off_t>(pos / file->RecordSize, UINT32_MAX));
 }
@@ -533,18 +632,22 @@ void DosPosix::Close(DosFile& f) {
     return SetIOResult(DosCode::FileNotOpen);
   }
   auto& file = Files_[size_t(f.Id - 1)];
+  // Records held back are written first; their failure is the close's failure.
+  const uint16_t flushed = Flush(*file);
   // The descriptor is gone after close() whatever it says; a failure there is a
   // write-back the host could not finish.
   int rc = ::close(file->Fd);
   int error = errno;
   file.reset();
   f.Id = 0;
+  if (flushed != DosCode::Ok) return SetIOResult(flushed);
   SetIOResult(rc == 0 || error == EINTR ? DosCode::Ok : MapErrno(error, true));
 }
 
 void DosPosix::Commit(DosFile f) {
   OpenFile* file = Handle(f, false);
   if (!file) return SetIOResult(DosCode::FileNotOpen);
+  if (uint16_t code = Flush(*file)) return SetIOResult(code);
   int rc;
   do {
     rc = ::fsync(file->Fd);
@@ -556,6 +659,7 @@ void DosPosix::Truncate(DosFile f) {
   OpenFile* file = Handle(f, false);
   if (!file) return SetIOResult(DosCode::FileNotOpen);
   if (!file->Writable) return SetIOResult(DosCode::AccessDenied);
+  if (uint16_t code = Flush(*file)) return SetIOResult(code);
   const off_t pos = ::lseek(file->Fd, 0, SEEK_CUR);
   if (pos < 0 || ::ftruncate(file->Fd, pos) != 0) return SetIOResult(MapErrno(errno, true));
   SetIOResult(DosCode::Ok);
@@ -589,12 +693,14 @@ bool DosPosix::TextEof(DosFile f) {
 
 DosTextReader::Fill DosPosix::TextFill(OpenFile& file) {
   return [&file](uint8_t* buffer, size_t size) {
-    ssize_t got;
-    do {
-      got = ::read(file.Fd, buffer, size);
-    } while (got < 0 && errno == EINTR);
-    // Whatever the host says, to the program a failed read is a disk read error.
-    if (got < 0) file.FillCode = DosCode::DiskRead;
+    bool failed = false;
+    const size_t got = ReadAhead(file, buffer, size, failed);
+    // Whatever the host says, to the program a failed read is a disk read error. Bytes
+    // read before the failure are delivered; the next refill meets it again.
+    if (failed && got == 0) {
+      file.FillCode = DosCode::DiskRead;
+      return -1L;
+    }
     return long(got);
   };
 }

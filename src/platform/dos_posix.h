@@ -86,12 +86,21 @@ class DosPosix : public Dos {
   std::string GetEnv(const std::string& name) override;
 
  private:
+  // The host is read and written in blocks of this size beneath the records: a file
+  // opened read-only reads ahead into Block; a writable one not held exclusively
+  // collects small writes there until it is full, a Seek, a read, a size or position
+  // query, Commit, Truncate or Close (a failure then is that call's failure).
+  static constexpr size_t HostBlockSize = size_t{1} << 17;
   struct OpenFile {
     int Fd = -1;
     uint16_t RecordSize = 1;
     bool Writable = false;
+    bool WriteBehind = false;
     std::unique_ptr<DosTextReader> Text;
     uint16_t FillCode = DosCode::DiskRead;
+    std::unique_ptr<uint8_t[]> Block;  // HostBlockSize bytes, made on first use
+    size_t BlockPos = 0;  // read-ahead: next byte to deliver
+    size_t BlockLen = 0;  // read-ahead: bytes held; write-behind: bytes not yet written
   };
   struct Listed {
     std::string Host;
@@ -125,6 +134,11 @@ class DosPosix : public Dos {
                uint16_t& code);
   OpenFile* Handle(DosFile f, bool text);
   static DosTextReader::Fill TextFill(OpenFile& file);
+  // Read-ahead: up to `size` bytes from the file's position on, the count delivered;
+  // `failed` tells that a host read failed before `size` was reached.
+  static size_t ReadAhead(OpenFile& file, uint8_t* buffer, size_t size, bool& failed);
+  // Write-behind: writes the bytes held back; a DOS code, 0 when all went out.
+  static uint16_t Flush(OpenFile& file);
   std::string DosPathOfChain(const std::vector<std::string>& chain) const;
 
   int RootFd_ = -1;

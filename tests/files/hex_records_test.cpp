@@ -408,6 +408,50 @@ TEST(HexRecords, MaximumCountFillsTheRecordBufferWithoutOverrun) {
   }
 }
 
+TEST(HexRecords, LongDataFieldsDecodeEveryPairAsASingleDigitPairWould) {
+  // Data fields of 8 bytes and more are decoded several pairs at a time; every pair must
+  // come out as HexByteAt reads it (FFh for anything but two hex digits of either case)
+  // and the checksum must see those values.
+  const std::string digits = "0123456789ABCDEFabcdef";
+  std::string good;
+  for (size_t i = 0; i < 40; ++i) good += digits[i * 5 % digits.size()];
+  struct Case {
+    const char* note;
+    size_t at;        // digit index in the data field to replace
+    const char* with;
+  };
+  const Case cases[] = {
+      {"all digits", 0, ""},          {"G in a high digit", 4, "G"},
+      {"blank in a low digit", 9, " "}, {"byte 80h", 15, "\x80"},
+      {"byte FFh", 16, "\xFF"},       {"slash before 0", 30, "/"},
+      {"colon after 9", 31, ":"},      {"at sign before A", 2, "@"},
+      {"G after F", 12, "G"},          {"backquote before a", 21, "`"},
+      {"g after f", 38, "g"},
+  };
+  for (const Case& c : cases) {
+    std::string data = good;
+    if (*c.with) data[c.at] = *c.with;
+    unsigned sum = 20;  // count; address 0000, type 00
+    std::vector<uint8_t> expected;
+    const std::string field = "x" + data;  // HexByteAt(s, p) reads s[p - 1] and s[p]
+    for (size_t i = 0; i < 20; ++i) {
+      expected.push_back(HexByteAt(field, 2 + 2 * i));
+      sum += expected.back();
+    }
+    for (uint8_t check : {uint8_t(-sum), uint8_t(1 - sum)}) {
+      static const char hex[] = "0123456789ABCDEF";
+      const std::string line = std::string(":14000000") + data + hex[check >> 4] + hex[check & 15];
+      HexDecoder d(FormatMcs86, Mem16M);
+      std::array<uint8_t, RecordBufferSize> buf{};
+      const HexRecord r = d.Decode(line, buf.data());
+      ASSERT_EQ(r.Kind, RecordKind::Data) << c.note;
+      ASSERT_EQ(r.Count, 20u) << c.note;
+      EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + 20), expected) << c.note;
+      EXPECT_EQ(d.BadCheckCount, check == uint8_t(-sum) ? 0u : 1u) << c.note;
+    }
+  }
+}
+
 TEST(Placement, KeepsOnlyTheBytesInsideTheBuffer) {
   struct Case {
     int64_t first;

@@ -3,12 +3,15 @@
 #include "platform/dos_posix.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -398,6 +401,127 @@ TEST_F(DosPosixTest, TheWorkHookRunsAtEveryOperationOnAnOpenFile) {
   EXPECT_TRUE(dos.ReadLn(text, line));
   EXPECT_EQ(calls - atText, 2u);
   dos.Close(text);
+}
+
+// The host is read and written in blocks beneath the records; every query and Seek
+// must see the records as if each had gone to the host on its own.
+TEST_F(DosPosixTest, SmallRecordWritesReachTheHostInOrderAcrossQueriesAndSeeks) {
+  DosPosix& dos = Drive();
+  DosFile f = dos.Rewrite("C:\\OUT.BIN", 256);
+  ASSERT_TRUE(f.IsOpen());
+  std::string expected;
+  uint8_t record[256];
+  // 700 records: more than one host block (128 KiB) of them.
+  for (uint32_t n = 0; n < 700; ++n) {
+    for (size_t i = 0; i < sizeof record; ++i) record[i] = uint8_t(n * 7 + i);
+    ASSERT_EQ(dos.BlockWrite(f, record, 1), 1u);
+    ASSERT_EQ(dos.IOResult(), 0);
+    expected.append(reinterpret_cast<const char*>(record), sizeof record);
+    if (n == 10 || n == 600) {
+      EXPECT_EQ(dos.FileSize(f), n + 1);
+      EXPECT_EQ(dos.FilePos(f), n + 1);
+    }
+  }
+  // Back to record 3, overwrite it, read record 4 behind it, then append at the end.
+  dos.Seek(f, 3);
+  std::memset(record, 0xA5, sizeof record);
+  ASSERT_EQ(dos.BlockWrite(f, record, 1), 1u);
+  expected.replace(3 * 256, 256, std::string(256, '\xA5'));
+  uint8_t back[256];
+  ASSERT_EQ(dos.BlockRead(f, back, 1), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(back), 256), expected.substr(4 * 256, 256));
+  dos.Seek(f, 700);
+  ASSERT_EQ(dos.BlockWrite(f, record, 1), 1u);
+  expected.append(256, '\xA5');
+  dos.Close(f);
+  EXPECT_EQ(dos.IOResult(), 0);
+  EXPECT_TRUE(ReadHostFile(Root / "out.bin") == expected) << "the file differs";
+}
+
+TEST_F(DosPosixTest, ReadAheadKeepsRecordPositionsSeeksAndTheShortLastRecord) {
+  std::string bytes(300 * 1024 + 100, '\0');  // more than two host blocks, a short tail
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 31 + i / 256);
+  WriteHostFile(Root / "in.bin", bytes);
+  DosPosix& dos = Drive();
+  DosFile f = dos.Reset("C:\\IN.BIN", 256, DosOpenMode::ReadOnly);
+  ASSERT_TRUE(f.IsOpen());
+  std::vector<uint8_t> buffer(1024 * 256);
+  auto got = [&](size_t records) {
+    return std::string(reinterpret_cast<char*>(buffer.data()), records * 256);
+  };
+  ASSERT_EQ(dos.BlockRead(f, buffer.data(), 2), 2u);
+  EXPECT_EQ(got(2), bytes.substr(0, 512));
+  EXPECT_EQ(dos.FilePos(f), 2u);
+  dos.Seek(f, 1000);
+  ASSERT_EQ(dos.BlockRead(f, buffer.data(), 1), 1u);
+  EXPECT_EQ(got(1), bytes.substr(1000 * 256, 256));
+  EXPECT_EQ(dos.FilePos(f), 1001u);
+  dos.Seek(f, 5);
+  // A request larger than a host block, then the rest with its partial record.
+  ASSERT_EQ(dos.BlockRead(f, buffer.data(), 600), 600u);
+  EXPECT_EQ(got(600), bytes.substr(5 * 256, 600 * 256));
+  ASSERT_EQ(dos.BlockRead(f, buffer.data(), 1024), 1200u - 605u);
+  EXPECT_EQ(dos.IOResult(), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data()), bytes.size() - 605 * 256),
+            bytes.substr(605 * 256));
+  EXPECT_EQ(dos.FilePos(f), 1200u);
+  EXPECT_EQ(dos.BlockRead(f, buffer.data(), 1), 0u);
+  EXPECT_EQ(dos.IOResult(), 0);
+  dos.Close(f);
+}
+
+TEST_F(DosPosixTest, TextLinesAreWholeAcrossHostBlocks) {
+  // Lines of every length up to 300 with all three line ends, so that ends and CR LF
+  // pairs fall on the 4096-byte and the host block boundaries; a Ctrl-Z ends it.
+  std::string text;
+  std::vector<std::string> lines;
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  for (size_t n = 0; text.size() < 400 * 1024; ++n) {
+    std::string line(n % 301, char('0' + n % 43));
+    text += line;
+    text += ends[n % 3];
+    lines.push_back(line.substr(0, 255));
+  }
+  text += "\x1A:ignored\r\n";
+  WriteHostFile(Root / "lines.hex", text);
+  DosPosix& dos = Drive();
+  DosFile f = dos.TextReset("C:\\LINES.HEX");
+  ASSERT_TRUE(f.IsOpen());
+  std::string line;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_FALSE(dos.TextEof(f)) << "line " << i;
+    ASSERT_TRUE(dos.ReadLn(f, line));
+    ASSERT_EQ(line, lines[i]) << "line " << i;
+  }
+  EXPECT_TRUE(dos.TextEof(f));
+  EXPECT_EQ(dos.IOResult(), 0);
+  dos.Close(f);
+}
+
+TEST_F(DosPosixTest, AWriteTheHostRefusesLaterIsReportedByClose) {
+  // Records held back and refused when they go out (here: beyond the file size limit)
+  // make Close fail: a save never looks complete when its data did not reach the host.
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 16 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  DosPosix& dos = Drive();
+  DosFile f = dos.Rewrite("C:\\BIG.BIN", 256);
+  const std::string record(256, 'x');
+  uint32_t written = 0;
+  for (int n = 0; n < 200; ++n) written += dos.BlockWrite(f, record.data(), 1);
+  const uint16_t writeCode = dos.IOResult();
+  dos.Close(f);
+  const uint16_t closeCode = dos.IOResult();
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(writeCode, 0);  // the last writes were only collected
+  EXPECT_EQ(written, 200u);
+  EXPECT_EQ(closeCode, DosCode::DiskWrite);
 }
 
 }  // namespace
