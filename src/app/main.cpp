@@ -9,6 +9,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/signal_exit.h"
 #include "platform/dos_posix.h"
 #include "platform/hardware_host.h"
 #include "platform/host_clock.h"
@@ -85,7 +86,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "viradav: beendet mit Strg-C (das Terminal war zu klein)\n");
       std::exit(0);
     });
-    code = app.Run();
+    {
+      // A signal ends the run at a safe point, with the socket switched off.
+      SignalExit signalExit(app.CardPort, hardware);
+      code = app.Run();
+    }
     screen.Present();
   }  // the session puts the terminal back
 

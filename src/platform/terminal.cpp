@@ -80,8 +80,10 @@ void TerminalKeyboard::Pump(bool wait) {
     const uint64_t left = *deadline > now ? *deadline - now : 0;
     if (wait) timeout = static_cast<int>((left + 999) / 1000);
   }
-  pollfd fds[2] = {{Tty_.InputFd(), POLLIN, 0}, {Tty_.WakeFd(), POLLIN, 0}};
-  const int ready = poll(fds, 2, timeout);
+  // The third: a signal deferred to a safe point; waiting for a key is one.
+  pollfd fds[3] = {{Tty_.InputFd(), POLLIN, 0}, {Tty_.WakeFd(), POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+  const int ready = poll(fds, 3, timeout);
+  EndIfSignalled();
   if (ready < 0 && errno != EINTR) return;
   // Input first: what was typed before a resize is judged by the screen it was typed on.
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {

@@ -83,7 +83,7 @@ class TerminalKeyboard : public Keyboard {
  private:
   // Reads what the terminal sent, waiting at most until the decoder's Esc deadline, or
   // without limit when `wait` and nothing is pending. A hang-up ends the process as
-  // SIGHUP would (with the signal cleanups).
+  // SIGHUP would (exit steps and signal cleanups), and so does a deferred signal.
   void Pump(bool wait);
   // While the too-small message shows: settles what is pending and drops the keys,
   // noting a Ctrl-C.

@@ -65,6 +65,8 @@ ModulePort::ModulePort(Ports& ports, PulseTimer& timer, const RunValues& run,
     : Ports_(ports), Timer_(timer), Run_(run), Params_(params) {}
 
 void ModulePort::Write(uint8_t offset, uint8_t value) {
+  // Cleared first: a sequence cut short at this very write is not switched off.
+  SwitchedOff_ = false;
   Ports_.Out(static_cast<uint16_t>(Base_ + offset), value);
   if (offset < CardPortCount) {
     Shadow_[offset] = value;
@@ -119,6 +121,7 @@ void ModulePort::SocketLines(uint8_t c, uint8_t m) {
 // --- Any adapter ---
 
 void ModulePort::PowerDown() {
+  SequenceStart();
   Write(PortAddressLow, 0x00);
   Write(PortAddressMid, 0xAA);   // logical 0
   Write(PortAddressHigh, 0xBA);  // logical 0, bit 7 set
@@ -126,9 +129,19 @@ void ModulePort::PowerDown() {
   Write(PortVpp, 0x03);          // no programming voltage; the card drives its latch
   Write(PortData, 0x00);
   Write(PortSockets, 0x00);
+  SwitchedOff_ = true;
+}
+
+void ModulePort::SequenceStart() {
+  if (SequenceStartHook) SequenceStartHook();
+}
+
+void ModulePort::EnsureSwitchedOff() {
+  if (!SwitchedOff_) PowerDown();
 }
 
 void ModulePort::PowerUp(AdapterKind detected) {
+  SequenceStart();
   switch (detected) {
     case AdapterKind::None:
       break;
@@ -168,6 +181,7 @@ void ModulePort::PowerUp(AdapterKind detected) {
 // --- 8-bit socket ---
 
 uint8_t ModulePort::ReadByte(uint32_t a) {
+  SequenceStart();
   Split(a);
   Write(PortVpp, VppReadOnly);
   Write(PortAddressLow, Split_.Low);
@@ -184,6 +198,7 @@ uint8_t ModulePort::ReadByte(uint32_t a) {
 }
 
 uint16_t ModulePort::ProgramByte(uint32_t a, uint8_t b) {
+  SequenceStart();
   Write(PortData, b);
   Write(PortVpp, VppDrive(Code()));
   Split(a);
@@ -216,6 +231,7 @@ uint16_t ModulePort::ProgramByte(uint32_t a, uint8_t b) {
 }
 
 uint8_t ModulePort::VerifyRead() {
+  SequenceStart();
   Write(PortData, 0xFF);
   Write(PortVpp, VppSense(Code()));
   Write(PortAddressMid, Port1Of(Split_.Mid | Params_.VerifySelect.Port1));
@@ -233,6 +249,7 @@ uint8_t ModulePort::VerifyRead() {
 // --- Gang adapter ---
 
 void ModulePort::GangProgram(uint32_t a, uint8_t b) {
+  SequenceStart();
   Write(PortVpp, VppDrive(Code()));
   Split(a);
   // Sockets 1-4, then 5-8: each half gets its own pulse.
@@ -257,6 +274,7 @@ void ModulePort::GangProgram(uint32_t a, uint8_t b) {
 }
 
 bool ModulePort::GangVerify(uint8_t b, const GangFlags& active, GangCounts& failCount) {
+  SequenceStart();
   bool allMatched = true;
   Write(PortSockets, 0xFF);
   Write(PortData, 0xFF);
@@ -317,6 +335,7 @@ uint16_t ModulePort::GangPoll(uint8_t b, GangFlags& active) {
 }
 
 void ModulePort::GangCompare(uint32_t a, uint8_t e, GangFlags& active) {
+  SequenceStart();
   Split(a);
   Write(PortSockets, 0xFF);
   Write(PortData, 0xFF);
@@ -341,6 +360,7 @@ void ModulePort::GangCompare(uint32_t a, uint8_t e, GangFlags& active) {
 }
 
 uint8_t ModulePort::GangReadSocket1(uint32_t a) {
+  SequenceStart();
   Split(a);
   Write(PortSockets, 0xFF);
   Write(PortData, 0xFF);
@@ -377,6 +397,7 @@ void ModulePort::AddressSetup8748(uint32_t a) {
 }
 
 uint8_t ModulePort::ReadByte8748(uint32_t a) {
+  SequenceStart();
   AddressSetup8748(a);
   ShortWait();
   Write(PortAddressMid, 0x05);
@@ -392,6 +413,7 @@ uint8_t ModulePort::ReadByte8748(uint32_t a) {
 }
 
 uint8_t ModulePort::ProgramByte8748(uint32_t a, uint8_t b) {
+  SequenceStart();
   AddressSetup8748(a);
   ShortWait();
   Write(PortAddressMid, 0x06);
@@ -442,6 +464,7 @@ void ModulePort::Port2By8751Range(uint32_t a) {
 }
 
 uint8_t ModulePort::ReadByte8751(uint32_t a) {
+  SequenceStart();
   Split_ = SplitAddress8751(a);
   Write(PortVpp, VppHighSense(Code()));
   Write(PortControl, 0x3F);
@@ -458,6 +481,7 @@ uint8_t ModulePort::ReadByte8751(uint32_t a) {
 }
 
 void ModulePort::ProgramByte8751(uint32_t a, uint8_t b) {
+  SequenceStart();
   // An erased cell already holds the value: a pulse would only cost time.
   if (b == Run_.FillByte) return;
   Split_ = SplitAddress8751(a);

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "platform/ports.h"
 #include "programmer/catalogue.h"
@@ -92,6 +93,16 @@ class ModulePort {
   // --- Any adapter ---
   // The switched-off state in which devices are inserted and removed.
   void PowerDown();
+  // True while nothing was written since the last complete PowerDown (also before the
+  // first write: the program has powered nothing yet).
+  bool SwitchedOff() const { return SwitchedOff_; }
+  // PowerDown unless SwitchedOff(): the way out between two sequences.
+  void EnsureSwitchedOff();
+  // Called before each of the sequences below (not the raw accesses) begins: the
+  // previous one has run to its end, so the socket is in a state the switch-off
+  // sequence is made for (never in the middle of a pulse). The host ends a run that a
+  // signal cut short here.
+  std::function<void()> SequenceStartHook;
   // Powers the socket of the detected adapter up (AdapterKind::None: only the common
   // closing writes).
   void PowerUp(AdapterKind detected);
@@ -138,6 +149,7 @@ class ModulePort {
   void Split(uint32_t a);
   void AddressSetup8748(uint32_t a);
   void Port2By8751Range(uint32_t a);
+  void SequenceStart();
   uint8_t Code() const;
 
   Ports& Ports_;
@@ -148,6 +160,7 @@ class ModulePort {
   SplitBytes Split_{};
   std::array<uint8_t, CardPortCount> Shadow_{};
   std::array<bool, CardPortCount> Written_{};
+  bool SwitchedOff_ = true;
 };
 
 }  // namespace viradav

@@ -7,9 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
 
 namespace viradav {
 namespace {
@@ -50,8 +59,23 @@ void WriteMark(void* context) {
   [[maybe_unused]] const ssize_t ignored = write(mark->Fd, &mark->Letter, 1);
 }
 
+// Every signal whose default action ends the process, and the crashes.
+std::vector<int> EndingSignals() {
+  std::vector<int> all = {SIGTERM, SIGINT,  SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                          SIGPROF, SIGXCPU, SIGIO,     SIGPWR,  SIGSTKFLT, SIGSEGV, SIGBUS, SIGFPE,
+                          SIGILL,  SIGABRT, SIGTRAP,   SIGSYS,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  return all;
+}
+// Those a handler returns from safely, unless a fault in the code raised them.
+std::vector<int> TerminatingSignals() {
+  return {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+          SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+}
+
+void Put(int fd, const char* text) { [[maybe_unused]] const ssize_t ignored = write(fd, text, strlen(text)); }
+
 TEST(FatalSignals, CleanupsRunNewestFirstThenTheSignalKills) {
-  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+  for (int signal : EndingSignals()) {
     const ChildResult r = RunChild([signal](int fd) {
       static Mark a, b;
       a = {fd, 'a'};
@@ -115,15 +139,17 @@ TEST(FatalSignals, IgnoredTerminatingSignalStaysIgnored) {
   EXPECT_TRUE(WIFEXITED(r.Status));
 }
 
-TEST(FatalSignals, DieOfSignalEndsEvenWhenTheSignalIsIgnored) {
+TEST(FatalSignals, DieOfSignalRunsTheExitStepsThenTheCleanupsEvenWhenIgnored) {
   const ChildResult r = RunChild([](int fd) {
     signal(SIGHUP, SIG_IGN);
-    static Mark mark;
+    static Mark mark, step;
     mark = {fd, 'd'};
+    step = {fd, 's'};
     AddSignalCleanup(WriteMark, &mark);
+    AddExitStep(WriteMark, &step);
     DieOfSignal(SIGHUP);
   });
-  EXPECT_EQ(r.Written, "d");
+  EXPECT_EQ(r.Written, "sd");
   EXPECT_TRUE(WIFSIGNALED(r.Status) && WTERMSIG(r.Status) == SIGHUP);
 }
 
@@ -139,6 +165,145 @@ TEST(FatalSignals, CleanupsRunOnceWhenASecondSignalComes) {
   });
   EXPECT_EQ(r.Written, "e");
   EXPECT_TRUE(WIFSIGNALED(r.Status));
+}
+
+TEST(FatalSignals, PipeAndFileSizeSignalsAreIgnoredSoTheWriteFails) {
+  testing::TempFolder folder;
+  const std::string path = (folder.Path / "big").string();
+  const ChildResult r = RunChild([&path](int fd) {
+    static Mark mark;
+    mark = {fd, 'c'};
+    AddSignalCleanup(WriteMark, &mark);
+    raise(SIGPIPE);
+    raise(SIGXFSZ);
+    // A pipe nobody reads: EPIPE instead of death.
+    int p[2];
+    if (pipe(p) != 0) return;
+    close(p[0]);
+    if (write(p[1], "x", 1) < 0 && errno == EPIPE) Put(fd, "pipe ");
+    // Past the file-size limit: EFBIG, as a full disk gives ENOSPC.
+    const rlimit limit{4096, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    static char block[8192];
+    if (file >= 0 && write(file, block, sizeof block) == 4096 && write(file, block, 1) < 0 && errno == EFBIG) {
+      Put(fd, "size ");
+    }
+    Put(fd, "alive");
+  });
+  EXPECT_EQ(r.Written, "pipe size alive");
+  EXPECT_TRUE(WIFEXITED(r.Status));
+}
+
+// With deferral on: a signal sent to the process returns into the program, which
+// ends at its next check through the exit steps, then the cleanups, by that signal.
+TEST(DeferredSignals, WaitForTheNextCheckThenStepsAndCleanupsRun) {
+  for (int signal : TerminatingSignals()) {
+    const ChildResult r = RunChild([signal](int fd) {
+      static Mark step, cleanup;
+      step = {fd, 's'};
+      cleanup = {fd, 'c'};
+      AddSignalCleanup(WriteMark, &cleanup);
+      AddExitStep(WriteMark, &step);
+      DeferTerminatingSignals(true);
+      EndIfSignalled();  // nothing pending: returns
+      raise(signal);
+      Put(fd, "back ");
+      if (PendingSignal() == signal) Put(fd, "pending ");
+      pollfd wake{SignalWakeFd(), POLLIN, 0};
+      if (poll(&wake, 1, 0) == 1) Put(fd, "awake ");
+      EndIfSignalled();
+      Put(fd, "survived");
+    });
+    EXPECT_EQ(r.Written, "back pending awake sc") << "signal " << signal;
+    EXPECT_TRUE(WIFSIGNALED(r.Status) && WTERMSIG(r.Status) == signal) << "signal " << signal;
+  }
+}
+
+TEST(DeferredSignals, ACrashSignalIsDeferredOnlyWhenAnotherProcessSentIt) {
+  struct Case {
+    const char* What;
+    bool FromOutside;
+    const char* Written;
+  };
+  const Case cases[] = {
+      {"kill -SEGV from another process", true, "back sc"},
+      {"raised by the program itself", false, "c"},
+  };
+  for (const Case& c : cases) {
+    const ChildResult r = RunChild([&c](int fd) {
+      static Mark step, cleanup;
+      step = {fd, 's'};
+      cleanup = {fd, 'c'};
+      AddSignalCleanup(WriteMark, &cleanup);
+      AddExitStep(WriteMark, &step);
+      DeferTerminatingSignals(true);
+      if (c.FromOutside) {
+        const pid_t sender = fork();
+        if (sender == 0) {
+          kill(getppid(), SIGSEGV);
+          _exit(0);
+        }
+        waitpid(sender, nullptr, 0);
+        for (int i = 0; i < 500 && PendingSignal() == 0; ++i) usleep(10'000);
+      } else {
+        raise(SIGSEGV);
+      }
+      Put(fd, "back ");
+      EndIfSignalled();
+    });
+    EXPECT_EQ(r.Written, std::string(c.Written)) << c.What;
+    EXPECT_TRUE(WIFSIGNALED(r.Status) && WTERMSIG(r.Status) == SIGSEGV) << c.What;
+  }
+}
+
+TEST(DeferredSignals, AProgramThatNeverChecksIsEndedAfterTheGraceWithTheCleanupsOnly) {
+  const ChildResult r = RunChild([](int fd) {
+    static Mark step, cleanup;
+    step = {fd, 's'};
+    cleanup = {fd, 'c'};
+    AddSignalCleanup(WriteMark, &cleanup);
+    AddExitStep(WriteMark, &step);
+    DeferTerminatingSignals(true, 1);
+    raise(SIGUSR1);
+    Put(fd, "back ");
+    for (int i = 0; i < 3000; ++i) usleep(10'000);  // 30 s without a check
+    Put(fd, "survived");
+  });
+  EXPECT_EQ(r.Written, "back c");
+  EXPECT_TRUE(WIFSIGNALED(r.Status) && WTERMSIG(r.Status) == SIGUSR1);
+}
+
+TEST(DeferredSignals, ASecondSignalWaitsAndTheFirstOneEnds) {
+  const ChildResult r = RunChild([](int fd) {
+    static Mark step;
+    step = {fd, 's'};
+    AddExitStep(WriteMark, &step);
+    DeferTerminatingSignals(true);
+    raise(SIGTERM);
+    raise(SIGHUP);
+    Put(fd, "back ");
+    EndIfSignalled();
+  });
+  EXPECT_EQ(r.Written, "back s");
+  EXPECT_TRUE(WIFSIGNALED(r.Status) && WTERMSIG(r.Status) == SIGTERM);
+}
+
+TEST(DeferredSignals, TurningDeferralOffEndsByAPendingSignalAndOtherwiseNothing) {
+  const ChildResult r = RunChild([](int fd) {
+    static Mark step;
+    step = {fd, 's'};
+    AddExitStep(WriteMark, &step);
+    DeferTerminatingSignals(true);
+    DeferTerminatingSignals(false);  // nothing pending
+    Put(fd, "off ");
+    DeferTerminatingSignals(true);
+    raise(SIGINT);
+    DeferTerminatingSignals(false);
+    Put(fd, "survived");
+  });
+  EXPECT_EQ(r.Written, "off s");
+  EXPECT_TRUE(WIFSIGNALED(r.Status) && WTERMSIG(r.Status) == SIGINT);
 }
 
 }  // namespace

@@ -158,6 +158,27 @@ TEST(ModulePortPower, PowerDownLeavesTheLogicalZeroStateAtTheBase) {
                            "W 286 00"});
 }
 
+// The way out of a sequence cut short: a switch-off only where one is missing.
+TEST(ModulePortPower, EnsureSwitchedOffWritesPowerDownOnlyAfterOtherWrites) {
+  const Lines powerDown = {"W 300 00", "W 301 AA", "W 302 BA", "W 303 3A", "W 304 03", "W 305 00", "W 306 00"};
+  Rig rig(Row2764, 1, 1);
+  EXPECT_TRUE(rig.Port.SwitchedOff());  // nothing written yet
+  rig.Port.EnsureSwitchedOff();
+  ExpectTrace(rig.Take(), {});
+  rig.Port.PowerUp(AdapterKind::EpromSocket);
+  rig.Port.ProgramByte(0x10, 0x42);
+  EXPECT_FALSE(rig.Port.SwitchedOff());
+  rig.Take();
+  rig.Port.EnsureSwitchedOff();
+  ExpectTrace(rig.Take(), powerDown);
+  EXPECT_TRUE(rig.Port.SwitchedOff());
+  rig.Port.EnsureSwitchedOff();  // already off: nothing more
+  rig.Port.ReadByte(0);          // a sequence that leaves the socket on again
+  rig.Take();
+  rig.Port.EnsureSwitchedOff();
+  ExpectTrace(rig.Take(), powerDown);
+}
+
 TEST(ModulePortPower, PowerUpPerAdapter) {
   struct Case {
     const char* What;
