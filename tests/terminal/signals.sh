@@ -19,10 +19,6 @@ NAME=sig
 source "$(dirname "$0")/tmux_lib.bash"
 need_tools tmux
 
-# A session of its own keeps the server up: killing the last one ends it, and the next
-# new-session would race the dying server.
-T -f /dev/null new-session -d -s keep -x 80 -y 25 "exec sleep 600"
-
 DIR=$WORK/folder
 mkdir -p "$DIR"
 SWAP=$DIR/viradav.\$\$\$
