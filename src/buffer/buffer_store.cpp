@@ -126,6 +126,7 @@ bool BufferStore::ResetBuffer() {
     Run_.BufferLoaded = false;
   }
   // Without truncation old records may remain; they no longer belong to the buffer.
+  UnsavedSpan = {};
   Stored_.reset();
   Extent_ = 0;
   FillPage(PageBuffer);

@@ -45,6 +45,14 @@ class BufferStore {
   BufferDescriptor CurrentBuffer;  // the buffer the user works on; its page is PageBuffer
   BufferDescriptor SpareBuffer;    // working copy for fill, load, save, file commands
   BufferDescriptor SecondBuffer;   // its Cursor, PageBase, PageNo describe SecondPageBuffer
+  // The addresses a save of only part of a changed buffer left unsaved: the buffer took
+  // the smaller range, but its changes may lie anywhere in this span. Empty after
+  // ResetBuffer and after a save that took in the whole span.
+  struct Span {
+    bool Set = false;
+    int32_t Start = 0;
+    int32_t End = 0;
+  } UnsavedSpan;
   std::array<uint8_t, SwapPageSize> PageBuffer{};
   std::array<uint8_t, SwapPageSize> SecondPageBuffer{};
   std::array<uint8_t, LineBufferSize> LineBuffer{};

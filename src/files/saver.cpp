@@ -48,8 +48,14 @@ void Saver::SaveFile() {
 
   BufferDescriptor& b = Store_.CurrentBuffer;
   // The buffer takes the saved range; it counts as saved only when that range took in
-  // the whole range it had, or changes outside the saved part would be dropped unasked.
-  const bool wholeRange = Store_.SpareBuffer.Start <= b.Start && Store_.SpareBuffer.End >= b.End;
+  // the whole range it had, and all an earlier partial save left out, or changes outside
+  // the saved part would be dropped unasked.
+  BufferStore::Span need{true, b.Start, b.End};
+  if (Store_.UnsavedSpan.Set) {
+    need.Start = std::min(need.Start, Store_.UnsavedSpan.Start);
+    need.End = std::max(need.End, Store_.UnsavedSpan.End);
+  }
+  const bool wholeRange = Store_.SpareBuffer.Start <= need.Start && Store_.SpareBuffer.End >= need.End;
   {
     // The page fields describe PageBuffer and stay as they are: a spare made by
     // ClearSpareRange has them at 0, and taking them would name the resident page wrong.
@@ -117,7 +123,12 @@ void Saver::SaveFile() {
   // the buffer then still counts as changed.
   Dos_.Close(f);
   if (Messages_.IOCheck(ErrClose, name)) return;
-  if (wholeRange) Run_.BufferModified = false;
+  if (wholeRange) {
+    Run_.BufferModified = false;
+    Store_.UnsavedSpan = {};
+  } else if (Run_.BufferModified) {
+    Store_.UnsavedSpan = need;
+  }
 }
 
 Saver::WriteResult Saver::WriteRange(DosFile f, const std::string& name) {

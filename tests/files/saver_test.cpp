@@ -317,6 +317,38 @@ TEST_F(SaverTest, SavingPartOfAChangedBufferLeavesItChanged) {
       << p.Boxes[0];
 }
 
+// A partial save shrinks the buffer to the part saved; saving that part again (the
+// range the dialog now proposes) must not count the changes left outside as saved.
+// Only a save that takes in everything left unsaved clears the flag, and a new buffer
+// starts with nothing left over.
+TEST_F(SaverTest, ChangesLeftOutByAPartialSaveStayUnsavedUntilASaveTakesThemIn) {
+  p.Type("1000\r10FF\r55\r");
+  p.App->DataCommands.DataFill();
+  Save("C:\\PART.BIN", "0", "FF");
+  ASSERT_TRUE(run().BufferModified);
+  ASSERT_EQ(cur().End, 0xFF);
+
+  Save("C:\\PART.BIN", "", "", "J");  // the proposed range 0 .. FF over the same file
+  EXPECT_EQ(dos.Contents("C:\\PART.BIN"), data.substr(0, 0x100));
+  EXPECT_TRUE(run().BufferModified);
+  Save("C:\\TOP.BIN", "0", "10FE");  // one byte of the fill still left out
+  EXPECT_TRUE(run().BufferModified);
+
+  Save("C:\\ALL.BIN", "0", "1FFF");
+  const auto all = dos.Contents("C:\\ALL.BIN");
+  ASSERT_TRUE(all.has_value());
+  EXPECT_EQ(all->substr(0x1000, 0x100), std::string(0x100, '\x55'));
+  EXPECT_FALSE(run().BufferModified);
+
+  // After a reset, a partial save of a newly changed buffer is judged on its own range.
+  p.Type("N");  // question 2: replace the buffer
+  p.Load("C:\\DATA.BIN");
+  ASSERT_FALSE(run().BufferModified);
+  run().BufferModified = true;
+  Save("C:\\WHOLE.BIN", "0", "1FFF");
+  EXPECT_FALSE(run().BufferModified);
+}
+
 // The editor shows the whole last block of a file that ends inside it; a byte stored
 // there belongs to the buffer from then on, and the save proposes and writes it.
 TEST_F(SaverTest, AnEditBehindTheLoadedDataIsSaved) {
