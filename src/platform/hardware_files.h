@@ -26,8 +26,9 @@ class HardwareFiles {
   virtual bool WriteImage(const std::string& name, const std::vector<uint8_t>& data, std::string* error) = 0;
   // Where `name` lives on the host, for messages.
   virtual std::string HostPath(const std::string& name) const = 0;
-  // The host path for a file someone else writes in place (the trace file): checked like
-  // an image's name, and refused when a symbolic link stands there. False with `error`.
+  // The host path for a file someone else writes in place (the trace and wave files):
+  // checked like an image's name, and refused when a symbolic link stands there. False
+  // with `error`.
   virtual bool WritablePath(const std::string& name, std::string* path, std::string* error) = 0;
   // The description's own path, for messages.
   virtual std::string DescriptionPath() const = 0;

@@ -140,7 +140,7 @@ bool HostHardwareFolder::WritablePath(const std::string& name, std::string* path
   if (!Inside(name, error)) return false;
   struct stat st {};
   if (lstat(HostPath(name).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (error) *error = HostPath(name) + " is a symbolic link; the trace is not written through it";
+    if (error) *error = HostPath(name) + " is a symbolic link; nothing is written through it";
     return false;
   }
   *path = HostPath(name);

@@ -268,12 +268,16 @@ HardwareParse ParseHardware(std::string_view text) {
         if (Lower(value) == "off") hw.Trace.clear();
         else if (SafeFileName(value, &why)) hw.Trace = std::string(value);
         else error(lineNumber, "trace file " + Quoted(value) + ": " + why);
+      } else if (key == "wave") {
+        if (Lower(value) == "off") hw.Wave.clear();
+        else if (SafeFileName(value, &why)) hw.Wave = std::string(value);
+        else error(lineNumber, "wave file " + Quoted(value) + ": " + why);
       } else if (key == "fault") {
         if (Lower(value) == "nocard") hw.NoCard = true;
         else error(lineNumber, "the card's only fault is nocard (socket faults go under [socket N]), not " + Quoted(value));
       } else {
         error(lineNumber, "unknown setting " + Quoted(key) +
-                              " (known here: card, jumper, adapter, clock, trace, fault; sockets under [socket N])");
+                              " (known here: card, jumper, adapter, clock, trace, wave, fault; sockets under [socket N])");
       }
       continue;
     }
@@ -335,6 +339,7 @@ std::string FormatHardware(const HardwareDescription& hw) {
   text += "adapter = " + std::string(AdapterWord(hw.Adapter)) + "\n";
   text += "clock = " + std::string(ClockWord(hw.Clock)) + "\n";
   text += "trace = " + (hw.Trace.empty() ? std::string("off") : hw.Trace) + "\n";
+  text += "wave = " + (hw.Wave.empty() ? std::string("off") : hw.Wave) + "\n";
   if (hw.NoCard) text += "fault = nocard\n";
   for (unsigned n = 1; n <= 8; ++n) {
     const SocketSetup& socket = hw.Sockets[n - 1];

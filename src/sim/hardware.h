@@ -1,8 +1,8 @@
 // The hardware description (VIRADAV.HW): which backend answers at the ports, the card's
-// jumper address, the fitted adapter, the clock the pulses run on, the trace file, and
-// for each of the eight sockets the part in it, its image file, its faults and its lock
-// bits. Pure functions from text to a description and back; the file itself is read and
-// written by the host (platform/hardware_host.h).
+// jumper address, the fitted adapter, the clock the pulses run on, the trace and
+// waveform files, and for each of the eight sockets the part in it, its image file, its
+// faults and its lock bits. Pure functions from text to a description and back; the file
+// itself is read and written by the host (platform/hardware_host.h).
 //
 // The text is plain `key = value` lines, `#` starts a comment, `[socket N]` (N = 1..8)
 // opens a socket's section:
@@ -11,6 +11,7 @@
 //     adapter = eprom       # eprom | gang | 8748 | 8751 | 8752 | none
 //     clock = virtual       # virtual | real
 //     trace = off           # off, or a file name
+//     wave = off            # off, or a file name: the simulated card's pins as VCD
 //     fault = nocard        # the simulated card does not answer at all
 //     [socket 1]
 //     type = 2764           # a part the simulated card knows
@@ -51,6 +52,7 @@ struct HardwareDescription {
   SimAdapter Adapter = SimAdapter::Eprom;
   ClockSpeed Clock = ClockSpeed::Virtual;
   std::string Trace;    // trace file; empty: off
+  std::string Wave;     // waveform file (VCD) of the simulated card; empty: off
   bool NoCard = false;  // fault: the simulated card is missing
   std::array<SocketSetup, 8> Sockets;
   friend bool operator==(const HardwareDescription&, const HardwareDescription&) = default;

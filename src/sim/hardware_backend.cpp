@@ -58,6 +58,7 @@ bool HardwareBackend::Open(std::vector<std::string>* messages) {
       }
       Sim_->OnSocketOff = [this] { SocketOff(); };
       Card_ = Sim_.get();
+      if (!Hw_.Wave.empty()) OpenWave(messages);
       break;
     }
     case CardBackend::Direct: {
@@ -89,6 +90,21 @@ bool HardwareBackend::Open(std::vector<std::string>* messages) {
     }
   }
   return true;
+}
+
+void HardwareBackend::OpenWave(std::vector<std::string>* messages) {
+  std::string path, why;
+  if (!Files_.WritablePath(Hw_.Wave, &path, &why)) {
+    messages->push_back("wave file: " + why + "; no waveform this run");
+    return;
+  }
+  Wave_ = std::make_unique<TextFileSink>(path);
+  if (!Wave_->Ok()) {
+    messages->push_back("the wave file " + path + " cannot be written; no waveform this run");
+    Wave_.reset();
+    return;
+  }
+  Sim_->RecordWave(Wave_.get());
 }
 
 bool HardwareBackend::ApplySockets(const HardwareDescription& next, bool fresh, std::vector<std::string>* problems) {
@@ -223,6 +239,7 @@ void HardwareBackend::SocketOff() {
         next.Card = Hw_.Card;
         next.Clock = Hw_.Clock;
         next.Trace = Hw_.Trace;
+        next.Wave = Hw_.Wave;
         Sim_->SetJumper(next.Jumper);
         Sim_->SetPresent(!next.NoCard);
         Sim_->FitAdapter(next.Adapter);
@@ -248,6 +265,7 @@ bool HardwareBackend::Close(std::vector<std::string>* problems) {
   Closed_ = true;
   const bool ok = Store(problems);
   if (Trace_) Trace_->Flush();
+  if (Sim_) Sim_->RecordWave(nullptr);
   return ok;
 }
 

@@ -1,7 +1,8 @@
 // What answers at the ports, built from the hardware description: the simulated card
 // (the default), the real card through direct port access, or no card; the clock the
 // pulses run on (a virtual clock, or the host's; the real card always gets the host's);
-// and the trace recorder around the ports when a trace file is named.
+// the trace recorder around the ports when a trace file is named; and the simulated
+// card's waveform recording when a wave file is named.
 // With the simulated card it keeps the description and the socket images in step with
 // the card, as the real programmer keeps its parts: whenever the program switches the
 // socket off, the images of changed parts are written back (and lock bits into the
@@ -22,6 +23,7 @@
 #include "platform/headless.h"
 #include "platform/port_trace.h"
 #include "platform/ports.h"
+#include "platform/text_sink.h"
 #include "sim/hardware.h"
 #include "sim/sim_card.h"
 
@@ -59,6 +61,7 @@ class HardwareBackend {
 
  private:
   void SocketOff();
+  void OpenWave(std::vector<std::string>* messages);
   bool ApplySockets(const HardwareDescription& next, bool fresh, std::vector<std::string>* problems);
   bool StoreLockBits(std::vector<std::string>* problems);
 
@@ -67,6 +70,7 @@ class HardwareBackend {
   VirtualClock Virtual_;
   HardwareDescription Hw_;
   bool FromFile_ = false;
+  std::unique_ptr<TextFileSink> Wave_;  // outlives the card that writes into it
   std::unique_ptr<SimCard> Sim_;
   std::unique_ptr<DirectPorts> Direct_;
   std::unique_ptr<PortTraceFile> Trace_;

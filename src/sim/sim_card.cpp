@@ -222,6 +222,7 @@ SimChip* SimCard::Insert(unsigned socket, const SimDeviceSpec& spec) {
   if (socket < 1 || socket > Sockets_.size()) return nullptr;
   if (SocketPowered()) Record("socket " + std::to_string(socket) + ": part changed while the socket is powered");
   Socket& s = Sockets_[socket - 1];
+  if (Wave_) Wave_->Forget(socket - 1, "part replaced", Clock_.NowNanos());
   s = Socket{};
   s.Part = std::make_unique<SimChip>(spec, NameHash(spec.Name) ^ (socket * 0x9E3779B9u));
   // An address line high on a ZIF pin the part does not have, or leaves open,
@@ -245,6 +246,7 @@ SimChip* SimCard::Insert(unsigned socket, std::string_view type) {
 void SimCard::Remove(unsigned socket) {
   if (socket < 1 || socket > Sockets_.size() || !Sockets_[socket - 1].Part) return;
   if (SocketPowered()) Record("socket " + std::to_string(socket) + ": part pulled while the socket is powered");
+  if (Wave_) Wave_->Forget(socket - 1, "part pulled", Clock_.NowNanos());
   Sockets_[socket - 1] = Socket{};
   Relive();
   Update(Clock_.NowNanos());
@@ -286,6 +288,32 @@ void SimCard::Record(std::string text) {
     return;
   }
   Violations_.push_back({Clock_.NowMicros(), std::move(text)});
+  if (Wave_) Wave_->Mark(Violations_.back().ToString(), Clock_.NowNanos());
+}
+
+void SimCard::RecordWave(TextSink* out) {
+  const uint64_t now = Clock_.NowNanos();
+  if (Wave_) Wave_->Flush(now);
+  Wave_.reset();
+  if (!out) return;
+  Wave_ = std::make_unique<SimWave>(*out, now);
+  for (unsigned i = 0; i < Sockets_.size(); ++i) {
+    if (!Live(i)) continue;
+    Wave_->AddSocket(i, *Sockets_[i].Part);
+    WaveSocket(i, now);
+  }
+  Wave_->Begin();
+}
+
+void SimCard::WaveSocket(unsigned index, uint64_t now) {
+  const Socket& s = Sockets_[index];
+  Wave_->Pins(index, s.Inputs, now);
+  if (Reg_[4] & 0x01) {
+    Wave_->Data(index, Reg_[5], WaveDriver::Card, now);
+  } else {
+    const std::optional<uint8_t> out = s.Part->Shows(s.Inputs);
+    Wave_->Data(index, out, out ? WaveDriver::Part : WaveDriver::None, now);
+  }
 }
 
 std::string SimCard::SocketName(unsigned index) const {
@@ -335,7 +363,10 @@ void SimCard::Out(uint16_t port, uint8_t value) {
     if (offset != 6) Update(now);
     else if (Adapter_ == SimAdapter::Gang) Update(now, changed);
   }
-  if (offset == 3 && !SocketPowered() && OnSocketOff) OnSocketOff();
+  if (offset == 3 && !SocketPowered()) {
+    if (Wave_) Wave_->Flush(now);
+    if (OnSocketOff) OnSocketOff();
+  }
 }
 
 uint8_t SimCard::ReadBus(uint64_t now) {
@@ -350,6 +381,7 @@ uint8_t SimCard::ReadBus(uint64_t now) {
     // its own pins put it in (the 27256 verifies with CE high).
     if (Adapter_ == SimAdapter::Gang && ((Reg_[6] >> i) & 1)) continue;
     const auto out = Sockets_[i].Part->Output(Sockets_[i].Inputs, now);
+    if (Wave_) Wave_->Data(i, out, out ? WaveDriver::Part : WaveDriver::None, now);
     if (!out) continue;
     if (drivers == 0) first = *out;
     if (drivers > 0 && *out != first) {
@@ -389,6 +421,7 @@ void SimCard::Update(uint64_t now, uint8_t sockets) {
     Sockets_[i].Part->Apply(Sockets_[i].Inputs, now,
                             [this, i](const std::string& text) { Record(SocketName(i) + ": " + text); });
     Check(i, now);
+    if (Wave_) WaveSocket(i, now);
   }
   // The 8748 socket's PROG clamp must be off before the 18 V pulse comes.
   if (Adapter_ == SimAdapter::Socket8748) {

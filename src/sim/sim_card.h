@@ -33,8 +33,10 @@
 
 #include "platform/clock.h"
 #include "platform/ports.h"
+#include "platform/text_sink.h"
 #include "sim/sim_chip.h"
 #include "sim/sim_devices.h"
+#include "sim/sim_wave.h"
 
 namespace viradav {
 
@@ -90,6 +92,12 @@ class SimCard : public Ports {
     DroppedViolations_ = 0;
   }
 
+  // ---- The waveform recording (sim_wave.h) ----
+  // Starts a recording of the live sockets' pins into `out`, its time 0 now; nullptr
+  // ends it. Every violation recorded meanwhile is marked in it. Costs nothing while off.
+  void RecordWave(TextSink* out);
+  bool RecordingWave() const { return Wave_ != nullptr; }
+
   // Called when the program has written the switched-off state to port 3 (every
   // PowerDown): the moment parts may be changed. Also for a switch-off written while
   // the card is missing or to a port 3 at another base, so that the host can put those
@@ -118,6 +126,7 @@ class SimCard : public Ports {
   uint8_t ReadBus(uint64_t now);
   void Record(std::string text);
   std::string SocketName(unsigned index) const;
+  void WaveSocket(unsigned index, uint64_t now);
 
   Clock& Clock_;
   uint16_t Jumper_;
@@ -130,6 +139,7 @@ class SimCard : public Ports {
   bool ClampReported_ = false;
   std::vector<SimViolation> Violations_;
   size_t DroppedViolations_ = 0;
+  std::unique_ptr<SimWave> Wave_;
 };
 
 }  // namespace viradav

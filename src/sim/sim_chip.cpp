@@ -307,6 +307,12 @@ void SimChip::ApplyMcs51(const SocketInputs& in, uint64_t now, const Report& rep
 
 std::optional<uint8_t> SimChip::Output(const SocketInputs& in, uint64_t now) {
   (void)now;
+  const std::optional<uint8_t> out = Shows(in);
+  if (out && Spec_->Family == SimFamily::Eeprom && Busy_) Toggle_ = !Toggle_;  // bit 6 toggles on every read
+  return out;
+}
+
+std::optional<uint8_t> SimChip::Shows(const SocketInputs& in) const {
   switch (Spec_->Family) {
     case SimFamily::UvEprom: {
       if (!Powered(in) || Pulsing_) return std::nullopt;
@@ -323,9 +329,7 @@ std::optional<uint8_t> SimChip::Output(const SocketInputs& in, uint64_t now) {
       if (!Powered(in) || !Low(in, PinFn::Ce) || !Low(in, PinFn::Oe) || !High(in, PinFn::We)) return std::nullopt;
       if (Busy_) {
         // Data polling: bit 7 inverted until the cycle ends, bit 6 toggles on every read.
-        const uint8_t poll = static_cast<uint8_t>((WriteData_ & 0x3F) | (~WriteData_ & 0x80) | (Toggle_ ? 0x40 : 0));
-        Toggle_ = !Toggle_;
-        return poll;
+        return static_cast<uint8_t>((WriteData_ & 0x3F) | (~WriteData_ & 0x80) | (Toggle_ ? 0x40 : 0));
       }
       const uint32_t address = PinAddress(in);
       return Shown(address, Cells_[address]);

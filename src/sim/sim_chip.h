@@ -97,8 +97,16 @@ class SimChip {
   void Apply(const SocketInputs& in, uint64_t now, const Report& report);
   // What the part drives on its data lines now; nullopt when its outputs are off.
   std::optional<uint8_t> Output(const SocketInputs& in, uint64_t now);
+  // The same without moving anything (an EEPROM's toggle bit): for the waveform.
+  std::optional<uint8_t> Shows(const SocketInputs& in) const;
   // Lets an EEPROM write cycle end. Called before every access.
   void Tick(uint64_t now);
+
+  // The programming pulse in progress (its start, and the cell or lock bit it is for).
+  bool Pulsing() const { return Pulsing_; }
+  uint64_t PulseStart() const { return PulseStart_; }
+  uint32_t PulseTarget() const { return PulseTarget_; }
+  uint8_t PulseData() const { return PulseData_; }
 
  private:
   double V(const SocketInputs& in, PinFn fn) const;

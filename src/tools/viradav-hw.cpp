@@ -1,9 +1,9 @@
 // viradav-hw: looks at and changes the hardware description (VIRADAV.HW) in the current
 // directory and the socket images beside it: which card answers, its jumper, the fitted
-// adapter, the parts in the sockets, their faults, the clock and the trace file. The
-// first command that changes anything writes the file; without one the program runs on
-// the defaults. Exit code 0, 1 when a file cannot be read or written (or the description
-// has errors), 2 for a command it does not understand.
+// adapter, the parts in the sockets, their faults, the clock, the trace and the wave
+// file. The first command that changes anything writes the file; without one the program
+// runs on the defaults. Exit code 0, 1 when a file cannot be read or written (or the
+// description has errors), 2 for a command it does not understand.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -48,6 +48,8 @@ constexpr const char* Usage =
     "                                without --socket)\n"
     "  clock virtual|real            virtual: programming takes no wall time\n"
     "  trace FILE|off                records every port access into FILE\n"
+    "  wave FILE|off                 records the pins of the parts in the simulated card's\n"
+    "                                sockets into FILE, a VCD for waveform viewers\n"
     "  --help                        this text\n"
     "  --version                     the version of this build\n"
     "File names are relative to this folder and stay inside it.\n";
@@ -318,17 +320,22 @@ std::optional<Failure> Tool::Command(const std::string& command, std::vector<std
     if (!clock) return Failure{2, "clock virtual|real"};
     Hw_.Clock = *clock;
     Said_.push_back(std::string("clock: ") + std::string(ClockWord(*clock)));
-  } else if (command == "trace") {
-    if (args.size() != 1) return Failure{2, "trace FILE|off"};
+  } else if (command == "trace" || command == "wave") {
+    if (args.size() != 1) return Failure{2, command + " FILE|off"};
+    std::string& file = command == "trace" ? Hw_.Trace : Hw_.Wave;
     std::string why;
     if (args[0] == "off") {
-      Hw_.Trace.clear();
+      file.clear();
     } else if (SafeFileName(args[0], &why)) {
-      Hw_.Trace = args[0];
+      file = args[0];
     } else {
-      return Failure{2, "trace file \"" + args[0] + "\": " + why};
+      return Failure{2, command + " file \"" + args[0] + "\": " + why};
     }
-    Said_.push_back("trace: " + args[0]);
+    Said_.push_back(command + ": " + args[0]);
+    if (command == "wave" && !file.empty() && Hw_.Card != CardBackend::Sim) {
+      Said_.push_back("note: only the simulated card records its pins; the " + std::string(CardWord(Hw_.Card)) +
+                      " card records none");
+    }
   } else {
     return Failure{2, "unknown command \"" + command + "\" (viradav-hw --help lists them)"};
   }
@@ -377,6 +384,7 @@ void Tool::Show() {
   std::printf("Clock:    %s\n", Hw_.Clock == ClockSpeed::Virtual ? "virtual (programming takes no wall time)"
                                                                   : "real (pulses take their real time)");
   std::printf("Trace:    %s\n", Hw_.Trace.empty() ? "off" : Files_.HostPath(Hw_.Trace).c_str());
+  std::printf("Wave:     %s\n", Hw_.Wave.empty() ? "off" : Files_.HostPath(Hw_.Wave).c_str());
 
   const unsigned used = AdapterSockets(Hw_.Adapter);
   for (unsigned n = 1; n <= 8; ++n) {

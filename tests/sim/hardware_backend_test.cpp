@@ -277,5 +277,46 @@ TEST(HardwareBackend, TraceRecordsThePortAccessesInTheHostFolder) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(HardwareBackend, WaveRecordsThePinsIntoTheHostFolder) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("viradav-wave-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream(dir / "VIRADAV.HW") << "wave = prog.vcd\n[socket 1]\ntype = 2764\n";
+    HostHardwareFolder folder(dir.string());
+    VirtualClock host;
+    HardwareBackend backend(folder, host);
+    std::vector<std::string> messages;
+    ASSERT_TRUE(backend.Open(&messages)) << (messages.empty() ? "" : messages[0]);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    ASSERT_NE(backend.Sim(), nullptr);
+    EXPECT_TRUE(backend.Sim()->RecordingWave());
+    Driver d(backend.Card(), backend.PulseClock(), RowOf("2764"));
+    d.ProgramPass({{0x0001, 0x00}});
+    // The switch-off has written the recording out so far: a viewer can open it now.
+    std::ifstream early(dir / "prog.vcd");
+    const std::string head((std::istreambuf_iterator<char>(early)), std::istreambuf_iterator<char>());
+    EXPECT_NE(head.find(" /PGM $end"), std::string::npos) << head.substr(0, 600);
+    EXPECT_NE(head.find("r12.5 "), std::string::npos) << "Vpp rises to 12,5 V";
+    EXPECT_TRUE(backend.Close(nullptr));
+    EXPECT_FALSE(backend.Sim()->RecordingWave());
+  }
+  {
+    // A symbolic link where the file should be is not written through.
+    std::filesystem::remove(dir / "prog.vcd");
+    std::filesystem::create_symlink(dir / "elsewhere.txt", dir / "prog.vcd");
+    HostHardwareFolder folder(dir.string());
+    VirtualClock host;
+    HardwareBackend backend(folder, host);
+    std::vector<std::string> messages;
+    ASSERT_TRUE(backend.Open(&messages));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("is a symbolic link"), std::string::npos) << messages[0];
+    EXPECT_FALSE(backend.Sim()->RecordingWave());
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.txt"));
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace viradav

@@ -16,6 +16,7 @@ HardwareDescription Everything() {
   hw.Adapter = SimAdapter::Gang;
   hw.Clock = ClockSpeed::Real;
   hw.Trace = "traces/run.txt";
+  hw.Wave = "waves/prog.vcd";
   hw.NoCard = true;
   hw.Sockets[0].Type = "27256";
   hw.Sockets[0].Image = "socket1.bin";
@@ -119,6 +120,9 @@ TEST(HardwareText, BadLinesGetTheirLineAndAReason) {
       {"trace = .", "a folder, not a file"},
       {"trace = ./VIRADAV.$$$", "line 1: trace file \"./VIRADAV.$$$\": the name is one of the program's own files"},
       {"[socket 1]\ntype = 2764\nimage = viradav.hw", "line 3: image \"viradav.hw\": the name is one of the program's own files"},
+      {"wave = ../prog.vcd", "line 1: wave file \"../prog.vcd\": \"..\" is not allowed"},
+      {"wave = /tmp/p.vcd", "absolute paths are not allowed"},
+      {"wave = a.vcd\nwave = b.vcd", "line 2: \"wave\" given twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
