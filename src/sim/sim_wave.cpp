@@ -44,10 +44,9 @@ SimWave::SimWave(TextSink& out, uint64_t origin) : Out_(out), Origin_(origin) {
   Signals_[Marker_].Value = "0";
 }
 
-size_t SimWave::Declare(std::string kind, unsigned width, std::string name, std::string range) {
+size_t SimWave::Declare(std::string kind, unsigned width, std::string name) {
   const bool real = kind == "real";
-  Signals_.push_back({Code(Signals_.size()), std::move(kind), width, std::move(name), std::move(range),
-                      real ? "0" : std::string(width, 'x')});
+  Signals_.push_back({Code(Signals_.size()), std::move(kind), width, std::move(name), real ? "0" : "x"});
   return Signals_.size() - 1;
 }
 
@@ -80,10 +79,15 @@ void SimWave::AddSocket(unsigned index, const SimChip& part) {
       const PinDef pin = spec.Pinout[p - 1];
       if (pin.Fn == PinFn::Addr) scope.AddrPins[pin.Index - scope.AddrLow] = static_cast<uint8_t>(p);
     }
-    scope.Addr = Declare("wire", static_cast<unsigned>(scope.AddrPins.size()), "A",
-                         " [" + std::to_string(high) + ":" + std::to_string(low) + "]");
+    for (int bit = low; bit <= high; ++bit) {
+      const size_t id = Declare("wire", 1, "A[" + std::to_string(bit) + "]");
+      if (bit == low) scope.Addr = id;
+    }
   }
-  scope.Data = Declare("wire", 8, "D", " [7:0]");
+  for (int bit = 0; bit < 8; ++bit) {
+    const size_t id = Declare("wire", 1, "D[" + std::to_string(bit) + "]");
+    if (bit == 0) scope.Data = id;
+  }
   scope.ByCard = Declare("wire", 1, "D_by_card");
   scope.ByPart = Declare("wire", 1, "D_by_part");
   Scopes_.push_back(std::move(scope));
@@ -97,7 +101,7 @@ void SimWave::Begin() {
       "$timescale 1ns $end\n"
       "$scope module card $end\n";
   auto var = [&](const Signal& s) {
-    text += "$var " + s.Kind + " " + std::to_string(s.Width) + " " + s.Code + " " + s.Name + s.Range + " $end\n";
+    text += "$var " + s.Kind + " " + std::to_string(s.Width) + " " + s.Code + " " + s.Name + " $end\n";
   };
   var(Signals_[Marker_]);
   size_t next = Marker_ + 1;
@@ -129,24 +133,16 @@ void SimWave::Pins(unsigned index, const SocketInputs& in, uint64_t now) {
     const double v = in.Volts[p.Number];
     Change(p.Id, p.Real ? RealValue(v) : Level(v), now);
   }
-  if (!scope->AddrPins.empty()) {
-    std::string bits;
-    for (size_t i = scope->AddrPins.size(); i-- > 0;) {
-      const uint8_t pin = scope->AddrPins[i];
-      bits += pin == 0 ? "x" : Level(in.Volts[pin]);
-    }
-    Change(scope->Addr, std::move(bits), now);
+  for (size_t i = 0; i < scope->AddrPins.size(); ++i) {
+    const uint8_t pin = scope->AddrPins[i];
+    Change(scope->Addr + i, pin == 0 ? "x" : Level(in.Volts[pin]), now);
   }
 }
 
 void SimWave::Data(unsigned index, std::optional<uint8_t> value, WaveDriver who, uint64_t now) {
   Scope* scope = ScopeOf(index);
   if (!scope) return;
-  std::string bits(8, 'z');
-  if (value) {
-    for (int b = 0; b < 8; ++b) bits[static_cast<size_t>(7 - b)] = ((*value >> b) & 1) ? '1' : '0';
-  }
-  Change(scope->Data, std::move(bits), now);
+  for (unsigned b = 0; b < 8; ++b) Change(scope->Data + b, !value ? "z" : ((*value >> b) & 1) ? "1" : "0", now);
   Change(scope->ByCard, who == WaveDriver::Card ? "1" : "0", now);
   Change(scope->ByPart, who == WaveDriver::Part ? "1" : "0", now);
 }
@@ -172,8 +168,8 @@ void SimWave::Forget(unsigned index, std::string_view why, uint64_t now) {
     Out_.Write("$comment " + scope->Name + ": " + std::string(why) + "; not recorded from here on $end\n");
   }
   for (const Pin& p : scope->Pins) Change(p.Id, p.Real ? "0" : "x", now);
-  if (!scope->AddrPins.empty()) Change(scope->Addr, std::string(scope->AddrPins.size(), 'x'), now);
-  Change(scope->Data, std::string(8, 'x'), now);
+  for (size_t i = 0; i < scope->AddrPins.size(); ++i) Change(scope->Addr + i, "x", now);
+  for (unsigned b = 0; b < 8; ++b) Change(scope->Data + b, "x", now);
   Change(scope->ByCard, "x", now);
   Change(scope->ByPart, "x", now);
   scope->Index = -1;
@@ -213,8 +209,7 @@ void SimWave::Stamp(uint64_t now) {
 void SimWave::Line(size_t id) {
   const Signal& s = Signals_[id];
   if (s.Kind == "real") Out_.Write("r" + s.Value + " " + s.Code + "\n");
-  else if (s.Width == 1) Out_.Write(s.Value + s.Code + "\n");
-  else Out_.Write("b" + s.Value + " " + s.Code + "\n");
+  else Out_.Write(s.Value + s.Code + "\n");
 }
 
 }  // namespace viradav

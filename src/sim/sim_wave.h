@@ -3,9 +3,10 @@
 // One scope per socket, named after the socket and its part ("socket1_2764"), holding
 // the part's control and supply pins under their data sheet names (supply and
 // programming pins as real-valued volts, the others as logic levels: 1 from 2 V, 0 below
-// 0,8 V, x between), the address pins as the vector A, the data lines as the vector D
-// (z when nobody drives them) and two lines that tell who drives D: D_by_card and
-// D_by_part. The card's scope holds `violation`, high for 1 ns at every violation the
+// 0,8 V, x between), the address bus A[n] and the data bus D[7]..D[0] (z when nobody
+// drives them) and two lines that tell who drives D: D_by_card and D_by_part. The buses
+// are written bit by bit, which GTKWave shows as the vectors A and D again, and which
+// sigrok's VCD input also reads (it takes no multi-bit values). The card's scope holds `violation`, high for 1 ns at every violation the
 // card records; each is also written as a comment. Times in nanoseconds from the start
 // of the recording.
 // The scopes are fixed by the parts in the sockets when the recording starts; a part
@@ -61,18 +62,19 @@ class SimWave {
     std::vector<Pin> Pins;
     std::vector<uint8_t> AddrPins;  // package pin of address bit AddrLow + i, 0 when none
     unsigned AddrLow = 0;
-    size_t Addr = 0, Data = 0, ByCard = 0, ByPart = 0;
+    size_t Addr = 0;                // signal of bit AddrLow; the others follow
+    size_t Data = 0;                // signal of D[0]; D[1]..D[7] follow
+    size_t ByCard = 0, ByPart = 0;
   };
   struct Signal {
     std::string Code;   // VCD identifier
     std::string Kind;   // "wire" or "real"
     unsigned Width;
     std::string Name;
-    std::string Range;  // " [12:0]" for vectors
     std::string Value;  // last value written, in VCD form without the identifier
   };
 
-  size_t Declare(std::string kind, unsigned width, std::string name, std::string range = "");
+  size_t Declare(std::string kind, unsigned width, std::string name);
   Scope* ScopeOf(unsigned index);
   void Change(size_t id, std::string value, uint64_t now);
   void Stamp(uint64_t now);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,13 @@ struct WaveRig {
   }
 };
 
+// With VIRADAV_WAVE_OUT set, the recordings are also written there, for the viewers'
+// own readers (tests/viewers).
+void Keep(const std::string& name, const std::string& text) {
+  const char* dir = std::getenv("VIRADAV_WAVE_OUT");
+  if (dir && *dir) std::ofstream(std::string(dir) + "/" + name) << text;
+}
+
 struct Interval {
   size_t From, To;        // file positions of the edges
   uint64_t Start, End;    // ns
@@ -153,6 +162,7 @@ TEST(SimWave, The2764sPgmPulsesAreThePortTracesPulses) {
   rig.Card.RecordWave(&rig.Vcd);
   rig.Program(KindQuick, AdapterKind::EpromSocket, Bytes);
   rig.Card.RecordWave(nullptr);
+  Keep("2764.vcd", rig.Vcd.Text);
   EXPECT_TRUE(rig.Card.Violations().empty()) << rig.Card.ViolationText();
 
   const VcdFile vcd = ParseVcd(rig.Vcd.Text);
@@ -192,6 +202,7 @@ TEST(SimWave, EachGangSocketHasItsOwnScopeAndItsOwnHalfOfThePulses) {
   rig.Card.RecordWave(&rig.Vcd);
   rig.Program(KindFast25, AdapterKind::GangAdapter, Bytes);
   rig.Card.RecordWave(nullptr);
+  Keep("gang.vcd", rig.Vcd.Text);
   EXPECT_TRUE(rig.Card.Violations().empty()) << rig.Card.ViolationText();
 
   const VcdFile vcd = ParseVcd(rig.Vcd.Text);
@@ -218,6 +229,7 @@ TEST(SimWave, The8751sAleProgPulsesAreThePortTracesPulses) {
   rig.Card.RecordWave(&rig.Vcd);
   rig.Program(KindQuick, AdapterKind::Socket8751, Bytes);
   rig.Card.RecordWave(nullptr);
+  Keep("8751.vcd", rig.Vcd.Text);
   EXPECT_TRUE(rig.Card.Violations().empty()) << rig.Card.ViolationText();
 
   const VcdFile vcd = ParseVcd(rig.Vcd.Text);

@@ -1,8 +1,11 @@
 // A plain reader of the Value Change Dumps the simulated card writes, for tests: every
 // signal by "scope.name" with its changes in file order (time in ns, the value as text:
-// "0", "1", "x", "z" for a line, the bits for a vector, the number for a real).
+// "0", "1", "x", "z" for a line, the bits for a vector, the number for a real). Lines
+// named "X[n]" are also put together into the vector "X" (bits from the highest down),
+// as GTKWave does.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <sstream>
@@ -103,6 +106,34 @@ inline VcdFile ParseVcd(const std::string& text) {
     } else {
       vcd.Errors.push_back("unknown word " + word);
     }
+  }
+  // Bit-blasted buses back into vectors.
+  std::map<std::string, std::map<int, std::string>> buses;  // vector -> bit -> line
+  for (const auto& [name, changes] : vcd.Signals) {
+    const size_t open = name.rfind('[');
+    if (open == std::string::npos || name.back() != ']') continue;
+    buses[name.substr(0, open)][std::stoi(name.substr(open + 1))] = name;
+  }
+  for (const auto& [bus, bits] : buses) {
+    std::vector<std::pair<int, const VcdChange*>> all;
+    for (const auto& [bit, line] : bits) {
+      for (const VcdChange& c : vcd.Signals[line]) all.push_back({bit, &c});
+    }
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.second->Order < b.second->Order; });
+    const int low = bits.begin()->first, high = bits.rbegin()->first;
+    std::string value(static_cast<size_t>(high - low + 1), 'x');
+    std::vector<VcdChange>& out = vcd.Signals[bus];
+    for (const auto& [bit, c] : all) {
+      value[static_cast<size_t>(high - bit)] = c->Value[0];
+      // Changes at one instant that follow each other make one change of the vector.
+      if (!out.empty() && out.back().Time == c->Time && out.back().Order + 1 == c->Order) {
+        out.back().Value = value;
+        out.back().Order = c->Order;
+      } else {
+        out.push_back({c->Time, c->Order, value});
+      }
+    }
+    vcd.Kinds[bus] = "vector";
   }
   return vcd;
 }
