@@ -422,9 +422,6 @@ DosFile DosPosix::Open(const std::string& name, uint16_t recordSize, bool create
   file->Fd = fd;
   file->RecordSize = text ? 1 : recordSize;
   file->Writable = writable;
-  // A file held exclusively (the swap file) is one other programs look at while it is
-  // open: its records go to the host at once.
-  file->WriteBehind = writable && !exclusive;
   if (text) file->Text = std::make_unique<DosTextReader>();
   auto slot = std::find(Files_.begin(), Files_.end(), nullptr);
   if (slot == Files_.end()) slot = Files_.insert(Files_.end(), nullptr);
@@ -499,7 +496,7 @@ size_t DosPosix::ReadAhead(OpenFile& file, uint8_t* buffer, size_t size, bool& f
 }
 
 uint16_t DosPosix::Flush(OpenFile& file) {
-  if (!file.WriteBehind || file.BlockLen == 0) return DosCode::Ok;
+  if (!file.Writable || file.BlockLen == 0) return DosCode::Ok;
   size_t done = 0;
   uint16_t code = DosCode::Ok;
   while (done < file.BlockLen) {
@@ -559,7 +556,7 @@ uint32_t DosPosix::BlockWrite(DosFile f, const void* buffer, uint32_t count) {
   size_t want = size_t(count) * file->RecordSize;
   const auto* from = static_cast<const uint8_t*>(buffer);
   // Small writes are collected; a large one (a swap page) goes out at once.
-  if (file->WriteBehind && want < HostBlockSize / 8) {
+  if (want < HostBlockSize / 8) {
     if (file->BlockLen + want > HostBlockSize) {
       if (uint16_t code = Flush(*file)) {
         SetIOResult(code);

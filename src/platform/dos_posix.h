@@ -87,15 +87,13 @@ class DosPosix : public Dos {
 
  private:
   // The host is read and written in blocks of this size beneath the records: a file
-  // opened read-only reads ahead into Block; a writable one not held exclusively
-  // collects small writes there until it is full, a Seek, a read, a size or position
+  // opened read-only reads ahead into Block; a writable one collects small writes there until it is full, a Seek, a read, a size or position
   // query, Commit, Truncate or Close (a failure then is that call's failure).
   static constexpr size_t HostBlockSize = size_t{1} << 17;
   struct OpenFile {
     int Fd = -1;
     uint16_t RecordSize = 1;
     bool Writable = false;
-    bool WriteBehind = false;
     std::unique_ptr<DosTextReader> Text;
     uint16_t FillCode = DosCode::DiskRead;
     std::unique_ptr<uint8_t[]> Block;  // HostBlockSize bytes, made on first use

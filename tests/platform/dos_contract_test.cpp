@@ -444,6 +444,7 @@ TEST_P(DosContract, AnExclusiveOpenHoldsTheFileUntilItIsClosed) {
     EXPECT_FALSE(second.IsOpen());
     EXPECT_EQ(dos->IOResult(), DosCode::SharingViolation);
   }
+  dos->Commit(first);  // small records may be held back until then
   EXPECT_EQ(Drive->Get("SWAP.$$$"), "mine");
   // Plain opens are not refused.
   DosFile reader = dos->Reset("SWAP.$$$", 4, DosOpenMode::ReadOnly);

@@ -285,6 +285,7 @@ TEST_F(DosPosixTest, AnExclusiveOpenHoldsAgainstAnotherProgramInTheFolder) {
   EXPECT_EQ(first.BlockWrite(held, "0123456789abcdef", 1), 1u);
   EXPECT_FALSE(second.OpenExclusive("VIRADAV.$$$", 16, true).IsOpen());
   EXPECT_EQ(second.IOResult(), DosCode::SharingViolation);
+  first.Commit(held);  // small records may be held back until then
   EXPECT_EQ(ReadHostFile(Root / "viradav.$$$"), "0123456789abcdef");
   // The other program's lock is the host's own (flock), not only this process's idea.
   const int fd = ::open((Root / "viradav.$$$").c_str(), O_RDONLY | O_CLOEXEC);
