@@ -54,8 +54,11 @@ until_ok() {
 exists() { [ -e "$1" ]; }
 gone() { [ ! -e "$1" ]; }
 
-# A display of our own: Xvfb picks a free number and writes it to the descriptor.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+# A display of our own: Xvfb picks a free number and writes it to the descriptor. It never
+# resets when its last client leaves (a terminal started just then could not connect),
+# and it has no key repeat (on a busy machine a key's release can come late enough for
+# the server to repeat the key).
+Xvfb -displayfd 3 -noreset -r -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
 XVFB_PID=$!
 until_ok 300 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 export DISPLAY=":$(head -n 1 "$WORK/display")"
