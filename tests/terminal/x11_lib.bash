@@ -62,6 +62,13 @@ Xvfb -displayfd 3 -noreset -r -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/displ
 XVFB_PID=$!
 until_ok 300 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 export DISPLAY=":$(head -n 1 "$WORK/display")"
+# The keys of the tables that a US keymap lacks (ä, ß) get keycodes of their own. Without
+# them xdotool maps a spare keycode for the one press and takes it back at once, and a
+# terminal that reads the event only after that (on a busy machine) finds no key there.
+# xkbcomp comes with Xvfb.
+xkbcomp -xkb "$DISPLAY" "$WORK/keymap.xkb" 2>/dev/null || fail "xkbcomp could not read the keymap"
+sed -i '/^xkb_symbols/a\    key <I120> { [ adiaeresis ] };\n    key <I149> { [ ssharp ] };' "$WORK/keymap.xkb"
+xkbcomp "$WORK/keymap.xkb" "$DISPLAY" 2>/dev/null || fail "xkbcomp could not load the keymap"
 
 # The session inside the terminal: the user's title, the program, then what the terminal
 # looks like afterwards (termios, the cursor style by DECRQSS SP q; a terminal without
