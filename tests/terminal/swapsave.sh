@@ -85,25 +85,38 @@ cmp -s data.bin copy.bin || fail "the saved file is not the loaded one"
 [ -z "$(spares)" ] || fail "a save left $(spares)"
 
 # 5. SIGTERM while it saves over out.bin: the spare file exists for a while; the
-#    signal comes then.
+#    signal comes then. On a fast disk that while is a few dozen milliseconds, so the
+#    file is looked for without starting a process, and the save is made again when it
+#    went by unseen (a busy machine can hold the test back for that long).
 CASE=sigterm
-key F2
-until_ok 50 screen_has "Datei schreiben" || fail "F2 did not open the save dialog"
-key -l out.bin
-key Enter
-until_ok 50 screen_has "OVERWRITE?" || fail "no question 9"
-key J
-until_ok 50 screen_has "File-Bereich" || fail "no range dialog"
+spare_seen() {
+  local end=$((SECONDS + 4)) f
+  while [ "$SECONDS" -lt "$end" ]; do
+    for f in "$DIR"/viradav.\$\$[n-z]; do [ -e "$f" ] && return 0; done
+  done
+  return 1
+}
 pid=$(program_pid first)
 [ -n "$pid" ] || fail "no program process"
-key Enter
-key Enter
 seen=
-for _ in $(seq 1 400); do
-  if [ -n "$(spares)" ]; then seen=1; break; fi
-  sleep 0.01
+for _ in 1 2 3 4 5; do
+  key F2
+  until_ok 50 screen_has "Datei schreiben" || fail "F2 did not open the save dialog"
+  key -l out.bin
+  key Enter
+  until_ok 50 screen_has "OVERWRITE?" || fail "no question 9"
+  key J
+  until_ok 50 screen_has "File-Bereich" || fail "no range dialog"
+  key Enter
+  key Enter
+  if spare_seen; then
+    seen=1
+    break
+  fi
+  until_ok 300 screen_has "Load   " || fail "the menu did not come back after the save"
+  cmp -s data.bin out.bin || fail "a save that went by unseen is not whole"
 done
-[ -n "$seen" ] || fail "the save's spare file never appeared"
+[ -n "$seen" ] || fail "the save's spare file never appeared in five saves"
 kill -TERM "$pid"
 until_ok 100 exists "$WORK/rc1" || fail "the program did not end on SIGTERM"
 [ -z "$(spares)" ] || fail "SIGTERM left $(spares)"
