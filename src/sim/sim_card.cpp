@@ -117,6 +117,46 @@ constexpr double LimiterVolts = 18.0;
 // The programming voltage may stand on a part without supply for the few microseconds
 // between two port writes of a switch-off; not across a wait.
 constexpr uint64_t UnpoweredVppNanos = 5'000;
+// The longest single pulse the data sheets' algorithms give a part: the 2716, the
+// controllers and the Standard algorithm 50 ms +- 5 ms; the fast EPROMs' closing pulse
+// at most 3 x 25 ms (the interactive algorithm's last step) + 5 %. EEPROMs take write
+// strobes, not pulses: no limit here.
+uint64_t MaxPulseNanos(const SimDeviceSpec& spec) {
+  switch (spec.Family) {
+    case SimFamily::UvEprom: return spec.Strobe == SimStrobe::CePgmHigh ? 55'000'000 : 78'750'000;
+    case SimFamily::Mcs48:
+    case SimFamily::Mcs51: return 55'000'000;
+    case SimFamily::Eeprom: return 0;
+  }
+  return 0;
+}
+
+// The first package pin of a function, 0 when the part has none.
+unsigned PinOf(const SimDeviceSpec& spec, PinFn fn, int index = -1) {
+  for (unsigned p = 1; p <= spec.PinCount; ++p) {
+    if (spec.Pinout[p - 1].Fn == fn && (index < 0 || spec.Pinout[p - 1].Index == index)) return p;
+  }
+  return 0;
+}
+
+std::string PinText(const SimDeviceSpec& spec, unsigned pin) {
+  return "pin " + std::to_string(pin) + " (" + (pin ? PinFnText(spec.Pinout[pin - 1]) : "?") + ")";
+}
+
+// The pin that carries the part's programming pulse.
+unsigned PulsePin(const SimDeviceSpec& spec) {
+  switch (spec.Family) {
+    case SimFamily::UvEprom:
+      return spec.Strobe == SimStrobe::CeLowPgmLow ? PinOf(spec, PinFn::Pgm)
+             : spec.Strobe == SimStrobe::CePgmHigh ? PinOf(spec, PinFn::CePgm)
+                                                   : PinOf(spec, PinFn::Ce);
+    case SimFamily::Mcs48: return PinOf(spec, PinFn::Prog);
+    case SimFamily::Mcs51: return PinOf(spec, PinFn::AleProg);
+    case SimFamily::Eeprom: return PinOf(spec, PinFn::We);
+  }
+  return 0;
+}
+
 // A program that breaks a rule on every byte would fill memory; the first ones tell.
 constexpr size_t MaxViolations = 1000;
 
@@ -399,10 +439,18 @@ void SimCard::Tick(uint64_t now) {
     if (!Live(i)) continue;
     Socket& s = Sockets_[i];
     s.Part->Tick(now);
-    if (s.UnpoweredVpp && !s.UnpoweredReported && now - s.UnpoweredSince >= UnpoweredVppNanos) {
-      s.UnpoweredReported = true;
-      Record(SocketName(i) + ": programming voltage on a part without supply (left on at power-down, "
-             "or applied before power-up)");
+    for (Socket::Standing* rule : {&s.Unpowered, &s.StrayVpp}) {
+      if (rule->On && !rule->Reported && now - rule->Since >= UnpoweredVppNanos) {
+        rule->Reported = true;
+        Record(SocketName(i) + ": " + rule->Why);
+      }
+    }
+    const SimDeviceSpec& spec = s.Part->Spec();
+    const uint64_t limit = MaxPulseNanos(spec);
+    if (limit && s.Part->Pulsing() && s.LongPulse != s.Part->PulseStart() && now - s.Part->PulseStart() > limit) {
+      s.LongPulse = s.Part->PulseStart();
+      Record(SocketName(i) + ": " + PinText(spec, PulsePin(spec)) + ": programming pulse longer than " +
+             std::to_string(limit / 1'000'000) + " ms, the longest any of the part's algorithms gives");
     }
   }
 }
@@ -418,8 +466,13 @@ void SimCard::Update(uint64_t now, uint8_t sockets) {
   for (unsigned i = 0; i < Sockets_.size(); ++i) {
     if (!Live(i) || !((sockets >> i) & 1)) continue;
     BuildInputs(i, zif, rail);
-    Sockets_[i].Part->Apply(Sockets_[i].Inputs, now,
-                            [this, i](const std::string& text) { Record(SocketName(i) + ": " + text); });
+    SimChip& part = *Sockets_[i].Part;
+    const bool was = part.Pulsing();
+    const uint32_t target = part.PulseTarget();
+    const uint8_t data = part.PulseData();
+    const uint64_t start = part.PulseStart();
+    part.Apply(Sockets_[i].Inputs, now, [this, i](const std::string& text) { Record(SocketName(i) + ": " + text); });
+    if (was) CheckPulseHeld(i, target, data, start, now);
     Check(i, now);
     if (Wave_) WaveSocket(i, now);
   }
@@ -466,14 +519,44 @@ void SimCard::BuildInputs(unsigned index, const std::array<double, 33>& zif, dou
   }
 }
 
+void SimCard::CheckPulseHeld(unsigned index, uint32_t target, uint8_t data, uint64_t start, uint64_t now) {
+  const SimChip& part = *Sockets_[index].Part;
+  // The part ends a pulse whose cell or data move and starts another at once.
+  if (!part.Pulsing() || part.PulseStart() != now || start == now) return;
+  const SimDeviceSpec& spec = part.Spec();
+  unsigned pin = 0;
+  if (part.PulseTarget() != target && target < LockTarget && part.PulseTarget() < LockTarget) {
+    pin = PinOf(spec, PinFn::Addr, __builtin_ctz(part.PulseTarget() ^ target));
+  } else if (part.PulseData() != data) {
+    pin = PinOf(spec, PinFn::Data, __builtin_ctz(static_cast<unsigned>(part.PulseData() ^ data)));
+  }
+  if (pin == 0) pin = PulsePin(spec);
+  Record(SocketName(index) + ": " + PinText(spec, pin) + " changed while the programming pulse on " +
+         PinText(spec, PulsePin(spec)) + " was on (address and data must hold for the whole pulse)");
+}
+
+void SimCard::Stand(Socket::Standing& rule, bool on, uint64_t now, std::string why) {
+  if (on && !rule.On) {
+    rule.Since = now;
+    rule.Reported = false;
+    rule.Why = std::move(why);
+  }
+  rule.On = on;
+}
+
 void SimCard::Check(unsigned index, uint64_t now) {
   Socket& s = Sockets_[index];
-  if (!s.Inputs.HighVoltage && s.OverPins == 0 && !s.UnpoweredVpp) return;  // logic levels only
   const SimChip& part = *s.Part;
+  const bool powered = part.Powered(s.Inputs);
+  const bool wasPowered = s.WasPowered;
+  s.WasPowered = powered;
+  if (!s.Inputs.HighVoltage && s.OverPins == 0 && !s.Unpowered.On && !s.StrayVpp.On) return;  // logic levels only
   const SimDeviceSpec& spec = part.Spec();
   bool highVoltage = false;
+  unsigned highPin = 0;
   for (unsigned p = 1; p <= spec.PinCount; ++p) {
     const double v = s.Inputs.Volts[p];
+    if (v > LogicPinMax && !highVoltage) highPin = p;
     if (v > LogicPinMax) highVoltage = true;
     const uint64_t mask = uint64_t{1} << p;
     const bool over = v > part.MaxVolts(p) + 0.05;
@@ -483,12 +566,30 @@ void SimCard::Check(unsigned index, uint64_t now) {
     }
     s.OverPins = over ? (s.OverPins | mask) : (s.OverPins & ~mask);
   }
-  const bool unpowered = highVoltage && !part.Powered(s.Inputs);
-  if (unpowered && !s.UnpoweredVpp) {
-    s.UnpoweredSince = now;
-    s.UnpoweredReported = false;
+  const std::string vcc = PinText(spec, PinOf(spec, PinFn::Vcc));
+  Stand(s.Unpowered, highVoltage && !powered, now,
+        PinText(spec, highPin) + ": programming voltage on a part without supply (" +
+            (wasPowered ? "Vcc on " + vcc + " switched off before it" : "applied while Vcc on " + vcc + " is off") +
+            "; Vcc must come first and go last)");
+  // The controllers take the programming voltage only in their programming modes.
+  bool stray = false;
+  unsigned vppPin = 0;
+  const auto high = [&](PinFn fn) { return s.Inputs.Volts[PinOf(spec, fn)] >= LogicHigh; };
+  if (powered && spec.Family == SimFamily::Mcs51) {
+    vppPin = PinOf(spec, PinFn::EaVpp);
+    const bool p26 = high(PinFn::P26), p27 = high(PinFn::P27), p36 = high(PinFn::P36), p37 = high(PinFn::P37);
+    const bool mode = (p27 && p36 && p37) || (p26 && p27 && !p36 && !p37);  // program, lock bits 1 and 2
+    stray = s.Inputs.Volts[vppPin] > LogicPinMax && !(high(PinFn::Rst) && mode);
+  } else if (powered && spec.Family == SimFamily::Mcs48) {
+    vppPin = PinOf(spec, PinFn::Vdd);
+    stray = s.Inputs.Volts[vppPin] > LogicPinMax &&
+            !(s.Inputs.Volts[PinOf(spec, PinFn::Ea)] >= Mcs48HighMin && !high(PinFn::T0));
   }
-  s.UnpoweredVpp = unpowered;
+  Stand(s.StrayVpp, stray, now,
+        PinText(spec, vppPin) + ": programming voltage outside the programming modes (" +
+            (spec.Family == SimFamily::Mcs51 ? "RST high and P2.6, P2.7, P3.6, P3.7 set for programming"
+                                             : "EA at 18 V and T0 low") +
+            " must come first)");
 }
 
 }  // namespace viradav

@@ -18,7 +18,11 @@
 // can see, with the time: overvoltage on a pin, the programming voltage on a part without
 // supply across a wait, a pulse without data driven, a write outside the part's range,
 // a PROG pulse into the 8748 socket's clamp, two gang sockets driving the data lines at
-// once, and a part or adapter changed while the socket is powered.
+// once, and a part or adapter changed while the socket is powered. And the rules whose
+// breach destroys real parts, each naming the pin: the programming voltage applied
+// before Vcc or left on after it, the programming voltage on a controller outside the
+// modes that take it, a pulse longer than any algorithm of the part's data sheets gives,
+// and address or data changed while a pulse is on.
 // Owns the parts in its eight sockets. Never touches a file: OnSocketOff lets the host
 // swap parts and store images whenever the program switches the socket off.
 #pragma once
@@ -110,9 +114,18 @@ class SimCard : public Ports {
     SocketInputs Inputs;
     uint64_t StrayPins = 0;        // ZIF pins whose address line the part has no pin for
     uint64_t OverPins = 0;         // pins already reported over their voltage
-    bool UnpoweredVpp = false;     // programming voltage on a part without supply
-    uint64_t UnpoweredSince = 0;
-    bool UnpoweredReported = false;
+    // A state that breaks a rule once it stands across a wait (not for the microseconds
+    // between two port writes); Why names the pin and the rule.
+    struct Standing {
+      bool On = false;
+      uint64_t Since = 0;
+      bool Reported = false;
+      std::string Why;
+    };
+    Standing Unpowered;            // programming voltage on a part without supply
+    Standing StrayVpp;             // programming voltage outside the modes that take it
+    bool WasPowered = false;       // the part's supply at the last look
+    uint64_t LongPulse = ~uint64_t{0};  // start of the pulse reported too long
   };
 
   // Socket index 0..7 is in use by the adapter and holds a part that fits it.
@@ -123,6 +136,9 @@ class SimCard : public Ports {
   void Update(uint64_t now, uint8_t sockets = 0xFF);  // sockets: a bit per socket to look at
   void BuildInputs(unsigned index, const std::array<double, 33>& zif, double rail);
   void Check(unsigned index, uint64_t now);
+  // The address or data moved under a pulse that was on before the pins changed.
+  void CheckPulseHeld(unsigned index, uint32_t target, uint8_t data, uint64_t start, uint64_t now);
+  void Stand(Socket::Standing& rule, bool on, uint64_t now, std::string why);
   uint8_t ReadBus(uint64_t now);
   void Record(std::string text);
   std::string SocketName(unsigned index) const;

@@ -3,9 +3,14 @@
 // row tests).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "platform/headless.h"
+#include "platform/text_sink.h"
 #include "sim/sequences.h"
 #include "sim/sim_card.h"
+#include "support/vcd.h"
 
 namespace viradav {
 namespace {
@@ -66,7 +71,9 @@ TEST(SimViolations, ProgrammingVoltageLeftOnAPartWithoutSupply) {
   d.Out(2, 0xBA);
   d.ShortWait();
   d.Out(1, 0xAA);
-  EXPECT_TRUE(b.Saw("programming voltage on a part without supply")) << b.Card.ViolationText();
+  EXPECT_TRUE(b.Saw("pin 1 (Vpp): programming voltage on a part without supply (Vcc on pin 28 (Vcc) switched "
+                    "off before it; Vcc must come first and go last)"))
+      << b.Card.ViolationText();
   ASSERT_EQ(b.Card.Violations().size(), 1u);  // once, not at every write
   d.PowerDown();
   EXPECT_EQ(b.Card.Violations().size(), 1u);
@@ -236,6 +243,144 @@ TEST(SimViolations, RecordCarriesTheTimeAndStopsGrowing) {
   EXPECT_NE(b.Card.ViolationText().find("... and 201 more"), std::string::npos);
   b.Card.ClearViolations();
   EXPECT_TRUE(b.Card.Violations().empty());
+}
+
+TEST(SimViolations, ProgrammingVoltageAppliedBeforeTheSupply) {
+  Bench b("2764");
+  Driver& d = b.Drive;
+  d.Out(4, 0x02);         // the regulator on, the socket still off
+  d.Out(3, 0x20 ^ 0x3A);  // and switched onto pin 1
+  EXPECT_TRUE(b.Card.Violations().empty()) << "not between two port writes";
+  d.ShortWait();
+  d.In(6);
+  EXPECT_TRUE(b.Saw("pin 1 (Vpp): programming voltage on a part without supply (applied while Vcc on pin 28 (Vcc) "
+                    "is off"))
+      << b.Card.ViolationText();
+}
+
+TEST(SimViolations, ControllersTakeTheProgrammingVoltageOnlyInTheirProgrammingModes) {
+  struct Case {
+    const char* Type;
+    SimAdapter Adapter;
+    void (*Break)(Driver&);
+    const char* Words;
+  };
+  const Case cases[] = {
+      {"8751", SimAdapter::Socket8751,
+       [](Driver& d) {
+         d.Out(1, 0x0C ^ 0xAA);  // P2.7 low: the verify mode
+         d.Out(3, 0x3D);         // EA/Vpp raised
+       },
+       "pin 31 (EA/Vpp): programming voltage outside the programming modes (RST high and P2.6, P2.7, P3.6, P3.7"},
+      {"8748", SimAdapter::Socket8748,
+       [](Driver& d) {
+         d.Out(1, 0x01);  // T0 high: verify
+         d.Out(3, 0x0F);  // Vdd raised, EA at 18 V
+       },
+       "pin 26 (Vdd): programming voltage outside the programming modes (EA at 18 V and T0 low must come first)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Type);
+    Bench b(c.Type, c.Adapter);
+    b.Drive.PowerUp();
+    ASSERT_TRUE(b.Card.Violations().empty()) << b.Card.ViolationText();
+    c.Break(b.Drive);
+    b.Drive.Delay(1);
+    b.Drive.In(6);
+    EXPECT_TRUE(b.Saw(c.Words)) << b.Card.ViolationText();
+    EXPECT_EQ(b.Card.Violations().size(), 1u) << b.Card.ViolationText();
+  }
+}
+
+TEST(SimViolations, PulsesLongerThanTheDataSheetsAllow) {
+  struct Case {
+    const char* Type;
+    uint16_t Units;  // 99,7 us each
+    const char* Words;  // nullptr: within the limit
+  };
+  const Case cases[] = {
+      {"2716", 500, nullptr},  // Standard: 50 ms
+      {"2716", 600, "pin 18 (CE/PGM): programming pulse longer than 55 ms"},
+      {"2764", 750, nullptr},  // the longest closing pulse: 3 x 25 ms
+      {"2764", 800, "pin 27 (PGM): programming pulse longer than 78 ms"},
+      {"27256", 1000, "pin 20 (CE): programming pulse longer than 78 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Type) + " " + std::to_string(c.Units));
+    Bench b(c.Type);
+    b.Drive.PowerUp();
+    b.Drive.VppOn();
+    b.Drive.PulseWidth = c.Units;
+    b.Drive.ProgramByte(0x10, 0x00);
+    b.Drive.PowerDown();
+    if (c.Words) {
+      EXPECT_TRUE(b.Saw(c.Words)) << b.Card.ViolationText();
+      EXPECT_EQ(b.Card.Violations().size(), 1u) << b.Card.ViolationText();
+    } else {
+      EXPECT_TRUE(b.Card.Violations().empty()) << b.Card.ViolationText();
+    }
+  }
+}
+
+TEST(SimViolations, AddressAndDataHoldForTheWholePulse) {
+  struct Case {
+    const char* What;
+    void (*Move)(Driver&);
+    const char* Words;
+  };
+  const Case cases[] = {
+      {"address", [](Driver& d) { d.Out(0, 0x11); }, "pin 10 (A0) changed while the programming pulse on pin 27 (PGM)"},
+      {"data", [](Driver& d) { d.Out(5, 0x04); }, "pin 13 (D2) changed while the programming pulse on pin 27 (PGM)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Bench b("2764");
+    Driver& d = b.Drive;
+    d.PowerUp();
+    d.VppOn();
+    d.Out(5, 0x00);
+    d.Out(4, (d.R.Code & 0xFC) | 0x03);
+    d.Split(0x10);
+    d.Out(0, d.Low);
+    d.Single(d.R.Setup);
+    d.ShortWait();
+    d.Single(d.R.Pulse);
+    d.PulseDelay(3);
+    c.Move(d);
+    d.PulseDelay(3);
+    d.Single(d.R.Setup);
+    d.PowerDown();
+    EXPECT_TRUE(b.Saw(c.Words)) << b.Card.ViolationText();
+    EXPECT_EQ(b.Card.Violations().size(), 1u) << b.Card.ViolationText();
+  }
+}
+
+TEST(SimViolations, EachIsMarkedInTheWaveform) {
+  Bench b("2764");
+  StringSink vcd;
+  b.Clock.Advance(1000);
+  b.Card.RecordWave(&vcd);  // its time 0 is the card's 1 ms
+  b.Drive.PowerUp();
+  b.Drive.VppOn();
+  b.Drive.PulseWidth = 800;
+  b.Drive.ProgramByte(0x10, 0x00);
+  b.Drive.PowerDown();
+  b.Card.RecordWave(nullptr);
+  ASSERT_EQ(b.Card.Violations().size(), 1u);
+  if (const char* dir = std::getenv("VIRADAV_WAVE_OUT"); dir && *dir) {
+    std::ofstream(std::string(dir) + "/violation.vcd") << vcd.Text;
+  }
+  const testing::VcdFile wave = testing::ParseVcd(vcd.Text);
+  EXPECT_TRUE(wave.Errors.empty()) << wave.Errors.front();
+  ASSERT_EQ(wave.Comments.size(), 1u);
+  EXPECT_EQ(wave.Comments[0], "violation: " + b.Card.Violations()[0].ToString());
+  // The marker: high for 1 ns at the moment the card saw it (its time is in us).
+  const auto& marker = wave.Signals.at("violation");
+  ASSERT_EQ(marker.size(), 3u);  // the initial 0, then 1 and 0
+  EXPECT_EQ(marker[1].Value, "1");
+  EXPECT_EQ((marker[1].Time + 1'000'000) / 1000, b.Card.Violations()[0].Micros);
+  EXPECT_EQ(marker[2].Value, "0");
+  EXPECT_EQ(marker[2].Time, marker[1].Time + 1);
 }
 
 }  // namespace

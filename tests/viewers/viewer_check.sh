@@ -18,10 +18,11 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-VIRADAV_WAVE_OUT=$WORK "$BUILD/programmer_tests" --gtest_filter='SimWave.*' >"$WORK/gtest.log" 2>&1 \
+VIRADAV_WAVE_OUT=$WORK "$BUILD/programmer_tests" --gtest_filter='SimWave.*' >"$WORK/gtest.log" 2>&1 && \
+  VIRADAV_WAVE_OUT=$WORK "$BUILD/sim_tests" --gtest_filter='SimViolations.EachIsMarkedInTheWaveform' >>"$WORK/gtest.log" 2>&1 \
   || fail "the waveform tests failed: $(tail -20 "$WORK/gtest.log")"
 files=("$WORK"/*.vcd)
-[ ${#files[@]} -ge 3 ] && [ -e "${files[0]}" ] || fail "the waveform tests wrote no recordings"
+[ ${#files[@]} -ge 4 ] && [ -e "${files[0]}" ] || fail "the waveform tests wrote no recordings"
 
 for f in "${files[@]}"; do
   name=$(basename "$f")
