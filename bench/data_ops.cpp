@@ -5,13 +5,19 @@
 // 16 MB files, reads 32 MB). The files are in the page cache after the first run,
 // so this measures the program's own work and the system calls, not the disk.
 //
-// Goal: Compare within 2x of cmp. Run: build-<dir>/bench_data_ops
+// Goal: Compare within 2x of cmp, and each command within 1.1x of the page-I/O floor
+// measured beside it (the ...BesideFloor benchmarks). Run: build-<dir>/bench_data_ops
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +179,122 @@ BENCHMARK(BM_MoveByOneByte16MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MoveHalves16MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Compare16MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cmp16MBFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --- beside the floor of the paged design -------------------------------------------
+// Each command alternates with the least page I/O a paged design needs for the same
+// work, on the same swap file: Fill one page write per page, Compare two page reads per
+// page (both sides), Move one read of each source page and one write of each target
+// page, each with its memset / memcmp / memcpy. Both are timed in turn, run by run;
+// the counters give each's median and the ratio of the medians (goal: at most 1.1).
+class PageFloor {
+ public:
+  explicit PageFloor(const std::string& hostPath) : Fd_(::open(hostPath.c_str(), O_RDWR | O_CLOEXEC)) {}
+  ~PageFloor() {
+    if (Fd_ >= 0) ::close(Fd_);
+  }
+  bool Ok() const { return Fd_ >= 0; }
+  bool Fill(uint8_t value) {
+    bool ok = true;
+    for (int p = 0; p < MaxSwapPages; ++p) {
+      std::memset(A_.data(), value, A_.size());
+      ok &= Write(p, A_.data());
+    }
+    return ok;
+  }
+  bool Compare() {
+    bool ok = true;
+    for (int p = 0; p < MaxSwapPages; ++p) {
+      ok &= Read(p, A_.data()) && Read(p, B_.data());
+      ok &= std::memcmp(A_.data(), B_.data(), A_.size()) == 0;
+    }
+    return ok;
+  }
+  // Pages [from, from + count) onto [to, to + count), shifted by `shift` bytes (0 or 1).
+  bool Move(int from, int to, int count, size_t shift) {
+    bool ok = Read(from, A_.data());
+    for (int i = 0; i < count; ++i) {
+      if (shift > 0 && i + 1 < count) ok &= Read(from + i + 1, B_.data());
+      std::memcpy(C_.data() + shift, A_.data(), A_.size() - shift);
+      if (shift > 0) std::memcpy(C_.data(), A_.data() + A_.size() - shift, shift);
+      ok &= Write(to + i, C_.data());
+      std::swap(A_, B_);
+      if (shift == 0 && i + 1 < count) ok &= Read(from + i + 1, A_.data());
+    }
+    return ok;
+  }
+
+ private:
+  bool Read(int page, uint8_t* into) {
+    return ::pread(Fd_, into, SwapPageSize, off_t{page} * SwapPageSize) == SwapPageSize;
+  }
+  bool Write(int page, const uint8_t* from) {
+    return ::pwrite(Fd_, from, SwapPageSize, off_t{page} * SwapPageSize) == SwapPageSize;
+  }
+  int Fd_;
+  std::array<uint8_t, SwapPageSize> A_{}, B_{}, C_{};
+};
+
+template <typename Op, typename Floor>
+void SideBySide(benchmark::State& state, DataRig& rig, Op op, Floor floor) {
+  PageFloor page(rig.Drive.HostPathOf(rig.Store.SwapFileName()));
+  if (!page.Ok()) return state.SkipWithError("swap file not opened beside the store");
+  std::vector<double> ours, floors;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    if (!op()) return state.SkipWithError("the command failed");
+    auto t1 = std::chrono::steady_clock::now();
+    if (!floor(page)) return state.SkipWithError("the floor's page I/O failed");
+    auto t2 = std::chrono::steady_clock::now();
+    ours.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    floors.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+  }
+  std::sort(ours.begin(), ours.end());
+  std::sort(floors.begin(), floors.end());
+  const double o = ours[ours.size() / 2], f = floors[floors.size() / 2];
+  state.counters["ms_med"] = o;
+  state.counters["floor_ms_med"] = f;
+  state.counters["ms_min"] = ours.front();
+  state.counters["floor_ms_min"] = floors.front();
+  state.counters["ratio_med"] = o / f;
+  state.counters["ratio_min"] = ours.front() / floors.front();
+}
+
+void BM_FillBesideFloor(benchmark::State& state) {
+  DataRig rig;
+  if (!rig.Start()) return state.SkipWithError("no swap file");
+  uint8_t value = 0;
+  SideBySide(state, rig, [&] { return rig.Ops.FillBytes(0, MaxBufferAddress, value++); },
+             [&](PageFloor& p) { return p.Fill(value); });
+}
+
+void BM_CompareBesideFloor(benchmark::State& state) {
+  DataRig rig;
+  if (!rig.Start()) return state.SkipWithError("no swap file");
+  SideBySide(state, rig, [&] {
+    uint32_t differing = 0;
+    return rig.Ops.CompareBytes(0, MaxBufferAddress, 0, differing) && differing == 0;
+  }, [](PageFloor& p) { return p.Compare(); });
+}
+
+void BM_MoveHalvesBesideFloor(benchmark::State& state) {
+  DataRig rig;
+  if (!rig.Start()) return state.SkipWithError("no swap file");
+  constexpr int32_t Half = 0x800000;
+  SideBySide(state, rig, [&] { return rig.Ops.MoveBytes(0, Half - 1, Half); },
+             [](PageFloor& p) { return p.Move(0, MaxSwapPages / 2, MaxSwapPages / 2, 0); });
+}
+
+void BM_MoveByOneByteBesideFloor(benchmark::State& state) {
+  DataRig rig;
+  if (!rig.Start()) return state.SkipWithError("no swap file");
+  SideBySide(state, rig, [&] { return rig.Ops.MoveBytes(1, MaxBufferAddress, 0); },
+             [](PageFloor& p) { return p.Move(0, 0, MaxSwapPages, 1); });
+}
+
+BENCHMARK(BM_FillBesideFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+BENCHMARK(BM_CompareBesideFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+BENCHMARK(BM_MoveHalvesBesideFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+BENCHMARK(BM_MoveByOneByteBesideFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 }  // namespace
 }  // namespace viradav

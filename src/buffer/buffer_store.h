@@ -92,6 +92,10 @@ class BufferStore {
   // records). Error 3 on every failure. A failed write of the resident page changes
   // nothing; a failed gap write leaves the new page resident (all FillByte).
   bool EnsureWritePage();
+  // Makes page p (below PageCount) resident without reading it and without writing the
+  // page it replaces, for a caller that overwrites all of PageBuffer before it writes
+  // it. False with LastIOError 100, nothing changed, for a page the file does not hold.
+  bool TakePage(int32_t page);
   // Writes PageBuffer as record PageNo. False with LastIOError 101 (or the DOS code);
   // PageNo and PageBase never change.
   bool WritePage();

@@ -61,9 +61,10 @@ bool DataOps::PrepareBuffer() {
   return false;
 }
 
-bool DataOps::MakeTargetResident() {
+bool DataOps::MakeTargetResident(bool whole) {
   BufferDescriptor& b = Store_.CurrentBuffer;
   if (Resident(b)) return true;
+  if (whole && b.Cursor / SwapPageSize < b.PageCount) return Store_.TakePage(b.Cursor / SwapPageSize);
   // A page the file holds is read without writing the resident one again (each pass
   // has written it already); a page beyond them is made by EnsureWritePage, with the
   // FillByte in it and in every page between. Reading such a page would fail, though
@@ -103,7 +104,8 @@ bool DataOps::FillBytes(int32_t first, int32_t last, uint8_t value) {
   int32_t cursor = first;
   while (cursor <= last) {
     b.Cursor = cursor;
-    if (!MakeTargetResident()) return false;
+    const bool whole = cursor % SwapPageSize == 0 && last - cursor >= PageLastOffset;
+    if (!MakeTargetResident(whole)) return false;
     const int32_t runLast = std::min(last, b.PageBase + PageLastOffset);
     std::fill(Store_.PageBuffer.begin() + static_cast<ptrdiff_t>(At(cursor, b.PageBase)),
               Store_.PageBuffer.begin() + static_cast<ptrdiff_t>(At(runLast, b.PageBase)) + 1,
@@ -133,13 +135,15 @@ bool DataOps::CopyAscending(int32_t first, int32_t last, int32_t target) {
   BufferDescriptor& s = Store_.SecondBuffer;
   int32_t src = first;
   int32_t dst = target;
+  bool held = false;  // SecondPageBuffer holds s's page as the file has it now
   while (src <= last) {
-    // The source page is read again for every target page: the one before may have
-    // been written over it.
-    s.Cursor = src;
-    if (!LoadSource()) return false;
+    if (!held || src > s.PageBase + PageLastOffset) {
+      s.Cursor = src;
+      if (!LoadSource()) return false;
+      held = true;
+    }
     t.Cursor = dst;
-    if (!MakeTargetResident()) return false;
+    if (!MakeTargetResident(dst % SwapPageSize == 0 && last - src >= PageLastOffset)) return false;
     const int32_t pageLast = t.PageBase + PageLastOffset;
     while (src <= last && dst <= pageLast) {
       if (src > s.PageBase + PageLastOffset) {
@@ -155,6 +159,8 @@ bool DataOps::CopyAscending(int32_t first, int32_t last, int32_t target) {
     t.Cursor = dst;
     s.Cursor = src;
     if (!WriteResident()) return false;
+    // A target page written over the source page held makes it stale.
+    if (t.PageNo == s.PageNo) held = false;
   }
   return true;
 }
@@ -166,11 +172,17 @@ bool DataOps::CopyDescending(int32_t first, int32_t last, int32_t target) {
   int32_t dst = target + (last - first);
   // Target pages from the top down: a source byte lies below its target, so the pages
   // written so far are all above every source byte still to be read.
+  bool held = false;  // SecondPageBuffer holds s's page as the file has it now
   while (src >= first) {
-    s.Cursor = src;
-    if (!LoadSource()) return false;
+    if (!held || src < s.PageBase) {
+      s.Cursor = src;
+      if (!LoadSource()) return false;
+      held = true;
+    }
     t.Cursor = dst;
-    if (!MakeTargetResident()) return false;
+    if (!MakeTargetResident(dst % SwapPageSize == PageLastOffset && src - first >= PageLastOffset)) {
+      return false;
+    }
     const int32_t pageFirst = t.PageBase;
     while (src >= first && dst >= pageFirst) {
       if (src < s.PageBase) {
@@ -186,6 +198,7 @@ bool DataOps::CopyDescending(int32_t first, int32_t last, int32_t target) {
     t.Cursor = dst + 1;
     s.Cursor = src + 1;
     if (!WriteResident()) return false;
+    if (t.PageNo == s.PageNo) held = false;
   }
   return true;
 }

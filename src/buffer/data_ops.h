@@ -62,7 +62,8 @@ class DataOps {
   bool PrepareBuffer();
   // Makes the page of CurrentBuffer.Cursor resident for writing: read back when the
   // swap file holds it, else a new page of FillByte. False after error 3.
-  bool MakeTargetResident();
+  // `whole`: the caller overwrites the whole page, so a page the file holds is not read.
+  bool MakeTargetResident(bool whole = false);
   // LoadSecondPage for SecondBuffer.Cursor; false after error 3.
   bool LoadSource();
   // WritePage; on failure the resident page is reverted and error 3 shown.

@@ -93,7 +93,8 @@ TEST_F(DataOpsTest, FillStopsAtAFailingPageWithError3) {
       {DosCall::Write, 1, 0x0FFF, false, "the first page write"},
       {DosCall::Write, 2, 0x3FFF, true, "the second page write"},
       {DosCall::Read, 1, 0x0FFF, false, "the read of the first page"},
-      {DosCall::Read, 2, 0x3FFF, true, "the read of the second page"},
+      // Pages 1 and 2 are filled whole and so never read: the second read is page 3's.
+      {DosCall::Read, 2, 0xBFFF, true, "the read of the last page"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,6 +169,46 @@ TEST_F(DataOpsTest, MoveShiftsTheWholeSixteenMegabytesUpAndDownByOneByte) {
   std::memmove(&model[0], &model[1], static_cast<size_t>(MaxBufferAddress));
   ExpectSwapFile(model);
   ExpectResidentMatchesFile();
+}
+
+TEST_F(DataOpsTest, PassesReadNoPageTheyOverwriteWholeAndNoSourcePageTwice) {
+  // Eight pages of data; each pass's page reads counted, its result checked against the
+  // model. A source page is read again only after a target page was written over it.
+  struct Case {
+    const char* what;
+    bool fill;
+    int32_t first, last, target;  // fill: first..last with 0x5A; move: first..last to target
+    unsigned reads;
+  };
+  const Case cases[] = {
+      {"fill of whole pages 1 to 6", true, 0x4000, 0x1BFFF, 0, 0},
+      {"fill from inside page 1 to inside page 6", true, 0x4100, 0x1AFFF, 0, 2},
+      {"move of pages 0 to 3 onto 4 to 7", false, 0, 0xFFFF, 0x10000, 4},
+      {"move of pages 4 to 7 onto 0 to 3", false, 0x10000, 0x1FFFF, 0, 4},
+      // Each target page takes from two source pages; a target page the move covers
+      // only in part is read back for the bytes it leaves (up: both end pages; down:
+      // the top one).
+      {"move up by 100h", false, 0, 0x17FFF, 0x100, 6 + 2},
+      {"move down by 100h", false, 0x100, 0x1FFFF, 0, 8 + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartOver();
+    Seed(0, 0x1FFFF);
+    std::vector<uint8_t> model = Blank(8);
+    Paint(model, 0, 0x1FFFF);
+    const unsigned before = Drive.Calls(DosCall::Read);
+    if (c.fill) {
+      ASSERT_TRUE(Ops.FillBytes(c.first, c.last, 0x5A));
+      std::fill(model.begin() + c.first, model.begin() + c.last + 1, uint8_t{0x5A});
+    } else {
+      ASSERT_TRUE(Ops.MoveBytes(c.first, c.last, c.target));
+      std::memmove(&model[size_t(c.target)], &model[size_t(c.first)], size_t(c.last - c.first + 1));
+    }
+    EXPECT_EQ(Drive.Calls(DosCall::Read) - before, c.reads);
+    ExpectSwapFile(model);
+    ExpectResidentMatchesFile();
+  }
 }
 
 TEST_F(DataOpsTest, MovePastSixteenMegabytesIsRefusedBeforeAnythingIsWritten) {
