@@ -211,14 +211,16 @@ class PageFloor {
   }
   // Pages [from, from + count) onto [to, to + count), shifted by `shift` bytes (0 or 1).
   bool Move(int from, int to, int count, size_t shift) {
-    bool ok = Read(from, A_.data());
+    uint8_t* a = A_.data();
+    uint8_t* b = B_.data();
+    bool ok = Read(from, a);
     for (int i = 0; i < count; ++i) {
-      if (shift > 0 && i + 1 < count) ok &= Read(from + i + 1, B_.data());
-      std::memcpy(C_.data() + shift, A_.data(), A_.size() - shift);
-      if (shift > 0) std::memcpy(C_.data(), A_.data() + A_.size() - shift, shift);
+      if (shift > 0 && i + 1 < count) ok &= Read(from + i + 1, b);
+      std::memcpy(C_.data() + shift, a, SwapPageSize - shift);
+      if (shift > 0) std::memcpy(C_.data(), b, shift);
       ok &= Write(to + i, C_.data());
-      std::swap(A_, B_);
-      if (shift == 0 && i + 1 < count) ok &= Read(from + i + 1, A_.data());
+      std::swap(a, b);
+      if (shift == 0 && i + 1 < count) ok &= Read(from + i + 1, a);
     }
     return ok;
   }

@@ -458,7 +458,18 @@ void DosPosix::Seek(DosFile f, uint32_t record) {
   if (uint16_t code = Flush(*file)) return SetIOResult(code);
   file->BlockPos = file->BlockLen = 0;  // what was read ahead lies elsewhere now
   off_t pos = off_t(record) * file->RecordSize;
+  if (file->Writable) {
+    file->SeekTo = pos;
+    return SetIOResult(DosCode::Ok);
+  }
   SetIOResult(::lseek(file->Fd, pos, SEEK_SET) < 0 ? MapErrno(errno) : DosCode::Ok);
+}
+
+uint16_t DosPosix::PlaceHost(OpenFile& file) {
+  if (file.SeekTo < 0) return DosCode::Ok;
+  const off_t pos = file.SeekTo;
+  file.SeekTo = -1;
+  return ::lseek(file.Fd, pos, SEEK_SET) < 0 ? MapErrno(errno) : DosCode::Ok;
 }
 
 size_t DosPosix::ReadAhead(OpenFile& file, uint8_t* buffer, size_t size, bool& failed) {
@@ -532,12 +543,15 @@ uint32_t DosPosix::BlockRead(DosFile f, void* buffer, uint32_t count) {
     if (failed) code = DosCode::DiskRead;
   } else {
     while (done < want) {
-      ssize_t got = ::read(file->Fd, static_cast<uint8_t*>(buffer) + done, want - done);
+      uint8_t* into = static_cast<uint8_t*>(buffer) + done;
+      ssize_t got = file->SeekTo >= 0 ? ::pread(file->Fd, into, want - done, file->SeekTo + off_t(done))
+                                      : ::read(file->Fd, into, want - done);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) code = DosCode::DiskRead;
       if (got <= 0) break;
       done += size_t(got);
     }
+    if (file->SeekTo >= 0) file->SeekTo += off_t(done);
   }
   SetIOResult(code);
   return uint32_t(done / file->RecordSize);
@@ -563,6 +577,10 @@ uint32_t DosPosix::BlockWrite(DosFile f, const void* buffer, uint32_t count) {
         return 0;
       }
     }
+    if (uint16_t code = PlaceHost(*file)) {
+      SetIOResult(code);
+      return 0;
+    }
     if (!file->Block) file->Block = std::make_unique<uint8_t[]>(HostBlockSize);
     std::memcpy(file->Block.get() + file->BlockLen, from, want);
     file->BlockLen += want;
@@ -576,7 +594,9 @@ uint32_t DosPosix::BlockWrite(DosFile f, const void* buffer, uint32_t count) {
   size_t done = 0;
   uint16_t code = DosCode::Ok;
   while (done < want) {
-    ssize_t put = ::write(file->Fd, from + done, want - done);
+    ssize_t put = file->SeekTo >= 0
+                      ? ::pwrite(file->Fd, from + done, want - done, file->SeekTo + off_t(done))
+                      : ::write(file->Fd, from + done, want - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       code = put < 0 ? MapErrno(errno, true) : DosCode::DiskWrite;
@@ -584,6 +604,7 @@ uint32_t DosPosix::BlockWrite(DosFile f, const void* buffer, uint32_t count) {
     }
     done += size_t(put);
   }
+  if (file->SeekTo >= 0) file->SeekTo += off_t(done);
   SetIOResult(code);
   return uint32_t(done / file->RecordSize);
 }
@@ -617,7 +638,7 @@ uint32_t DosPosix::FilePos(DosFile f) {
     SetIOResult(code);
     return 0;
   }
-  off_t pos = ::lseek(file->Fd, 0, SEEK_CUR);
+  off_t pos = file->SeekTo >= 0 ? file->SeekTo : ::lseek(file->Fd, 0, SEEK_CUR);
   // The host is ahead by what was read but not yet delivered.
   if (pos >= 0 && !file->Writable) pos -= off_t(file->BlockLen - file->BlockPos);
   SetIOResult(pos < 0 ? MapErrno(errno) : DosCode::Ok);
@@ -657,6 +678,7 @@ void DosPosix::Truncate(DosFile f) {
   if (!file) return SetIOResult(DosCode::FileNotOpen);
   if (!file->Writable) return SetIOResult(DosCode::AccessDenied);
   if (uint16_t code = Flush(*file)) return SetIOResult(code);
+  if (uint16_t code = PlaceHost(*file)) return SetIOResult(code);
   const off_t pos = ::lseek(file->Fd, 0, SEEK_CUR);
   if (pos < 0 || ::ftruncate(file->Fd, pos) != 0) return SetIOResult(MapErrno(errno, true));
   SetIOResult(DosCode::Ok);

@@ -99,6 +99,9 @@ class DosPosix : public Dos {
     std::unique_ptr<uint8_t[]> Block;  // HostBlockSize bytes, made on first use
     size_t BlockPos = 0;  // read-ahead: next byte to deliver
     size_t BlockLen = 0;  // read-ahead: bytes held; write-behind: bytes not yet written
+    // A writable file's position from Seek, not yet given to the host (-1: none): a
+    // page read or written whole goes to it with pread/pwrite, without an lseek.
+    off_t SeekTo = -1;
   };
   struct Listed {
     std::string Host;
@@ -137,6 +140,8 @@ class DosPosix : public Dos {
   static size_t ReadAhead(OpenFile& file, uint8_t* buffer, size_t size, bool& failed);
   // Write-behind: writes the bytes held back; a DOS code, 0 when all went out.
   static uint16_t Flush(OpenFile& file);
+  // Gives a position from Seek to the host; a DOS code.
+  static uint16_t PlaceHost(OpenFile& file);
   std::string DosPathOfChain(const std::vector<std::string>& chain) const;
 
   int RootFd_ = -1;

@@ -439,6 +439,39 @@ TEST_F(DosPosixTest, SmallRecordWritesReachTheHostInOrderAcrossQueriesAndSeeks) 
   EXPECT_TRUE(ReadHostFile(Root / "out.bin") == expected) << "the file differs";
 }
 
+TEST_F(DosPosixTest, PagesGoToTheRecordSeekNamedAndPositionsFollow) {
+  // Whole pages after a Seek go to the host at that record without moving its offset
+  // first; every later call must still find the file where the records left it.
+  DosPosix& dos = Drive();
+  DosFile f = dos.Rewrite("C:\\SWAP.BIN", 16384);
+  ASSERT_TRUE(f.IsOpen());
+  const std::string a(16384, 'a'), b(16384, 'b'), c(16384, 'c');
+  dos.Seek(f, 2);
+  EXPECT_EQ(dos.FilePos(f), 2u);
+  ASSERT_EQ(dos.BlockWrite(f, a.data(), 1), 1u);
+  EXPECT_EQ(dos.FilePos(f), 3u);
+  ASSERT_EQ(dos.BlockWrite(f, b.data(), 1), 1u);  // record 3, right behind
+  dos.Seek(f, 0);
+  ASSERT_EQ(dos.BlockWrite(f, c.data(), 1), 1u);
+  EXPECT_EQ(dos.FileSize(f), 4u);
+  std::string back(16384, '\0');
+  dos.Seek(f, 2);
+  ASSERT_EQ(dos.BlockRead(f, back.data(), 1), 1u);
+  EXPECT_TRUE(back == a);
+  ASSERT_EQ(dos.BlockRead(f, back.data(), 1), 1u);
+  EXPECT_TRUE(back == b);
+  EXPECT_EQ(dos.BlockRead(f, back.data(), 1), 0u);  // the end
+  // Truncate at the record Seek named.
+  dos.Seek(f, 2);
+  dos.Truncate(f);
+  EXPECT_EQ(dos.IOResult(), 0);
+  dos.Close(f);
+  const std::string host = *ReadHostFile(Root / "swap.bin");
+  ASSERT_EQ(host.size(), 2u * 16384);
+  EXPECT_TRUE(host.substr(0, 16384) == c);
+  EXPECT_EQ(host.substr(16384), std::string(16384, '\0'));  // record 1 was never written
+}
+
 TEST_F(DosPosixTest, ReadAheadKeepsRecordPositionsSeeksAndTheShortLastRecord) {
   std::string bytes(300 * 1024 + 100, '\0');  // more than two host blocks, a short tail
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 31 + i / 256);
