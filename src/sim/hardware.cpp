@@ -242,7 +242,7 @@ HardwareParse ParseHardware(std::string_view text) {
     const std::string key = Lower(Trim(line.substr(0, eq)));
     const std::string_view value = Trim(line.substr(eq + 1));
     if (section < 0) continue;  // already reported with the bad section line
-    if (key != "fault") {
+    if (key != "fault" && key != "violation") {
       auto& seen = keysSeen[static_cast<size_t>(section)];
       if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
         error(lineNumber, Quoted(key) + " given twice");
@@ -272,12 +272,14 @@ HardwareParse ParseHardware(std::string_view text) {
         if (Lower(value) == "off") hw.Wave.clear();
         else if (SafeFileName(value, &why)) hw.Wave = std::string(value);
         else error(lineNumber, "wave file " + Quoted(value) + ": " + why);
+      } else if (key == "violation") {
+        hw.Violations.emplace_back(value);
       } else if (key == "fault") {
         if (Lower(value) == "nocard") hw.NoCard = true;
         else error(lineNumber, "the card's only fault is nocard (socket faults go under [socket N]), not " + Quoted(value));
       } else {
         error(lineNumber, "unknown setting " + Quoted(key) +
-                              " (known here: card, jumper, adapter, clock, trace, wave, fault; sockets under [socket N])");
+                              " (known here: card, jumper, adapter, clock, trace, wave, fault, violation; sockets under [socket N])");
       }
       continue;
     }
@@ -341,6 +343,7 @@ std::string FormatHardware(const HardwareDescription& hw) {
   text += "trace = " + (hw.Trace.empty() ? std::string("off") : hw.Trace) + "\n";
   text += "wave = " + (hw.Wave.empty() ? std::string("off") : hw.Wave) + "\n";
   if (hw.NoCard) text += "fault = nocard\n";
+  for (const std::string& v : hw.Violations) text += "violation = " + v + "\n";
   for (unsigned n = 1; n <= 8; ++n) {
     const SocketSetup& socket = hw.Sockets[n - 1];
     if (socket.Type.empty()) continue;

@@ -13,6 +13,7 @@
 //     trace = off           # off, or a file name
 //     wave = off            # off, or a file name: the simulated card's pins as VCD
 //     fault = nocard        # the simulated card does not answer at all
+//     violation = TEXT      # what the simulated card saw broken in the last run, one each
 //     [socket 1]
 //     type = 2764           # a part the simulated card knows
 //     image = socket1.bin   # its contents; without it the part lives in memory only
@@ -54,6 +55,7 @@ struct HardwareDescription {
   std::string Trace;    // trace file; empty: off
   std::string Wave;     // waveform file (VCD) of the simulated card; empty: off
   bool NoCard = false;  // fault: the simulated card is missing
+  std::vector<std::string> Violations;  // the simulated card's record of the last run
   std::array<SocketSetup, 8> Sockets;
   friend bool operator==(const HardwareDescription&, const HardwareDescription&) = default;
 };

@@ -220,6 +220,35 @@ bool HardwareBackend::StoreLockBits(std::vector<std::string>* problems) {
   return true;
 }
 
+bool HardwareBackend::StoreViolations(std::vector<std::string>* problems) {
+  std::vector<std::string> record;
+  std::string text = Sim_->ViolationText();
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    record.push_back(text.substr(start, end - start));
+  }
+  std::string error;
+  std::string file;
+  const FileRead read = Files_.ReadDescription(&file, &error);
+  HardwareParse parse = read == FileRead::Ok ? ParseHardware(file) : HardwareParse{};
+  if (read == FileRead::Missing) {
+    if (record.empty()) return true;  // the defaults, and nothing to tell
+    parse.Hardware = Hw_;
+    parse.Hardware.Violations.clear();
+  } else if (read != FileRead::Ok || !parse.Ok()) {
+    if (problems && !record.empty()) {
+      problems->push_back("the card's violation record not stored: " + Files_.DescriptionPath() + " cannot be read back");
+    }
+    return record.empty();
+  }
+  if (parse.Hardware.Violations == record) return true;
+  parse.Hardware.Violations = record;
+  if (!Files_.WriteDescription(FormatHardware(parse.Hardware), &error)) {
+    if (problems) problems->push_back("the card's violation record not stored: " + error);
+    return false;
+  }
+  return true;
+}
+
 void HardwareBackend::SocketOff() {
   std::vector<std::string> problems;
   Store(&problems);
@@ -263,9 +292,10 @@ void HardwareBackend::SocketOff() {
 bool HardwareBackend::Close(std::vector<std::string>* problems) {
   if (Closed_) return true;
   Closed_ = true;
-  const bool ok = Store(problems);
+  bool ok = Store(problems);
   if (Trace_) Trace_->Flush();
   if (Sim_) Sim_->RecordWave(nullptr);
+  if (Sim_ && !StoreViolations(problems)) ok = false;
   return ok;
 }
 

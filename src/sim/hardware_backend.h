@@ -54,7 +54,9 @@ class HardwareBackend {
   // Writes back the images of changed parts and changed lock bits. False with the
   // problems added to `problems`; the parts keep their contents for the next try.
   bool Store(std::vector<std::string>* problems);
-  // Store, and the trace flushed. Runs once; the destructor calls it too.
+  // Store, the simulated card's violation record of the run into the description (in
+  // place of the last run's; viradav-hw show lists it), and the trace flushed. Runs
+  // once; the destructor calls it too.
   bool Close(std::vector<std::string>* problems);
   // Problems met at the switch-offs of the run (store or reload failures), oldest first.
   const std::vector<std::string>& RunProblems() const { return RunProblems_; }
@@ -64,6 +66,7 @@ class HardwareBackend {
   void OpenWave(std::vector<std::string>* messages);
   bool ApplySockets(const HardwareDescription& next, bool fresh, std::vector<std::string>* problems);
   bool StoreLockBits(std::vector<std::string>* problems);
+  bool StoreViolations(std::vector<std::string>* problems);
 
   HardwareFiles& Files_;
   Clock& HostClock_;

@@ -441,6 +441,13 @@ void Tool::Show() {
       std::printf("          (does not fit the %s: it stays silent)\n", std::string(AdapterText(Hw_.Adapter)).c_str());
     }
   }
+  // What the simulated card saw broken in the program's last run (time: us of its clock).
+  if (Hw_.Violations.empty()) {
+    std::printf("Violations: none in the last run\n");
+  } else {
+    std::printf("Violations: %zu in the last run\n", Hw_.Violations.size());
+    for (const std::string& v : Hw_.Violations) std::printf("          %s\n", v.c_str());
+  }
 }
 
 int Tool::Run(std::vector<std::string> args) {

@@ -227,6 +227,57 @@ TEST(HardwareBackend, LockBitsGoIntoTheDescription) {
   again.PowerDown();
 }
 
+TEST(HardwareBackend, TheRunsViolationsReplaceTheLastRunsInTheDescription) {
+  Rig rig;
+  ASSERT_TRUE(rig.Open("[socket 1]\ntype = 2764\n"));
+  Driver d = rig.Drive("2764");
+  d.PowerUp();
+  d.VppOn();
+  d.PulseWidth = 900;  // 90 ms: longer than any algorithm's pulse
+  d.ProgramByte(0x10, 0x00);
+  d.PowerDown();
+  ASSERT_EQ(rig.Backend->Sim()->Violations().size(), 1u);
+  EXPECT_TRUE(rig.Backend->Close(nullptr));
+  const HardwareParse stored = ParseHardware(rig.Files.Description);
+  ASSERT_TRUE(stored.Ok()) << stored.Errors[0];
+  ASSERT_EQ(stored.Hardware.Violations.size(), 1u) << rig.Files.Description;
+  EXPECT_EQ(stored.Hardware.Violations[0], rig.Backend->Sim()->Violations()[0].ToString());
+  EXPECT_EQ(stored.Hardware.Sockets[0].Type, "2764");
+
+  // A clean run clears the record; a second clean one does not write the file again.
+  for (unsigned writes : {1u, 0u}) {
+    Rig next;
+    next.Files = rig.Files;
+    next.Files.DescriptionWrites = 0;
+    ASSERT_TRUE(next.Open());
+    next.Drive("2764").ProgramPass({{0x0001, 0x00}});
+    EXPECT_TRUE(next.Backend->Close(nullptr));
+    EXPECT_EQ(next.Files.DescriptionWrites, writes);
+    EXPECT_TRUE(ParseHardware(next.Files.Description).Hardware.Violations.empty()) << next.Files.Description;
+    rig.Files = next.Files;
+  }
+
+  // On the defaults (no file) a record is written with them; none, and nothing is.
+  Rig bare;
+  ASSERT_TRUE(bare.Open());
+  bare.Drive("2764").ProgramPass({{0x0001, 0x00}});
+  EXPECT_TRUE(bare.Backend->Close(nullptr));
+  EXPECT_FALSE(bare.Files.HasDescription);
+  Rig broken;
+  ASSERT_TRUE(broken.Open());
+  broken.Backend->Sim()->Insert(1, "2764");  // nothing happens when unpowered
+  Driver b = broken.Drive("2764");
+  b.PowerUp();
+  broken.Backend->Sim()->Insert(1, "2764");  // a part changed under power
+  b.PowerDown();
+  EXPECT_TRUE(broken.Backend->Close(nullptr));
+  ASSERT_TRUE(broken.Files.HasDescription);
+  const HardwareParse written = ParseHardware(broken.Files.Description);
+  ASSERT_TRUE(written.Ok());
+  ASSERT_EQ(written.Hardware.Violations.size(), 1u);
+  EXPECT_NE(written.Hardware.Violations[0].find("part changed while the socket is powered"), std::string::npos);
+}
+
 TEST(HardwareBackend, OtherBackendsAndSettings) {
   {
     Rig rig;

@@ -18,6 +18,7 @@ HardwareDescription Everything() {
   hw.Trace = "traces/run.txt";
   hw.Wave = "waves/prog.vcd";
   hw.NoCard = true;
+  hw.Violations = {"80808 us: socket 1 (2764): pin 27 (PGM): programming pulse longer than 78 ms", "... and 2 more"};
   hw.Sockets[0].Type = "27256";
   hw.Sockets[0].Image = "socket1.bin";
   hw.Sockets[0].Faults.DeadCells = {0x0123, 0x7FFF};
