@@ -42,8 +42,8 @@ class PresentPacer final : public WaitObserver {
   // after the last present; otherwise as Tick.
   void BeforeWait(uint64_t micros);
 
-  // Short waits come in runs of a few dozen microseconds at most (a read of a cell holds
-  // three), so every ShortWaitStride-th is enough and the clock is read less often.
+  // Short waits follow each other closely (a read of a cell holds three of 20 us each),
+  // so looking at the clock at every ShortWaitStride-th is enough and costs less.
   void OnShortWait() override {
     if (++ShortWaits_ % ShortWaitStride == 0) Tick();
   }
