@@ -102,10 +102,12 @@ void OnSignal(int signal, siginfo_t* info, void*) {
   errno = savedErrno;
 }
 
-void Handle(int signal, bool evenIfIgnored) {
+// `always`: take the signal over whatever it was set to; otherwise only from its
+// default action (an ignored one stays ignored, a profiler's SIGPROF stays its own).
+void Handle(int signal, bool always) {
   struct sigaction old {};
   sigaction(signal, nullptr, &old);
-  if (!evenIfIgnored && old.sa_handler == SIG_IGN) return;
+  if (!always && ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)) return;
   struct sigaction action {};
   action.sa_sigaction = OnSignal;
   sigfillset(&action.sa_mask);  // no other signal cuts into the cleanups

@@ -28,8 +28,9 @@
 //
 // Registrations stay until removed; remove them before their context dies. This is the
 // one module with process-wide state, because a signal handler can reach nothing else.
-// Terminating signals that were ignored when the handlers were installed (SIGHUP under
-// nohup, SIGINT in a background job) stay ignored.
+// Terminating signals that were not at their default action when the handlers were
+// installed stay as they were: ignored (SIGHUP under nohup, SIGINT in a background job)
+// or another's (a profiler's SIGPROF). SIGALRM is taken over always: the grace timer.
 #pragma once
 
 namespace viradav {

@@ -139,6 +139,22 @@ TEST(FatalSignals, IgnoredTerminatingSignalStaysIgnored) {
   EXPECT_TRUE(WIFEXITED(r.Status));
 }
 
+TEST(FatalSignals, AHandlerInstalledBeforeStaysInPlace) {
+  // As a profiler's SIGPROF: the program leaves it to its owner.
+  static int fd = -1;
+  const ChildResult r = RunChild([](int pipeFd) {
+    fd = pipeFd;
+    signal(SIGPROF, [](int) { Put(fd, "theirs "); });
+    static Mark mark;
+    mark = {pipeFd, 'c'};
+    AddSignalCleanup(WriteMark, &mark);
+    raise(SIGPROF);
+    Put(pipeFd, "alive");
+  });
+  EXPECT_EQ(r.Written, "theirs alive");
+  EXPECT_TRUE(WIFEXITED(r.Status));
+}
+
 TEST(FatalSignals, DieOfSignalRunsTheExitStepsThenTheCleanupsEvenWhenIgnored) {
   const ChildResult r = RunChild([](int fd) {
     signal(SIGHUP, SIG_IGN);
