@@ -31,6 +31,7 @@
 #include "platform/dos_memory.h"
 #include "platform/headless.h"
 #include "platform/host_clock.h"
+#include "platform/realtime.h"
 #include "platform/pc_video.h"
 #include "sim/sim_card.h"
 
@@ -174,6 +175,17 @@ void BM_Program2764_HostClock_SimCard(benchmark::State& state, uint8_t mode, boo
   run.VppIndex = 1;
   LoadTarget(run, rig.App->Store.CurrentBuffer, rig.App->Targets.Params);
 
+  // As on the real card: the host's best scheduling while the socket is powered.
+  RealTimeSection realtime;
+  bool raised = false;  // whether the host granted the raised weight
+  rig.App->CardPort.PowerHook = [&](bool powered) {
+    if (powered) {
+      realtime.Enter();
+      raised = raised || realtime.Raised();
+    } else {
+      realtime.Leave();
+    }
+  };
   std::atomic<bool> stop{false};
   std::vector<std::thread> spinners;
   if (busy) {
@@ -213,6 +225,7 @@ void BM_Program2764_HostClock_SimCard(benchmark::State& state, uint8_t mode, boo
   put("mandated_s", mandated);
   put("ratio", ratios);  // goal: at most 1.01 idle, 1.03 with every core busy
   state.counters["runs"] = static_cast<double>(totals.size());
+  state.counters["raised"] = raised;
   state.counters["short_waits"] = waits.ShortWaits;
   state.counters["pulse_delays"] = waits.PulseDelays;
   if (!sim.Violations().empty()) state.SkipWithError(sim.ViolationText().c_str());

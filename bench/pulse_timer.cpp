@@ -8,9 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/host_clock.h"
@@ -19,7 +21,28 @@
 namespace viradav {
 namespace {
 
+// With `busy`, every core runs a spinning thread meanwhile, so the waits compete for
+// the processors as on a loaded machine.
+struct BusyCores {
+  std::atomic<bool> Stop{false};
+  std::vector<std::thread> Threads;
+  explicit BusyCores(bool busy) {
+    if (!busy) return;
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+      Threads.emplace_back([this] {
+        volatile uint64_t n = 0;
+        while (!Stop.load(std::memory_order_relaxed)) n = n + 1;
+      });
+    }
+  }
+  ~BusyCores() {
+    Stop = true;
+    for (std::thread& t : Threads) t.join();
+  }
+};
+
 void MeasureWait(benchmark::State& state, uint32_t units, const std::function<void(PulseTimer&)>& wait) {
+  BusyCores load(state.range(1) != 0);
   MonotonicClock clock;
   PulseTimer timer(clock);
   const double nominalUs = units * 1e6 / TimerHz;
@@ -40,7 +63,13 @@ void MeasureWait(benchmark::State& state, uint32_t units, const std::function<vo
   state.counters["median_us"] = at(0.5);
   state.counters["p99_us"] = at(0.99);
   state.counters["max_us"] = tookUs.back();
+  // The overshoot of single waits: median, 99th percentile, maximum.
   state.counters["over_median_us"] = at(0.5) - nominalUs;
+  state.counters["over_p99_us"] = at(0.99) - nominalUs;
+  state.counters["over_max_us"] = tookUs.back() - nominalUs;
+  double total = 0;
+  for (double us : tookUs) total += us;
+  state.counters["over_mean_pct"] = (total / static_cast<double>(tookUs.size()) / nominalUs - 1) * 100;
   state.counters["below"] = static_cast<double>(
       std::count_if(tookUs.begin(), tookUs.end(), [&](double us) { return us < nominalUs; }));
 }
@@ -53,10 +82,11 @@ void BM_PulseDelay(benchmark::State& state) {
   MeasureWait(state, n * PulseUnitTime, [n](PulseTimer& t) { t.PulseDelay(n); });
 }
 
-BENCHMARK(BM_ShortWait)->UseRealTime()->Iterations(20000);
-BENCHMARK(BM_PulseDelay)->Arg(1)->UseRealTime()->Iterations(5000);
-BENCHMARK(BM_PulseDelay)->Arg(10)->UseRealTime()->Iterations(500);
-BENCHMARK(BM_PulseDelay)->Arg(500)->UseRealTime()->Iterations(40);
+// Second argument: 1 with every core busy.
+BENCHMARK(BM_ShortWait)->Args({0, 0})->Args({0, 1})->UseRealTime()->Iterations(20000);
+BENCHMARK(BM_PulseDelay)->Args({1, 0})->Args({1, 1})->UseRealTime()->Iterations(5000);
+BENCHMARK(BM_PulseDelay)->Args({10, 0})->Args({10, 1})->UseRealTime()->Iterations(500);
+BENCHMARK(BM_PulseDelay)->Args({500, 0})->UseRealTime()->Iterations(40);
 
 }  // namespace
 }  // namespace viradav

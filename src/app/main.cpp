@@ -14,6 +14,7 @@
 #include "platform/hardware_host.h"
 #include "platform/host_clock.h"
 #include "platform/host_process.h"
+#include "platform/realtime.h"
 #include "platform/terminal.h"
 #include "sim/hardware_backend.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     // save under way.
     FileRemovalGuard swapGuard;
     FileRemovalGuard spareGuard;
+    RealTimeSection realtime;  // outlives the program, whose switch-off may still use it
     Application app(Platform{screen, keyboard, speaker, programClock, dos, hardware.Card(), hardware.PulseClock(),
                              &pulseWaits});
     app.SwapFileWatch = [&](const std::string& dosName) {
@@ -69,6 +71,17 @@ int main(int argc, char** argv) {
     app.SpareFileWatch = [&](const std::string& dosName) {
       spareGuard.Watch(dosName.empty() ? "" : dos.HostPathOf(dosName));
     };
+    // On the real card the pulses are the part's: while its socket is powered the
+    // program takes the host's best scheduling and locked memory, as far as allowed.
+    if (hardware.DirectCard()) {
+      app.CardPort.PowerHook = [&realtime](bool powered) {
+        if (powered) {
+          realtime.Enter();
+        } else {
+          realtime.Leave();
+        }
+      };
+    }
     // Ctrl-C while the terminal is too small for the screen: the program waits for a key
     // then, but that may be in the middle of a device operation (a question during a
     // verify), so the socket is switched off first. The questions of the normal end could

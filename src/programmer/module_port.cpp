@@ -67,6 +67,10 @@ ModulePort::ModulePort(Ports& ports, PulseTimer& timer, const RunValues& run,
 void ModulePort::Write(uint8_t offset, uint8_t value) {
   // Cleared first: a sequence cut short at this very write is not switched off.
   SwitchedOff_ = false;
+  if (!HookPowered_ && !InPowerDown_ && PowerHook) {
+    HookPowered_ = true;
+    PowerHook(true);
+  }
   Ports_.Out(static_cast<uint16_t>(Base_ + offset), value);
   if (offset < CardPortCount) {
     Shadow_[offset] = value;
@@ -122,6 +126,7 @@ void ModulePort::SocketLines(uint8_t c, uint8_t m) {
 
 void ModulePort::PowerDown() {
   SequenceStart();
+  InPowerDown_ = true;
   Write(PortAddressLow, 0x00);
   Write(PortAddressMid, 0xAA);   // logical 0
   Write(PortAddressHigh, 0xBA);  // logical 0, bit 7 set
@@ -130,6 +135,11 @@ void ModulePort::PowerDown() {
   Write(PortData, 0x00);
   Write(PortSockets, 0x00);
   SwitchedOff_ = true;
+  InPowerDown_ = false;
+  if (HookPowered_) {
+    HookPowered_ = false;
+    if (PowerHook) PowerHook(false);
+  }
 }
 
 void ModulePort::SequenceStart() {

@@ -103,6 +103,10 @@ class ModulePort {
   // sequence is made for (never in the middle of a pulse). The host ends a run that a
   // signal cut short here.
   std::function<void()> SequenceStartHook;
+  // Told true at the first write after a switch-off (the socket may be powered from
+  // then on) and false when PowerDown has switched it off again; the host raises its
+  // scheduling for that time.
+  std::function<void(bool powered)> PowerHook;
   // Powers the socket of the detected adapter up (AdapterKind::None: only the common
   // closing writes).
   void PowerUp(AdapterKind detected);
@@ -161,6 +165,8 @@ class ModulePort {
   std::array<uint8_t, CardPortCount> Shadow_{};
   std::array<bool, CardPortCount> Written_{};
   bool SwitchedOff_ = true;
+  bool HookPowered_ = false;   // PowerHook was last told true
+  bool InPowerDown_ = false;
 };
 
 }  // namespace viradav

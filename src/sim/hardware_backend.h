@@ -47,6 +47,8 @@ class HardwareBackend {
   Clock& PulseClock() { return *Pulse_; }
   // The trace recorder as the pulse timer's wait observer; nullptr without a trace.
   WaitObserver* TraceWaits() { return Trace_.get(); }
+  // True when the real card's ports were granted (CardBackend::Direct).
+  bool DirectCard() const { return Direct_ != nullptr; }
   // The simulated card, nullptr with another backend.
   SimCard* Sim() { return Sim_.get(); }
   const HardwareDescription& Description() const { return Hw_; }

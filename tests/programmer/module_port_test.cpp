@@ -179,6 +179,30 @@ TEST(ModulePortPower, EnsureSwitchedOffWritesPowerDownOnlyAfterOtherWrites) {
   ExpectTrace(rig.Take(), powerDown);
 }
 
+// The host raises its scheduling for the time the socket may be powered: told once at
+// the first write after a switch-off, once when PowerDown has switched it off, and not
+// at all by a PowerDown of a socket already off.
+TEST(ModulePortPower, ThePowerHookHearsEachSwitchOnAndSwitchOffOnce) {
+  Rig rig(Row2764, 1, 1);
+  std::vector<std::string> heard;
+  rig.Port.PowerHook = [&](bool powered) {
+    // Told before the first write of the sequence reaches the card.
+    heard.push_back(std::string(powered ? "on" : "off") + " after " + std::to_string(rig.Take().size()));
+  };
+  rig.Port.PowerDown();  // already off
+  rig.Take();
+  rig.Port.PowerUp(AdapterKind::EpromSocket);
+  rig.Port.ProgramByte(0x10, 0x42);
+  rig.Port.ReadByte(0x10);
+  rig.Take();
+  rig.Port.PowerDown();
+  rig.Port.EnsureSwitchedOff();
+  rig.Port.ReadByte(0);
+  rig.Take();
+  rig.Port.EnsureSwitchedOff();
+  EXPECT_EQ(heard, (std::vector<std::string>{"on after 0", "off after 7", "on after 0", "off after 7"}));
+}
+
 TEST(ModulePortPower, PowerUpPerAdapter) {
   struct Case {
     const char* What;
