@@ -79,14 +79,14 @@ void SimWave::AddSocket(unsigned index, const SimChip& part) {
       const PinDef pin = spec.Pinout[p - 1];
       if (pin.Fn == PinFn::Addr) scope.AddrPins[pin.Index - scope.AddrLow] = static_cast<uint8_t>(p);
     }
-    for (int bit = low; bit <= high; ++bit) {
+    for (int bit = high; bit >= low; --bit) {
       const size_t id = Declare("wire", 1, "A[" + std::to_string(bit) + "]");
-      if (bit == low) scope.Addr = id;
+      if (bit == high) scope.Addr = id;
     }
   }
-  for (int bit = 0; bit < 8; ++bit) {
+  for (int bit = 7; bit >= 0; --bit) {
     const size_t id = Declare("wire", 1, "D[" + std::to_string(bit) + "]");
-    if (bit == 0) scope.Data = id;
+    if (bit == 7) scope.Data = id;
   }
   scope.ByCard = Declare("wire", 1, "D_by_card");
   scope.ByPart = Declare("wire", 1, "D_by_part");
@@ -133,16 +133,17 @@ void SimWave::Pins(unsigned index, const SocketInputs& in, uint64_t now) {
     const double v = in.Volts[p.Number];
     Change(p.Id, p.Real ? RealValue(v) : Level(v), now);
   }
-  for (size_t i = 0; i < scope->AddrPins.size(); ++i) {
+  const size_t bits = scope->AddrPins.size();
+  for (size_t i = 0; i < bits; ++i) {
     const uint8_t pin = scope->AddrPins[i];
-    Change(scope->Addr + i, pin == 0 ? "x" : Level(in.Volts[pin]), now);
+    Change(scope->Addr + (bits - 1 - i), pin == 0 ? "x" : Level(in.Volts[pin]), now);
   }
 }
 
 void SimWave::Data(unsigned index, std::optional<uint8_t> value, WaveDriver who, uint64_t now) {
   Scope* scope = ScopeOf(index);
   if (!scope) return;
-  for (unsigned b = 0; b < 8; ++b) Change(scope->Data + b, !value ? "z" : ((*value >> b) & 1) ? "1" : "0", now);
+  for (unsigned b = 0; b < 8; ++b) Change(scope->Data + (7 - b), !value ? "z" : ((*value >> b) & 1) ? "1" : "0", now);
   Change(scope->ByCard, who == WaveDriver::Card ? "1" : "0", now);
   Change(scope->ByPart, who == WaveDriver::Part ? "1" : "0", now);
 }

@@ -5,7 +5,8 @@
 // programming pins as real-valued volts, the others as logic levels: 1 from 2 V, 0 below
 // 0,8 V, x between), the address bus A[n] and the data bus D[7]..D[0] (z when nobody
 // drives them) and two lines that tell who drives D: D_by_card and D_by_part. The buses
-// are written bit by bit, which GTKWave shows as the vectors A and D again, and which
+// are written bit by bit, highest bit first, which GTKWave shows as the vectors A and D
+// again (it puts together lines named X[n] in the order they are declared), and which
 // sigrok's VCD input also reads (it takes no multi-bit values). The card's scope holds `violation`, high for 1 ns at every violation the
 // card records; each is also written as a comment. Times in nanoseconds from the start
 // of the recording.
@@ -62,8 +63,8 @@ class SimWave {
     std::vector<Pin> Pins;
     std::vector<uint8_t> AddrPins;  // package pin of address bit AddrLow + i, 0 when none
     unsigned AddrLow = 0;
-    size_t Addr = 0;                // signal of bit AddrLow; the others follow
-    size_t Data = 0;                // signal of D[0]; D[1]..D[7] follow
+    size_t Addr = 0;                // signal of the highest address bit; the lower ones follow
+    size_t Data = 0;                // signal of D[7]; D[6]..D[0] follow
     size_t ByCard = 0, ByPart = 0;
   };
   struct Signal {

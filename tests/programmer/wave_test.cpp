@@ -155,7 +155,7 @@ bool Programming(const VcdFile& vcd, const std::string& scope, const std::string
   return !vcc.empty() && std::stod(vcc) >= 4.5 && !volts.empty() && std::stod(volts) >= 12.0;
 }
 
-const std::vector<std::pair<uint32_t, uint8_t>> Bytes = {{0x0000, 0x00}, {0x0123, 0x5A}, {0x0FFE, 0xA5}};
+const std::vector<std::pair<uint32_t, uint8_t>> Bytes = {{0x0000, 0x00}, {0x0123, 0x5A}, {0x0FFE, 0x12}};
 
 TEST(SimWave, The2764sPgmPulsesAreThePortTracesPulses) {
   WaveRig rig(Row2764, 3, 2, SimAdapter::Eprom, {1});
@@ -188,6 +188,12 @@ TEST(SimWave, The2764sPgmPulsesAreThePortTracesPulses) {
   ASSERT_FALSE(pulses.empty());
   EXPECT_EQ(vcd.At(s + ".A", pulses[0].From), std::string(13, '0'));
   EXPECT_EQ(vcd.At(s + ".D", pulses[0].From), "00000000");
+  // The last byte's pulses: 12 at 0FFE, bit by bit in their places.
+  EXPECT_EQ(vcd.At(s + ".A", pulses.back().From), "0111111111110");
+  EXPECT_EQ(vcd.At(s + ".D", pulses.back().From), "00010010");
+  // GTKWave puts the lines X[n] together in the order they are declared: the highest first.
+  EXPECT_LT(rig.Vcd.Text.find(" A[12] "), rig.Vcd.Text.find(" A[0] "));
+  EXPECT_LT(rig.Vcd.Text.find(" D[7] "), rig.Vcd.Text.find(" D[0] "));
   // Verify reads: the part drives the data lines with the programmed byte.
   bool partShowed5A = false;
   for (const VcdChange& c : vcd.Signals.at(s + ".D_by_part")) {
