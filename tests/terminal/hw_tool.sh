@@ -123,6 +123,15 @@ said "absolute paths are not allowed"
 run 2 trace ../trace.txt
 run 0 trace off
 has viradav.hw "trace = off"
+run 0 wave prog.vcd
+has viradav.hw "wave = prog.vcd"
+run 0 show
+said "Wave:     $PWD/prog.vcd"
+said "Violations: none in the last run"
+run 2 wave ../prog.vcd
+said "wave file \"../prog.vcd\""
+run 0 wave off
+has viradav.hw "wave = off"
 
 # ---- names that would leave the folder ----
 run 2 insert 2764 ../evil.bin
