@@ -2,12 +2,14 @@
 # Whole process against whole process on the same files: File / Load + Save of a whole
 # program (bench_file_roundtrip) beside srec_cat converting the same file to binary, a
 # tight single-pass decoder written for the comparison (bench_tight_decode) and, for a
-# binary file, cp. The data are 16 MiB of random bytes, given as Motorola S3 and Intel
-# (MCS86) files made by srec_cat and as the binary file itself; every output is checked
-# against the data. Each case runs its commands in turn, A B C A B C ..., after a
-# warm-up; the table gives wall time min / median, viradav's time over each reference's
-# (of the minima and of the medians) beside the goal, and each process's peak resident
-# memory (one more run under /usr/bin/time).
+# binary file, cp. The program's save puts its file on the disk (fsync) before it
+# replaces the old one; the "+ fsync" and "dd conv=fsync" rows do that work too. The
+# data are 16 MiB of random bytes, given as Motorola S3 and Intel (MCS86) files made by
+# srec_cat and as the binary file itself; every output is checked against the data.
+# Each case runs its commands in turn, A B C A B C ..., after a warm-up; the table
+# gives wall time min / median, viradav's time over each reference's (of the minima
+# and of the medians) beside the goal, and each process's peak resident memory (one
+# more run under /usr/bin/time).
 #
 # Usage: bench/hex_load_compare.sh <build-dir> [runs]   (default 7 runs per command)
 set -euo pipefail
@@ -84,10 +86,14 @@ for title, file, fmt, srec, kind in [("Motorola S3", "data.s37", "6", "-motorola
          os.path.join(d, "ref.bin"), "<= 0.10"),
         ("tight decoder", [tight, kind, src, os.path.join(d, "tight.bin")],
          os.path.join(d, "tight.bin"), "<= 1.2"),
+        ("tight + fsync", [tight, kind, src, os.path.join(d, "tight.bin"), "sync"],
+         os.path.join(d, "tight.bin"), "<= 1.2"),
     ])
 case("Binary", "in.bin", [
     ("viradav", [roundtrip, d, "in.bin", "0", "out.bin"], out, ""),
     ("cp", ["cp", os.path.join(d, "in.bin"), os.path.join(d, "copy.bin")],
      os.path.join(d, "copy.bin"), "<= 2"),
+    ("dd conv=fsync", ["dd", "if=" + os.path.join(d, "in.bin"), "of=" + os.path.join(d, "copy.bin"),
+                       "bs=1M", "conv=fsync", "status=none"], os.path.join(d, "copy.bin"), "<= 2"),
 ])
 PY

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/host_clock.h"
+#include "platform/realtime.h"
 #include "programmer/pulse_timer.h"
 
 namespace viradav {
@@ -43,6 +44,10 @@ struct BusyCores {
 
 void MeasureWait(benchmark::State& state, uint32_t units, const std::function<void(PulseTimer&)>& wait) {
   BusyCores load(state.range(1) != 0);
+  // Third argument 1: with the raised scheduling the program takes on the real card.
+  RealTimeSection realtime;
+  if (state.range(2) != 0) realtime.Enter();
+  state.counters["raised"] = realtime.Raised();
   MonotonicClock clock;
   PulseTimer timer(clock);
   const double nominalUs = units * 1e6 / TimerHz;
@@ -82,11 +87,11 @@ void BM_PulseDelay(benchmark::State& state) {
   MeasureWait(state, n * PulseUnitTime, [n](PulseTimer& t) { t.PulseDelay(n); });
 }
 
-// Second argument: 1 with every core busy.
-BENCHMARK(BM_ShortWait)->Args({0, 0})->Args({0, 1})->UseRealTime()->Iterations(20000);
-BENCHMARK(BM_PulseDelay)->Args({1, 0})->Args({1, 1})->UseRealTime()->Iterations(5000);
-BENCHMARK(BM_PulseDelay)->Args({10, 0})->Args({10, 1})->UseRealTime()->Iterations(500);
-BENCHMARK(BM_PulseDelay)->Args({500, 0})->UseRealTime()->Iterations(40);
+// Arguments: the count (PulseDelay), 1 with every core busy, 1 with raised scheduling.
+BENCHMARK(BM_ShortWait)->Args({0, 0, 0})->Args({0, 1, 0})->Args({0, 1, 1})->UseRealTime()->Iterations(20000);
+BENCHMARK(BM_PulseDelay)->Args({1, 0, 0})->Args({1, 1, 0})->Args({1, 1, 1})->UseRealTime()->Iterations(5000);
+BENCHMARK(BM_PulseDelay)->Args({10, 0, 0})->Args({10, 1, 0})->Args({10, 1, 1})->UseRealTime()->Iterations(500);
+BENCHMARK(BM_PulseDelay)->Args({500, 0, 0})->UseRealTime()->Iterations(40);
 
 }  // namespace
 }  // namespace viradav

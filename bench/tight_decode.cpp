@@ -5,7 +5,10 @@
 // the data into one 16 MiB image filled with FFh and writes the image from address 0 to
 // the last byte, rounded up to whole 256-byte records (as the program saves).
 //
-// Usage: bench_tight_decode s|i <input> <output>     (s: S1/S2/S3, i: Intel 00/01/02/04)
+// With "sync" it also puts the output on the disk before it ends (fsync), as the program's
+// save does before it puts its file in place.
+//
+// Usage: bench_tight_decode s|i <input> <output> [sync]   (s: S1/S2/S3, i: Intel 00/01/02/04)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -94,8 +97,9 @@ struct Converter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (argv[1][0] != 's' && argv[1][0] != 'i')) {
-    std::fprintf(stderr, "usage: %s s|i <input> <output>\n", argv[0]);
+  const bool sync = argc == 5 && std::strcmp(argv[4], "sync") == 0;
+  if ((argc != 4 && !sync) || (argv[1][0] != 's' && argv[1][0] != 'i')) {
+    std::fprintf(stderr, "usage: %s s|i <input> <output> [sync]\n", argv[0]);
     return 2;
   }
   Converter c;
@@ -134,5 +138,6 @@ int main(int argc, char** argv) {
     if (put <= 0) return 1;
     done += size_t(put);
   }
+  if (sync && ::fsync(out) != 0) return 1;
   return ::close(out) == 0 ? 0 : 1;
 }
