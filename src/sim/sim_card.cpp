@@ -571,25 +571,36 @@ void SimCard::Check(unsigned index, uint64_t now) {
         PinText(spec, highPin) + ": programming voltage on a part without supply (" +
             (wasPowered ? "Vcc on " + vcc + " switched off before it" : "applied while Vcc on " + vcc + " is off") +
             "; Vcc must come first and go last)");
-  // The controllers take the programming voltage only in their programming modes.
+  // The programming voltage only in the modes the data sheets give with it: a
+  // controller's programming modes; on an EPROM program, verify and inhibit, never the
+  // outputs switched on while the pulse pin is active.
   bool stray = false;
   unsigned vppPin = 0;
+  std::string rule;
   const auto high = [&](PinFn fn) { return s.Inputs.Volts[PinOf(spec, fn)] >= LogicHigh; };
+  const auto low = [&](PinFn fn) { return s.Inputs.Volts[PinOf(spec, fn)] < LogicLow; };
   if (powered && spec.Family == SimFamily::Mcs51) {
     vppPin = PinOf(spec, PinFn::EaVpp);
     const bool p26 = high(PinFn::P26), p27 = high(PinFn::P27), p36 = high(PinFn::P36), p37 = high(PinFn::P37);
     const bool mode = (p27 && p36 && p37) || (p26 && p27 && !p36 && !p37);  // program, lock bits 1 and 2
     stray = s.Inputs.Volts[vppPin] > LogicPinMax && !(high(PinFn::Rst) && mode);
+    rule = "RST high and P2.6, P2.7, P3.6, P3.7 set for programming must come first";
   } else if (powered && spec.Family == SimFamily::Mcs48) {
     vppPin = PinOf(spec, PinFn::Vdd);
     stray = s.Inputs.Volts[vppPin] > LogicPinMax &&
             !(s.Inputs.Volts[PinOf(spec, PinFn::Ea)] >= Mcs48HighMin && !high(PinFn::T0));
+    rule = "EA at 18 V and T0 low must come first";
+  } else if (powered && spec.Family == SimFamily::UvEprom &&
+             (spec.Strobe == SimStrobe::CeLowPgmLow || spec.Strobe == SimStrobe::CePgmHigh)) {
+    // The parts pulsed on CE alone (27256) are left out: the gang adapter selects them
+    // for verify with CE low, which reads them and harms nothing.
+    vppPin = PinOf(spec, PinFn::Vpp);
+    const bool strobe = spec.Strobe == SimStrobe::CeLowPgmLow ? low(PinFn::Ce) && low(PinFn::Pgm) : high(PinFn::CePgm);
+    stray = vppPin != 0 && s.Inputs.Volts[vppPin] > LogicPinMax && strobe && low(PinFn::Oe);
+    rule = "OE low while " + PinText(spec, PulsePin(spec)) + " is active is neither program nor verify";
   }
   Stand(s.StrayVpp, stray, now,
-        PinText(spec, vppPin) + ": programming voltage outside the programming modes (" +
-            (spec.Family == SimFamily::Mcs51 ? "RST high and P2.6, P2.7, P3.6, P3.7 set for programming"
-                                             : "EA at 18 V and T0 low") +
-            " must come first)");
+        PinText(spec, vppPin) + ": programming voltage outside the programming modes (" + rule + ")");
 }
 
 }  // namespace viradav

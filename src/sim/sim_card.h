@@ -20,8 +20,9 @@
 // a PROG pulse into the 8748 socket's clamp, two gang sockets driving the data lines at
 // once, and a part or adapter changed while the socket is powered. And the rules whose
 // breach destroys real parts, each naming the pin: the programming voltage applied
-// before Vcc or left on after it, the programming voltage on a controller outside the
-// modes that take it, a pulse longer than any algorithm of the part's data sheets gives,
+// before Vcc or left on after it, the programming voltage outside the modes that take
+// it (a controller's programming modes; on an EPROM no outputs switched on under an
+// active pulse pin), a pulse longer than any algorithm of the part's data sheets gives,
 // and address or data changed while a pulse is on.
 // Owns the parts in its eight sockets. Never touches a file: OnSocketOff lets the host
 // swap parts and store images whenever the program switches the socket off.

@@ -258,7 +258,7 @@ TEST(SimViolations, ProgrammingVoltageAppliedBeforeTheSupply) {
       << b.Card.ViolationText();
 }
 
-TEST(SimViolations, ControllersTakeTheProgrammingVoltageOnlyInTheirProgrammingModes) {
+TEST(SimViolations, TheProgrammingVoltageOnlyInTheModesThatTakeIt) {
   struct Case {
     const char* Type;
     SimAdapter Adapter;
@@ -278,6 +278,21 @@ TEST(SimViolations, ControllersTakeTheProgrammingVoltageOnlyInTheirProgrammingMo
          d.Out(3, 0x0F);  // Vdd raised, EA at 18 V
        },
        "pin 26 (Vdd): programming voltage outside the programming modes (EA at 18 V and T0 low must come first)"},
+      {"2764", SimAdapter::Eprom,
+       [](Driver& d) {
+         d.VppOn();
+         d.Single(d.R.Pulse);              // CE and PGM low, Vpp on
+         d.Out(3, (0x21 & ~0x01) ^ 0x3A);  // and OE low as well
+       },
+       "pin 1 (Vpp): programming voltage outside the programming modes (OE low while pin 27 (PGM) is active is "
+       "neither program nor verify)"},
+      {"2716", SimAdapter::Eprom,
+       [](Driver& d) {
+         d.VppOn();
+         d.Single(d.R.Pulse);  // CE/PGM high under Vpp
+         d.Out(3, (d.R.Pulse[2] & ~0x01) ^ 0x3A);
+       },
+       "pin 21 (Vpp): programming voltage outside the programming modes (OE low while pin 18 (CE/PGM) is active"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Type);
