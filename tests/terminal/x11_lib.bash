@@ -141,15 +141,25 @@ keytest_start() {
   EXPECTED=1
 }
 log_longer() { [ "$(wc -l <"$LOG")" -gt "$EXPECTED" ]; }
-# press <expected BIOS bytes> <xdotool key>
+# press <expected BIOS bytes> <xdotool key>; with SENT=yes the key has been sent already.
 press() {
   local want=$1 key=$2
-  xdotool key "$key" 2>/dev/null || fail "xdotool key $key failed"
+  [ -n "${SENT:-}" ] || xdotool key "$key" 2>/dev/null || fail "xdotool key $key failed"
   until_ok 100 log_longer || fail "no key for $key (expected $want)"
   EXPECTED=$((EXPECTED + 1))
   local got
   got=$(sed -n "${EXPECTED}p" "$LOG")
   [ "$got" = "key $want" ] || fail "$key gave '$got', expected 'key $want'"
+}
+# press_late <expected BIOS bytes> <xdotool key>: press, with the terminal stopped until
+# the key has been sent, as on a loaded machine.
+press_late() {
+  kill -STOP "$TERMINAL_PID" || fail "could not stop the terminal"
+  xdotool key "$2" 2>/dev/null
+  local sent=$?
+  kill -CONT "$TERMINAL_PID"
+  [ "$sent" = 0 ] || fail "xdotool key $2 failed"
+  SENT=yes press "$1" "$2"
 }
 # press_table: lines "<char> <scan> <xdotool key>" on stdin, BIOS codes as the key table
 # of the menu engine has them.

@@ -63,6 +63,10 @@ CASE="xterm keytest"
 mkdir -p "$WORK/keys"
 xterm_for "$WORK/keys"
 keytest_start "$WORK/keys" "${XT[@]}"
+# Keys that Xvfb's US map lacks, read late by the terminal: xdotool must not have taken
+# their binding back before the terminal looks them up.
+press_late "84 00" adiaeresis
+press_late "E1 00" ssharp
 # Keypad keys that xdotool reaches only with NumLock (the digits) are left out: xdotool
 # toggles NumLock for them and does not put it back.
 press_table <<'KEYS'
