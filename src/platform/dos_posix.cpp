@@ -862,6 +862,19 @@ uint16_t DosPosix::Replace(const std::string& source, const std::string& target)
   // in its place is replaced itself, not what it points to.
   const std::string newHost = to.Exists ? to.Host : LowerAscii(to.DosName);
   if (from.Chain == to.Chain && from.Host == newHost) return result(DosCode::Ok);
+  // The new file takes the old one's permissions, and its owner where the host allows:
+  // made with the default mode, it would open a private file to others.
+  struct stat old {};
+  if (to.Exists && ::fstatat(to.Dir.Get(), to.Host.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(old.st_mode)) {
+    if (::fchownat(from.Dir.Get(), from.Host.c_str(), old.st_uid, old.st_gid,
+                   AT_SYMLINK_NOFOLLOW) != 0) {
+      // Not ours to give away: the new file stays the writer's, the mode still follows.
+    }
+    if (::fchmodat(from.Dir.Get(), from.Host.c_str(), old.st_mode & 07777, 0) != 0) {
+      return result(MapErrno(errno));
+    }
+  }
   if (::renameat(from.Dir.Get(), from.Host.c_str(), to.Dir.Get(), newHost.c_str()) != 0) {
     return result(MapErrno(errno));
   }

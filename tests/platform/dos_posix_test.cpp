@@ -334,6 +334,22 @@ TEST_F(DosPosixTest, ReplaceKeepsTheHostNameOfTheFileItReplaces) {
   EXPECT_EQ(ReadHostFile(Root / "real.bin"), "real");
 }
 
+TEST_F(DosPosixTest, ReplaceKeepsThePermissionsOfTheFileItReplaces) {
+  // The new file is made with the default mode; a private file must stay private.
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                               fs::perms::owner_read | fs::perms::owner_write |
+                                   fs::perms::group_read | fs::perms::group_write}) {
+    WriteHostFile(Root / "private.bin", "old");
+    fs::permissions(Root / "private.bin", mode);
+    WriteHostFile(Root / "viradav.$$n", "new");
+    fs::permissions(Root / "viradav.$$n", fs::perms::owner_all | fs::perms::others_read);
+    DosPosix& dos = Drive();
+    EXPECT_EQ(dos.Replace("VIRADAV.$$N", "PRIVATE.BIN"), 0);
+    EXPECT_EQ(ReadHostFile(Root / "private.bin"), "new");
+    EXPECT_EQ(fs::status(Root / "private.bin").permissions(), mode);
+  }
+}
+
 TEST_F(DosPosixTest, HostPathsNotOnThePathAreDrivePaths) {
   WriteHostFile(Outside / "viradav.cfg", "settings");
   DosPosix& dos = Drive({.HostPath = ""});
