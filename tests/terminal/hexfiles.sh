@@ -41,7 +41,7 @@ load_and_save() {
   CASE=$1
   T kill-session -t hex >/dev/null 2>&1
   rm -f rc
-  T -f /dev/null new-session -d -s hex -x 80 -y 25 -c "$WORK" "'$PROGRAM'; echo \$? >rc; exec sleep 60"
+  T -f /dev/null new-session -d -s hex -x 80 -y 25 -c "$WORK" "'$PROGRAM'; echo \$? >rc.part && mv rc.part rc; exec sleep 60"
   until_ok 50 screen_has "Load   " || fail "the menu did not come up"
   key Escape
   until_ok 50 screen_lacks "Load   " || fail "Esc did not close the pull-down"

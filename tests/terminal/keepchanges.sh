@@ -27,7 +27,7 @@ printf '\x00\x03\x03\x01\x01\x01\x05*.BIN' >VIRADAV.CFG
 head -c $((80 - 6)) /dev/zero >>VIRADAV.CFG
 printf '\x01' >>VIRADAV.CFG
 
-T -f /dev/null new-session -d -s keep -x 80 -y 25 -c "$WORK" "'$PROGRAM'; echo \$? >rc; exec sleep 60"
+T -f /dev/null new-session -d -s keep -x 80 -y 25 -c "$WORK" "'$PROGRAM'; echo \$? >rc.part && mv rc.part rc; exec sleep 60"
 until_ok 50 screen_has "Load   " || fail "the menu did not come up"
 
 # The buffer as the status lines show it, once `gone_text` has left the screen: the

@@ -68,7 +68,7 @@ start() {
   rm -f "$WORK/before" "$WORK/after" "$WORK/rc"
   T kill-session -t keys >/dev/null 2>&1
   T new-session -d -s keys -x 80 -y 25 \
-    "stty -g >'$WORK/before'; TERM=$TERMNAME COLORTERM= '$KEYTEST' '$LOG'; echo \$? >'$WORK/rc'; stty -g >'$WORK/after'; exec sleep 60"
+    "stty -g >'$WORK/before'; TERM=$TERMNAME COLORTERM= '$KEYTEST' '$LOG'; echo \$? >'$WORK/rc.part' && mv '$WORK/rc.part' '$WORK/rc'; stty -g >'$WORK/after.part' && mv '$WORK/after.part' '$WORK/after'; exec sleep 60"
   until_ok 50 log_has 1 || fail "keytest did not start"
   [ "$(sed -n 1p "$LOG")" = ready ] || fail "first log line is not 'ready'"
   until_ok 50 screen_has "Doppelrahmen" || fail "test card not on the screen"

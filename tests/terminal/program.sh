@@ -21,7 +21,7 @@ start() {
   rm -f "$WORK/rc" "$WORK/before" "$WORK/after"
   T kill-session -t prog >/dev/null 2>&1
   T -f /dev/null new-session -d -s prog -x 80 -y 25 -c "$DIR" \
-    "stty -g >'$WORK/before'; '$PROGRAM'; echo \$? >'$WORK/rc'; stty -g >'$WORK/after'; exec sleep 60"
+    "stty -g >'$WORK/before'; '$PROGRAM'; echo \$? >'$WORK/rc.part' && mv '$WORK/rc.part' '$WORK/rc'; stty -g >'$WORK/after.part' && mv '$WORK/after.part' '$WORK/after'; exec sleep 60"
   until_ok 50 screen_has "KYR OMNIBRENNER" || fail "the title line did not appear"
 }
 

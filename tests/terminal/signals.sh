@@ -37,7 +37,7 @@ start() {
   T kill-session -t sig >/dev/null 2>&1
   local limit=${1:+ulimit -f $1;}
   T -f /dev/null new-session -d -s sig -x 80 -y 25 -c "$DIR" \
-    "stty -g >'$WORK/before'; $limit '$PROGRAM'; echo \$? >'$WORK/rc'; stty -g >'$WORK/after'; exec sleep 60"
+    "stty -g >'$WORK/before'; $limit '$PROGRAM'; echo \$? >'$WORK/rc.part' && mv '$WORK/rc.part' '$WORK/rc'; stty -g >'$WORK/after.part' && mv '$WORK/after.part' '$WORK/after'; exec sleep 60"
   until_ok 50 screen_has "Load   " || fail "the program did not reach the menu"
   until_ok 50 exists "$SWAP" || fail "no swap file while running"
 }

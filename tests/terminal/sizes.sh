@@ -26,7 +26,7 @@ row_has() { row "$1" | grep -qF -- "$2"; }
 
 # The user's own title is set before the program starts.
 T -f /dev/null new-session -d -s "$NAME" -x 80 -y 24 -c "$DIR" \
-  "printf '\\033]2;user title\\007'; stty -g >'$WORK/before'; '$PROGRAM'; echo \$? >'$WORK/rc'; stty -g >'$WORK/after'; exec sleep 60"
+  "printf '\\033]2;user title\\007'; stty -g >'$WORK/before'; '$PROGRAM'; echo \$? >'$WORK/rc.part' && mv '$WORK/rc.part' '$WORK/rc'; stty -g >'$WORK/after.part' && mv '$WORK/after.part' '$WORK/after'; exec sleep 60"
 
 # 1. 80 x 24: rows 2 to 25 on the screen, the title line in the window title.
 until_ok 50 screen_has "Konfiguration nicht geladen. Abbruch mit <ESC>" || fail "no error 32 at 80 x 24"
@@ -92,7 +92,7 @@ head -c 32768 /dev/zero >data.bin  # the erased chip holds FF: every byte differ
 cd "$WORK" || fail "no folder $WORK"
 rm -f "$WORK/rc"
 NAME=verify  # a second session: killing the first could end the server under our feet
-T new-session -d -s "$NAME" -x 80 -y 24 -c "$DIR" "'$PROGRAM'; echo \$? >'$WORK/rc'; exec sleep 60"
+T new-session -d -s "$NAME" -x 80 -y 24 -c "$DIR" "'$PROGRAM'; echo \$? >'$WORK/rc.part' && mv '$WORK/rc.part' '$WORK/rc'; exec sleep 60"
 until_ok 100 screen_has "Load   " || fail "the menu did not come up"
 key Escape
 until_ok 50 screen_lacks "Load   " || fail "Esc did not close the pull-down"

@@ -35,7 +35,7 @@ spares() { ls -A "$DIR" | grep -E '^viradav\.\$\$[n-z]$'; }
 # start <session> <exit-code file>
 start() {
   T -f /dev/null new-session -d -s "$1" -x 80 -y 25 -c "$DIR" \
-    "'$PROGRAM'; echo \$? >'$WORK/$2'; exec sleep 60"
+    "'$PROGRAM'; echo \$? >'$WORK/$2.part' && mv '$WORK/$2.part' '$WORK/$2'; exec sleep 60"
 }
 program_pid() { pgrep -P "$(T list-panes -t "$1" -F '#{pane_pid}')" -x viradav; }
 

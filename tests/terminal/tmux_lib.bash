@@ -49,6 +49,8 @@ screen_has() { T capture-pane -p -t "$NAME" | grep -qF -- "$1"; }
 screen_lacks() { ! screen_has "$1"; }
 # The colours of one screen row, as tmux reports them with -e.
 row_e() { T capture-pane -p -e -t "$NAME" | sed -n "${1}p"; }
+# A file a session leaves for the test (an exit code, the terminal modes after the end) is
+# written aside and renamed into place, so that it exists only once it is whole.
 exists() { [ -e "$1" ]; }
 gone() { [ ! -e "$1" ]; }
 key() { T send-keys -t "$NAME" "$@" || fail "send-keys $* refused"; }
