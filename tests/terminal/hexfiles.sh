@@ -71,7 +71,7 @@ load_and_save() {
   key F10
   until_ok 50 screen_has "Wollen Sie wirklich beenden?" || fail "F10 did not ask"
   key J
-  until_ok 50 exists rc || fail "the program did not end"
+  until_ok 50 written rc || fail "the program did not end"
   cmp -s "$3" "$(echo "$4" | tr A-Z a-z)" || fail "saved bytes differ from $3"
 }
 

@@ -153,7 +153,7 @@ until_ok 50 screen_has "File-Bereich" || fail "no range dialog"
 key Enter
 key Enter
 CASE="quit, saved"
-until_ok 50 exists rc || fail "the program did not end after the save"
+until_ok 50 written rc || fail "the program did not end after the save"
 [ "$(cat rc)" = 0 ] || fail "exit code $(cat rc)"
 cmp -s expected.bin out.bin || fail "out.bin does not hold the loaded file with the fill"
 gone "$WORK/viradav.\$\$\$" || fail "the swap file was left behind"

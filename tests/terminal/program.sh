@@ -61,10 +61,10 @@ until_ok 50 exists "$DIR/viradav.cfg" || fail "Save Options wrote no settings fi
 key F10
 until_ok 50 screen_has "Wollen Sie wirklich beenden?" || fail "F10 did not ask question 14"
 key J
-until_ok 50 exists "$WORK/rc" || fail "the program did not end"
+until_ok 50 written "$WORK/rc" || fail "the program did not end"
 [ "$(cat "$WORK/rc")" = 0 ] || fail "exit code $(cat "$WORK/rc")"
 gone "$DIR/viradav.\$\$\$" || fail "the swap file was left behind"
-until_ok 20 exists "$WORK/after" || fail "no termios after the end"
+until_ok 20 written "$WORK/after" || fail "no termios after the end"
 cmp -s "$WORK/before" "$WORK/after" || fail "the terminal modes were not restored"
 
 # 5. A second start reads the settings without error 32; SIGTERM removes the swap file.
@@ -74,9 +74,9 @@ screen_lacks "Konfiguration nicht geladen" || fail "error 32 although VIRADAV.CF
 until_ok 50 exists "$DIR/viradav.\$\$\$" || fail "no swap file on the second start"
 pid=$(T list-panes -t prog -F '#{pane_pid}')
 pkill -TERM -P "$pid" -x viradav || fail "could not signal the program"
-until_ok 50 exists "$WORK/rc" || fail "the program did not end on SIGTERM"
+until_ok 50 written "$WORK/rc" || fail "the program did not end on SIGTERM"
 gone "$DIR/viradav.\$\$\$" || fail "SIGTERM left the swap file behind"
-until_ok 20 exists "$WORK/after" || fail "no termios after SIGTERM"
+until_ok 20 written "$WORK/after" || fail "no termios after SIGTERM"
 cmp -s "$WORK/before" "$WORK/after" || fail "SIGTERM left the terminal modes changed"
 
 # 6. SIGHUP (a terminal that went away) removes the swap file as well.
@@ -85,7 +85,7 @@ until_ok 50 screen_has "Load   " || fail "the third start did not reach the menu
 until_ok 50 exists "$DIR/viradav.\$\$\$" || fail "no swap file on the third start"
 pid=$(T list-panes -t prog -F '#{pane_pid}')
 pkill -HUP -P "$pid" -x viradav || fail "could not signal the program"
-until_ok 50 exists "$WORK/rc" || fail "the program did not end on SIGHUP"
+until_ok 50 written "$WORK/rc" || fail "the program did not end on SIGHUP"
 gone "$DIR/viradav.\$\$\$" || fail "SIGHUP left the swap file behind"
 
 echo "PASS: program in tmux"

@@ -45,10 +45,10 @@ program_pid() { pgrep -P "$(T list-panes -t sig -F '#{pane_pid}')" -x viradav; }
 send() { kill "-$1" "$(program_pid)" || fail "could not send SIG$1"; }
 # ended_by <signal>: exit status 128 + its number, swap file gone, terminal restored.
 ended_by() {
-  until_ok 50 exists "$WORK/rc" || fail "the program did not end"
+  until_ok 50 written "$WORK/rc" || fail "the program did not end"
   [ "$(cat "$WORK/rc")" = $((128 + $(kill -l "$1"))) ] || fail "exit status $(cat "$WORK/rc")"
   gone "$SWAP" || fail "the swap file was left behind"
-  until_ok 20 exists "$WORK/after" || fail "no terminal modes after the end"
+  until_ok 20 written "$WORK/after" || fail "no terminal modes after the end"
   cmp -s "$WORK/before" "$WORK/after" || fail "the terminal modes were not restored"
 }
 # load <name>: File / Load (the pull-down open on Load) of a binary file at offset 0.
@@ -64,7 +64,7 @@ quit() {
   key F10
   until_ok 50 screen_has "Wollen Sie wirklich beenden?" || fail "no question 14"
   key j
-  until_ok 50 exists "$WORK/rc" || fail "the program did not end"
+  until_ok 50 written "$WORK/rc" || fail "the program did not end"
   [ "$(cat "$WORK/rc")" = 0 ] || fail "exit code $(cat "$WORK/rc")"
   gone "$SWAP" || fail "the swap file was left behind"
 }

@@ -66,10 +66,10 @@ screen_lacks "Wollen Sie wirklich beenden?" || fail "keys pressed while too smal
 T resize-window -t "$NAME" -x 60 -y 20
 until_ok 50 screen_has "(jetzt 60 x 20)" || fail "no message at 60 x 20"
 key C-c
-until_ok 50 exists "$WORK/rc" || fail "Ctrl-C did not end the program"
+until_ok 50 written "$WORK/rc" || fail "Ctrl-C did not end the program"
 [ "$(cat "$WORK/rc")" = 0 ] || fail "exit code $(cat "$WORK/rc") after Ctrl-C"
 gone "$DIR/viradav.\$\$\$" || fail "Ctrl-C left the swap file behind"
-until_ok 20 exists "$WORK/after" || fail "no termios after the end"
+until_ok 20 written "$WORK/after" || fail "no termios after the end"
 cmp -s "$WORK/before" "$WORK/after" || fail "the terminal modes were not restored"
 until_ok 20 title_is "user title" || fail "the user's title did not come back: '$(title)'"
 flags=$(T display -p -t "$NAME" 'alt=#{alternate_on} keypad=#{keypad_flag} cursor=#{cursor_flag} wrap=#{wrap_flag}')
@@ -114,7 +114,7 @@ until_ok 100 screen_has "Vergleichsfehler. WEITER?" || fail "no mismatch questio
 T resize-window -t "$NAME" -x 60 -y 20
 until_ok 50 screen_has "(jetzt 60 x 20)" || fail "no message at 60 x 20"
 key C-c
-until_ok 50 exists "$WORK/rc" || fail "Ctrl-C did not end the program during the verify"
+until_ok 50 written "$WORK/rc" || fail "Ctrl-C did not end the program during the verify"
 [ "$(cat "$WORK/rc")" = 0 ] || fail "exit code $(cat "$WORK/rc") after Ctrl-C during the verify"
 gone "$DIR/viradav.\$\$\$" || fail "Ctrl-C during the verify left the swap file behind"
 last=$(grep '^W ' "$DIR/ports.txt" | tail -n 7 | tr '\n' ' ')

@@ -64,7 +64,7 @@ CASE=second
 start second rc2
 until_ok 50 screen_has "VIRADAV.\$\$\$ nicht ge" || fail "the second program was not refused"
 key Escape
-until_ok 50 exists "$WORK/rc2" || fail "the second program did not end"
+until_ok 50 written "$WORK/rc2" || fail "the second program did not end"
 [ "$(cat "$WORK/rc2")" = 3 ] || fail "exit code $(cat "$WORK/rc2") after error 23"
 exists "$DIR/viradav.\$\$\$" || fail "the second program removed the first one's swap file"
 [ "$(stat -c %s "$DIR/viradav.\$\$\$")" = 16777216 ] || fail "the swap file was changed"
@@ -118,7 +118,7 @@ for _ in 1 2 3 4 5; do
 done
 [ -n "$seen" ] || fail "the save's spare file never appeared in five saves"
 kill -TERM "$pid"
-until_ok 100 exists "$WORK/rc1" || fail "the program did not end on SIGTERM"
+until_ok 100 written "$WORK/rc1" || fail "the program did not end on SIGTERM"
 [ -z "$(spares)" ] || fail "SIGTERM left $(spares)"
 gone "$DIR/viradav.\$\$\$" || fail "SIGTERM left the swap file"
 cmp -s out.bin old.bin || cmp -s out.bin data.bin || fail "out.bin is neither the old nor the new file"

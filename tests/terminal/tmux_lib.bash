@@ -4,7 +4,7 @@
 # tests/terminal/*.sh scripts (this file is not a test itself).
 #
 # Before sourcing: NAME (socket and session name). Gives: WORK, T, fail, until_ok,
-# screen_has, screen_lacks, row_e, exists, gone, key, need_tools.
+# screen_has, screen_lacks, row_e, exists, written, gone, key, need_tools.
 
 SOCK=viradav-$NAME-$$
 WORK=$(mktemp -d)
@@ -52,5 +52,8 @@ row_e() { T capture-pane -p -e -t "$NAME" | sed -n "${1}p"; }
 # A file a session leaves for the test (an exit code, the terminal modes after the end) is
 # written aside and renamed into place, so that it exists only once it is whole.
 exists() { [ -e "$1" ]; }
+# A file a shell writes with "echo $? >file" or "stty -g >file" exists before it holds
+# anything: wait for its contents.
+written() { [ -s "$1" ]; }
 gone() { [ ! -e "$1" ]; }
 key() { T send-keys -t "$NAME" "$@" || fail "send-keys $* refused"; }
