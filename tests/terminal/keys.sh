@@ -44,16 +44,7 @@ fail() {
   exit 1
 }
 
-# until <tenths of a second> <command...>: polls the command every 50 ms.
-until_ok() {
-  local left=$(($1 * 2))
-  shift
-  until "$@"; do
-    left=$((left - 1))
-    [ "$left" -le 0 ] && return 1
-    sleep 0.05
-  done
-}
+source "$(dirname "$0")/poll_lib.bash"  # until_ok
 log_count() { wc -l <"$LOG"; }
 log_has() { [ "$(log_count)" -ge "$1" ]; }
 screen_has() { T capture-pane -p -t keys | grep -qF -- "$1"; }

@@ -35,25 +35,14 @@ need_tools() {
   done
 }
 
-# until_ok <tenths of a second> <command...>: polls the command every 50 ms.
-until_ok() {
-  local left=$(($1 * 2))
-  shift
-  until "$@"; do
-    left=$((left - 1))
-    [ "$left" -le 0 ] && return 1
-    sleep 0.05
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/poll_lib.bash"  # until_ok, exists, gone
 screen_has() { T capture-pane -p -t "$NAME" | grep -qF -- "$1"; }
 screen_lacks() { ! screen_has "$1"; }
 # The colours of one screen row, as tmux reports them with -e.
 row_e() { T capture-pane -p -e -t "$NAME" | sed -n "${1}p"; }
 # A file a session leaves for the test (an exit code, the terminal modes after the end) is
-# written aside and renamed into place, so that it exists only once it is whole.
-exists() { [ -e "$1" ]; }
-# A file a shell writes with "echo $? >file" or "stty -g >file" exists before it holds
-# anything: wait for its contents.
+# written aside and renamed into place: once it exists, it is whole. A file a shell writes
+# with "echo $? >file" or "stty -g >file" exists before it holds anything: wait for its
+# contents.
 written() { [ -s "$1" ]; }
-gone() { [ ! -e "$1" ]; }
 key() { T send-keys -t "$NAME" "$@" || fail "send-keys $* refused"; }

@@ -41,18 +41,7 @@ fail() {
   exit 1
 }
 
-# until_ok <tenths of a second> <command...>: polls the command every 50 ms.
-until_ok() {
-  local left=$(($1 * 2))
-  shift
-  until "$@"; do
-    left=$((left - 1))
-    [ "$left" -le 0 ] && return 1
-    sleep 0.05
-  done
-}
-exists() { [ -e "$1" ]; }
-gone() { [ ! -e "$1" ]; }
+source "$(dirname "${BASH_SOURCE[0]}")/poll_lib.bash"  # until_ok, exists, gone
 
 # A display of our own: Xvfb picks a free number and writes it to the descriptor. It never
 # resets when its last client leaves (a terminal started just then could not connect),
