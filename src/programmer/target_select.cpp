@@ -60,9 +60,8 @@ std::string TargetLineText(const RunValues& run) {
 }
 
 std::string RangeLineText(const RunValues& run, const BufferDescriptor& range) {
-  if (run.MemoryKind == 0 || run.DeviceIndex == 0 || TargetDevice(TargetOf(run)) == nullptr) {
-    return Blanks(RangeWidth);
-  }
+  // No kind, no row, or a row of another kind: no target, no range.
+  if (TargetDevice(TargetOf(run)) == nullptr) return Blanks(RangeWidth);
   return "EPROM\xFA\xFA $" + HexAddress(range.Start) + " .. $" + HexAddress(range.End);
 }
 
