@@ -36,6 +36,14 @@ int main(int argc, char** argv) {
   for (const std::string& note : notes) std::fprintf(stderr, "viradav: %s\n", note.c_str());
   if (!usable) return 1;
 
+  // The socket images are written back; what went wrong with them during the run is
+  // told, once the terminal is the user's again.
+  const auto closeHardware = [&hardware] {
+    std::vector<std::string> problems = hardware.RunProblems();
+    hardware.Close(&problems);
+    for (const std::string& problem : problems) std::fprintf(stderr, "viradav: %s\n", problem.c_str());
+  };
+
   int code = 0;
   {
     std::string error;
@@ -93,9 +101,7 @@ int main(int argc, char** argv) {
         guard->Watch("");
       }
       tty->Restore();
-      std::vector<std::string> problems = hardware.RunProblems();
-      hardware.Close(&problems);
-      for (const std::string& problem : problems) std::fprintf(stderr, "viradav: %s\n", problem.c_str());
+      closeHardware();
       std::fprintf(stderr, "viradav: beendet mit Strg-C (das Terminal war zu klein)\n");
       std::exit(0);
     });
@@ -107,10 +113,6 @@ int main(int argc, char** argv) {
     screen.Present();
   }  // the session puts the terminal back
 
-  // The socket images are written back; what went wrong with them during the run is
-  // told now that the terminal is the user's again.
-  std::vector<std::string> problems = hardware.RunProblems();
-  hardware.Close(&problems);
-  for (const std::string& problem : problems) std::fprintf(stderr, "viradav: %s\n", problem.c_str());
+  closeHardware();
   return code;
 }
