@@ -18,10 +18,6 @@ constexpr uint16_t DefaultFaultCode[DosCallKinds] = {
     DosCode::PathNotFound,   // Find
 };
 
-bool IsOtherDrive(const std::string& name) {
-  return name.size() >= 2 && name[1] == ':' && name[0] != 'C' && name[0] != 'c';
-}
-
 }  // namespace
 
 DosMemory::DosMemory() : Root_(std::make_unique<Node>()), Now_(PackDosTime(1990, 1, 1, 12, 0, 0)) {

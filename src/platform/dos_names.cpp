@@ -69,6 +69,10 @@ std::string NameField(const std::string& part, size_t width) {
 
 }  // namespace
 
+bool IsOtherDrive(const std::string& name) {
+  return name.size() >= 2 && name[1] == ':' && name[0] != 'C' && name[0] != 'c';
+}
+
 uint16_t ParseDosPath(const std::string& name, const std::vector<std::string>& current,
                       std::vector<std::string>& dirs, std::string& last) {
   std::string path = UpperAscii(name);

@@ -19,6 +19,9 @@ namespace viradav {
 uint16_t ParseDosPath(const std::string& name, const std::vector<std::string>& current,
                       std::vector<std::string>& dirs, std::string& last);
 
+// True when a name starts with a drive letter other than C: (the only drive).
+bool IsOtherDrive(const std::string& name);
+
 // A name component as DOS stores it: upper case, name cut to 8 and extension to 3, as
 // DOS cuts longer names. False for an empty name, wildcards, a second dot, or a
 // character DOS does not allow (ASCII letters, digits and !#$%&'()-@^_`{}~ only).

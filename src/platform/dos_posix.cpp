@@ -800,11 +800,8 @@ uint16_t DosPosix::Rename(const std::string& oldName, const std::string& newName
     SetIOResult(code);
     return code;
   };
-  auto otherDrive = [](const std::string& n) {
-    return n.size() >= 2 && n[1] == ':' && n[0] != 'C' && n[0] != 'c';
-  };
-  if (otherDrive(oldName)) return result(DosCode::InvalidDrive);
-  if (otherDrive(newName)) return result(DosCode::NotSameDevice);
+  if (IsOtherDrive(oldName)) return result(DosCode::InvalidDrive);
+  if (IsOtherDrive(newName)) return result(DosCode::NotSameDevice);
   Target from = Locate(oldName);
   if (from.Code) return result(from.Code);
   if (from.HostForm) return result(DosCode::AccessDenied);
@@ -839,11 +836,8 @@ uint16_t DosPosix::Replace(const std::string& source, const std::string& target)
     SetIOResult(code);
     return code;
   };
-  auto otherDrive = [](const std::string& n) {
-    return n.size() >= 2 && n[1] == ':' && n[0] != 'C' && n[0] != 'c';
-  };
-  if (otherDrive(source)) return result(DosCode::InvalidDrive);
-  if (otherDrive(target)) return result(DosCode::NotSameDevice);
+  if (IsOtherDrive(source)) return result(DosCode::InvalidDrive);
+  if (IsOtherDrive(target)) return result(DosCode::NotSameDevice);
   Target from = Locate(source);
   if (from.Code) return result(from.Code);
   if (from.HostForm) return result(DosCode::AccessDenied);
