@@ -535,13 +535,14 @@ void SimCard::CheckPulseHeld(unsigned index, uint32_t target, uint8_t data, uint
          PinText(spec, PulsePin(spec)) + " was on (address and data must hold for the whole pulse)");
 }
 
-void SimCard::Stand(Socket::Standing& rule, bool on, uint64_t now, std::string why) {
-  if (on && !rule.On) {
+bool SimCard::Stand(Socket::Standing& rule, bool on, uint64_t now) {
+  const bool begins = on && !rule.On;
+  if (begins) {
     rule.Since = now;
     rule.Reported = false;
-    rule.Why = std::move(why);
   }
   rule.On = on;
+  return begins;
 }
 
 void SimCard::Check(unsigned index, uint64_t now) {
@@ -566,17 +567,19 @@ void SimCard::Check(unsigned index, uint64_t now) {
     }
     s.OverPins = over ? (s.OverPins | mask) : (s.OverPins & ~mask);
   }
-  const std::string vcc = PinText(spec, PinOf(spec, PinFn::Vcc));
-  Stand(s.Unpowered, highVoltage && !powered, now,
+  // The reasons are worded only when a rule comes on: Check runs on every port write.
+  if (Stand(s.Unpowered, highVoltage && !powered, now)) {
+    const std::string vcc = PinText(spec, PinOf(spec, PinFn::Vcc));
+    s.Unpowered.Why =
         PinText(spec, highPin) + ": programming voltage on a part without supply (" +
-            (wasPowered ? "Vcc on " + vcc + " switched off before it" : "applied while Vcc on " + vcc + " is off") +
-            "; Vcc must come first and go last)");
+        (wasPowered ? "Vcc on " + vcc + " switched off before it" : "applied while Vcc on " + vcc + " is off") +
+        "; Vcc must come first and go last)";
+  }
   // The programming voltage only in the modes the data sheets give with it: a
   // controller's programming modes; on an EPROM program, verify and inhibit, never the
   // outputs switched on while the pulse pin is active.
   bool stray = false;
   unsigned vppPin = 0;
-  std::string rule;
   const auto high = [&](PinFn fn) { return s.Inputs.Volts[PinOf(spec, fn)] >= LogicHigh; };
   const auto low = [&](PinFn fn) { return s.Inputs.Volts[PinOf(spec, fn)] < LogicLow; };
   if (powered && spec.Family == SimFamily::Mcs51) {
@@ -584,12 +587,10 @@ void SimCard::Check(unsigned index, uint64_t now) {
     const bool p26 = high(PinFn::P26), p27 = high(PinFn::P27), p36 = high(PinFn::P36), p37 = high(PinFn::P37);
     const bool mode = (p27 && p36 && p37) || (p26 && p27 && !p36 && !p37);  // program, lock bits 1 and 2
     stray = s.Inputs.Volts[vppPin] > LogicPinMax && !(high(PinFn::Rst) && mode);
-    rule = "RST high and P2.6, P2.7, P3.6, P3.7 set for programming must come first";
   } else if (powered && spec.Family == SimFamily::Mcs48) {
     vppPin = PinOf(spec, PinFn::Vdd);
     stray = s.Inputs.Volts[vppPin] > LogicPinMax &&
             !(s.Inputs.Volts[PinOf(spec, PinFn::Ea)] >= Mcs48HighMin && !high(PinFn::T0));
-    rule = "EA at 18 V and T0 low must come first";
   } else if (powered && spec.Family == SimFamily::UvEprom &&
              (spec.Strobe == SimStrobe::CeLowPgmLow || spec.Strobe == SimStrobe::CePgmHigh)) {
     // The parts pulsed on CE alone (27256) are left out: the gang adapter selects them
@@ -597,10 +598,15 @@ void SimCard::Check(unsigned index, uint64_t now) {
     vppPin = PinOf(spec, PinFn::Vpp);
     const bool strobe = spec.Strobe == SimStrobe::CeLowPgmLow ? low(PinFn::Ce) && low(PinFn::Pgm) : high(PinFn::CePgm);
     stray = vppPin != 0 && s.Inputs.Volts[vppPin] > LogicPinMax && strobe && low(PinFn::Oe);
-    rule = "OE low while " + PinText(spec, PulsePin(spec)) + " is active is neither program nor verify";
   }
-  Stand(s.StrayVpp, stray, now,
-        PinText(spec, vppPin) + ": programming voltage outside the programming modes (" + rule + ")");
+  if (Stand(s.StrayVpp, stray, now)) {
+    const std::string rule =
+        spec.Family == SimFamily::Mcs51   ? "RST high and P2.6, P2.7, P3.6, P3.7 set for programming must come first"
+        : spec.Family == SimFamily::Mcs48 ? "EA at 18 V and T0 low must come first"
+                                          : "OE low while " + PinText(spec, PulsePin(spec)) +
+                                                " is active is neither program nor verify";
+    s.StrayVpp.Why = PinText(spec, vppPin) + ": programming voltage outside the programming modes (" + rule + ")";
+  }
 }
 
 }  // namespace viradav

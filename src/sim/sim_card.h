@@ -139,7 +139,8 @@ class SimCard : public Ports {
   void Check(unsigned index, uint64_t now);
   // The address or data moved under a pulse that was on before the pins changed.
   void CheckPulseHeld(unsigned index, uint32_t target, uint8_t data, uint64_t start, uint64_t now);
-  void Stand(Socket::Standing& rule, bool on, uint64_t now, std::string why);
+  // Sets the rule's state; true when it has just come on (the caller then words Why).
+  bool Stand(Socket::Standing& rule, bool on, uint64_t now);
   uint8_t ReadBus(uint64_t now);
   void Record(std::string text);
   std::string SocketName(unsigned index) const;
