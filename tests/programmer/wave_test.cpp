@@ -157,16 +157,23 @@ bool Programming(const VcdFile& vcd, const std::string& scope, const std::string
 
 const std::vector<std::pair<uint32_t, uint8_t>> Bytes = {{0x0000, 0x00}, {0x0123, 0x5A}, {0x0FFE, 0x12}};
 
+// Programs `bytes` with the recording on, keeps the file, and reads it back; the run
+// breaks no rule and the file parses.
+VcdFile RecordProgramming(WaveRig& rig, uint8_t kind, AdapterKind adapter, const std::string& keepAs,
+                          const std::vector<std::pair<uint32_t, uint8_t>>& bytes) {
+  rig.Card.RecordWave(&rig.Vcd);
+  rig.Program(kind, adapter, bytes);
+  rig.Card.RecordWave(nullptr);
+  Keep(keepAs, rig.Vcd.Text);
+  EXPECT_TRUE(rig.Card.Violations().empty()) << rig.Card.ViolationText();
+  VcdFile vcd = ParseVcd(rig.Vcd.Text);
+  EXPECT_TRUE(vcd.Errors.empty()) << vcd.Errors.front();
+  return vcd;
+}
+
 TEST(SimWave, The2764sPgmPulsesAreThePortTracesPulses) {
   WaveRig rig(Row2764, 3, 2, SimAdapter::Eprom, {1});
-  rig.Card.RecordWave(&rig.Vcd);
-  rig.Program(KindQuick, AdapterKind::EpromSocket, Bytes);
-  rig.Card.RecordWave(nullptr);
-  Keep("2764.vcd", rig.Vcd.Text);
-  EXPECT_TRUE(rig.Card.Violations().empty()) << rig.Card.ViolationText();
-
-  const VcdFile vcd = ParseVcd(rig.Vcd.Text);
-  EXPECT_TRUE(vcd.Errors.empty()) << vcd.Errors.front();
+  const VcdFile vcd = RecordProgramming(rig, KindQuick, AdapterKind::EpromSocket, "2764.vcd", Bytes);
   EXPECT_EQ(vcd.Timescale, "1ns");
   const std::string s = "socket1_2764";
   for (const char* name : {"Vcc", "Vpp", "/CE", "/OE", "/PGM", "A", "D", "D_by_card", "D_by_part"}) {
@@ -205,14 +212,7 @@ TEST(SimWave, The2764sPgmPulsesAreThePortTracesPulses) {
 TEST(SimWave, EachGangSocketHasItsOwnScopeAndItsOwnHalfOfThePulses) {
   const std::vector<unsigned> sockets = {1, 4, 5, 8};
   WaveRig rig(Row2764, 1, 1, SimAdapter::Gang, sockets);
-  rig.Card.RecordWave(&rig.Vcd);
-  rig.Program(KindFast25, AdapterKind::GangAdapter, Bytes);
-  rig.Card.RecordWave(nullptr);
-  Keep("gang.vcd", rig.Vcd.Text);
-  EXPECT_TRUE(rig.Card.Violations().empty()) << rig.Card.ViolationText();
-
-  const VcdFile vcd = ParseVcd(rig.Vcd.Text);
-  EXPECT_TRUE(vcd.Errors.empty()) << vcd.Errors.front();
+  const VcdFile vcd = RecordProgramming(rig, KindFast25, AdapterKind::GangAdapter, "gang.vcd", Bytes);
   EXPECT_FALSE(vcd.Has("socket2_2764./PGM"));  // an empty socket has no scope
   const std::vector<uint32_t> units = rig.Pulses();
   ASSERT_FALSE(units.empty());
@@ -232,14 +232,7 @@ TEST(SimWave, EachGangSocketHasItsOwnScopeAndItsOwnHalfOfThePulses) {
 
 TEST(SimWave, The8751sAleProgPulsesAreThePortTracesPulses) {
   WaveRig rig(Row8751, 1, 3, SimAdapter::Socket8751, {1});
-  rig.Card.RecordWave(&rig.Vcd);
-  rig.Program(KindQuick, AdapterKind::Socket8751, Bytes);
-  rig.Card.RecordWave(nullptr);
-  Keep("8751.vcd", rig.Vcd.Text);
-  EXPECT_TRUE(rig.Card.Violations().empty()) << rig.Card.ViolationText();
-
-  const VcdFile vcd = ParseVcd(rig.Vcd.Text);
-  EXPECT_TRUE(vcd.Errors.empty()) << vcd.Errors.front();
+  const VcdFile vcd = RecordProgramming(rig, KindQuick, AdapterKind::Socket8751, "8751.vcd", Bytes);
   const std::string s = "socket1_8751";
   for (const char* name : {"Vcc", "EA/Vpp", "ALE/PROG", "RST", "P2.6", "P2.7", "P3.6", "P3.7", "A", "D"}) {
     EXPECT_TRUE(vcd.Has(s + "." + name)) << name;
