@@ -74,6 +74,16 @@ std::vector<int> TerminatingSignals() {
 
 void Put(int fd, const char* text) { [[maybe_unused]] const ssize_t ignored = write(fd, text, strlen(text)); }
 
+// In the child: an exit step that writes 's' and, with `cleanup`, a signal cleanup that
+// writes 'c'.
+void MarkStepAndCleanup(int fd, bool cleanup) {
+  static Mark step, clean;
+  step = {fd, 's'};
+  clean = {fd, 'c'};
+  if (cleanup) AddSignalCleanup(WriteMark, &clean);
+  AddExitStep(WriteMark, &step);
+}
+
 TEST(FatalSignals, CleanupsRunNewestFirstThenTheSignalKills) {
   for (int signal : EndingSignals()) {
     const ChildResult r = RunChild([signal](int fd) {
@@ -216,11 +226,7 @@ TEST(FatalSignals, PipeAndFileSizeSignalsAreIgnoredSoTheWriteFails) {
 TEST(DeferredSignals, WaitForTheNextCheckThenStepsAndCleanupsRun) {
   for (int signal : TerminatingSignals()) {
     const ChildResult r = RunChild([signal](int fd) {
-      static Mark step, cleanup;
-      step = {fd, 's'};
-      cleanup = {fd, 'c'};
-      AddSignalCleanup(WriteMark, &cleanup);
-      AddExitStep(WriteMark, &step);
+      MarkStepAndCleanup(fd, true);
       DeferTerminatingSignals(true);
       EndIfSignalled();  // nothing pending: returns
       raise(signal);
@@ -248,11 +254,7 @@ TEST(DeferredSignals, ACrashSignalIsDeferredOnlyWhenAnotherProcessSentIt) {
   };
   for (const Case& c : cases) {
     const ChildResult r = RunChild([&c](int fd) {
-      static Mark step, cleanup;
-      step = {fd, 's'};
-      cleanup = {fd, 'c'};
-      AddSignalCleanup(WriteMark, &cleanup);
-      AddExitStep(WriteMark, &step);
+      MarkStepAndCleanup(fd, true);
       DeferTerminatingSignals(true);
       if (c.FromOutside) {
         const pid_t sender = fork();
@@ -275,11 +277,7 @@ TEST(DeferredSignals, ACrashSignalIsDeferredOnlyWhenAnotherProcessSentIt) {
 
 TEST(DeferredSignals, AProgramThatNeverChecksIsEndedAfterTheGraceWithTheCleanupsOnly) {
   const ChildResult r = RunChild([](int fd) {
-    static Mark step, cleanup;
-    step = {fd, 's'};
-    cleanup = {fd, 'c'};
-    AddSignalCleanup(WriteMark, &cleanup);
-    AddExitStep(WriteMark, &step);
+    MarkStepAndCleanup(fd, true);
     DeferTerminatingSignals(true, 1);
     raise(SIGUSR1);
     Put(fd, "back ");
@@ -292,9 +290,7 @@ TEST(DeferredSignals, AProgramThatNeverChecksIsEndedAfterTheGraceWithTheCleanups
 
 TEST(DeferredSignals, ASecondSignalWaitsAndTheFirstOneEnds) {
   const ChildResult r = RunChild([](int fd) {
-    static Mark step;
-    step = {fd, 's'};
-    AddExitStep(WriteMark, &step);
+    MarkStepAndCleanup(fd, false);
     DeferTerminatingSignals(true);
     raise(SIGTERM);
     raise(SIGHUP);
@@ -307,9 +303,7 @@ TEST(DeferredSignals, ASecondSignalWaitsAndTheFirstOneEnds) {
 
 TEST(DeferredSignals, TurningDeferralOffEndsByAPendingSignalAndOtherwiseNothing) {
   const ChildResult r = RunChild([](int fd) {
-    static Mark step;
-    step = {fd, 's'};
-    AddExitStep(WriteMark, &step);
+    MarkStepAndCleanup(fd, false);
     DeferTerminatingSignals(true);
     DeferTerminatingSignals(false);  // nothing pending
     Put(fd, "off ");
