@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "buffer/buffer_store.h"
-#include "platform/dos_posix.h"
-#include "platform/headless.h"
-#include "platform/pc_video.h"
+#include "platform/files/dos_posix.h"
+#include "platform/headless/headless.h"
+#include "platform/terminal/pc_video.h"
 #include "tui/input.h"
 #include "tui/messages.h"
 #include "tui/video.h"

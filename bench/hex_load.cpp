@@ -21,9 +21,9 @@
 #include "app/application.h"
 #include "app/settings.h"
 #include "files/hex_records.h"
-#include "platform/dos_posix.h"
-#include "platform/headless.h"
-#include "platform/pc_video.h"
+#include "platform/files/dos_posix.h"
+#include "platform/headless/headless.h"
+#include "platform/terminal/pc_video.h"
 
 namespace viradav {
 namespace {

@@ -28,11 +28,11 @@
 
 #include "app/application.h"
 #include "app/settings.h"
-#include "platform/dos_memory.h"
-#include "platform/headless.h"
-#include "platform/host_clock.h"
-#include "platform/realtime.h"
-#include "platform/pc_video.h"
+#include "platform/headless/dos_memory.h"
+#include "platform/headless/headless.h"
+#include "platform/host/host_clock.h"
+#include "platform/card/realtime.h"
+#include "platform/terminal/pc_video.h"
 #include "sim/sim_card.h"
 
 namespace viradav {

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host_clock.h"
-#include "platform/realtime.h"
+#include "platform/host/host_clock.h"
+#include "platform/card/realtime.h"
 #include "programmer/pulse_timer.h"
 
 namespace viradav {

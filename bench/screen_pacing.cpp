@@ -15,12 +15,12 @@
 #include <string>
 
 #include "app/application.h"
-#include "platform/dos_memory.h"
-#include "platform/headless.h"
-#include "platform/host_clock.h"
-#include "platform/pc_video.h"
-#include "platform/present_pacer.h"
-#include "platform/terminal_render.h"
+#include "platform/headless/dos_memory.h"
+#include "platform/headless/headless.h"
+#include "platform/host/host_clock.h"
+#include "platform/terminal/pc_video.h"
+#include "platform/terminal/present_pacer.h"
+#include "platform/terminal/terminal_render.h"
 #include "sim/sim_card.h"
 
 namespace viradav {

@@ -6,7 +6,7 @@
 // compare when this was written.)
 #include <benchmark/benchmark.h>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "sim/sim_card.h"
 
 namespace viradav {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_render.h"
+#include "platform/terminal/terminal_render.h"
 
 namespace viradav {
 namespace {

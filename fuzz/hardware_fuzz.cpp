@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/hardware_files.h"
-#include "platform/headless.h"
+#include "platform/files/hardware_files.h"
+#include "platform/headless/headless.h"
 #include "sim/hardware.h"
 #include "sim/hardware_backend.h"
 

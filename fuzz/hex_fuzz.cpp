@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "files/hex_records.h"
-#include "platform/dos_memory.h"
+#include "platform/headless/dos_memory.h"
 
 using namespace viradav;
 

@@ -37,14 +37,13 @@ flags=(-std=c++20 -O1 -gline-tables-only -fno-omit-frame-pointer
 rm -rf "$out/obj"  # a module removed since must not linger in the archive
 mkdir -p "$out/obj"
 sources=()
-for f in src/*/*.cpp; do
+while IFS= read -r f; do
   case $f in
-    src/app/main.cpp|src/tools/*|src/platform/terminal*|src/platform/terminfo.cpp| \
-    src/platform/host_*|src/platform/dos_posix.cpp|src/platform/fatal_signals.cpp| \
-    src/platform/hardware_host.cpp) ;;
+    src/app/main.cpp|src/tools/*|src/platform/terminal/terminal*|src/platform/terminal/terminfo.cpp| \
+    src/platform/host/*|src/platform/files/dos_posix.cpp|src/platform/files/hardware_host.cpp) ;;
     *) sources+=("$f") ;;
   esac
-done
+done < <(find src -name '*.cpp' | sort)
 export FUZZ_CXX="$cxx" FUZZ_OBJ="$out/obj" FUZZ_FLAGS="${flags[*]}"
 printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -I{} bash -c \
   '$FUZZ_CXX $FUZZ_FLAGS -fsanitize=fuzzer-no-link -c "$1" -o "$FUZZ_OBJ/$(echo "$1" | tr / _).o"' _ {}

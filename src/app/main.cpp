@@ -10,12 +10,12 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/signal_exit.h"
-#include "platform/dos_posix.h"
-#include "platform/hardware_host.h"
-#include "platform/host_clock.h"
-#include "platform/host_process.h"
-#include "platform/realtime.h"
-#include "platform/terminal.h"
+#include "platform/files/dos_posix.h"
+#include "platform/files/hardware_host.h"
+#include "platform/host/host_clock.h"
+#include "platform/host/host_process.h"
+#include "platform/card/realtime.h"
+#include "platform/terminal/terminal.h"
 #include "sim/hardware_backend.h"
 
 int main(int argc, char** argv) {

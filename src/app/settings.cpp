@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/run_values.h"
-#include "platform/dos.h"
+#include "core/run_values.h"
+#include "platform/interfaces/dos.h"
 #include "programmer/catalogue.h"
 #include "programmer/detection.h"
 #include "tui/messages.h"

@@ -8,7 +8,7 @@
 // One per run; never shows anything.
 #pragma once
 
-#include "platform/fatal_signals.h"
+#include "platform/host/fatal_signals.h"
 #include "programmer/module_port.h"
 #include "sim/hardware_backend.h"
 

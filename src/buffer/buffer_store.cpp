@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "tui/messages.h"
 
 namespace viradav {

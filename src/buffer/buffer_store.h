@@ -21,7 +21,7 @@
 #include <string>
 
 #include "buffer/buffer_descriptor.h"
-#include "platform/dos.h"
+#include "platform/interfaces/dos.h"
 
 namespace viradav {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
 #include "tui/menus.h"

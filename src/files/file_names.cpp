@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "app/settings.h"
 #include "buffer/buffer_store.h"
 #include "files/list_browser.h"

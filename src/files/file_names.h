@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/interfaces/dos.h"
 
 namespace viradav {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "programmer/catalogue.h"
 #include "tui/input.h"
 #include "tui/messages.h"

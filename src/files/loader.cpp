@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"
 #include "files/file_names.h"
 #include "files/hex_records.h"
-#include "platform/clock.h"
-#include "platform/dos.h"
+#include "platform/interfaces/clock.h"
+#include "platform/interfaces/dos.h"
 #include "tui/main_screen.h"
 #include "tui/messages.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"
 #include "files/file_names.h"

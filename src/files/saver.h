@@ -17,7 +17,7 @@
 #include <string>
 
 #include "files/spare_files.h"
-#include "platform/dos.h"
+#include "platform/interfaces/dos.h"
 
 namespace viradav {
 

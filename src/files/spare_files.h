@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/interfaces/dos.h"
 
 namespace viradav {
 

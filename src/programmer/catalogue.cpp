@@ -2,7 +2,7 @@
 // working parameters of the chosen Target.
 #include "programmer/catalogue.h"
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 
 namespace viradav {
 

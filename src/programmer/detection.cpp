@@ -1,7 +1,7 @@
 // The card test, the adapter identification, the adapter line and the target gate.
 #include "programmer/detection.h"
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "buffer/buffer_store.h"
 #include "programmer/module_port.h"
 #include "programmer/target_select.h"

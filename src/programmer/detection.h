@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ports.h"
+#include "platform/interfaces/ports.h"
 #include "programmer/catalogue.h"
 
 namespace viradav {

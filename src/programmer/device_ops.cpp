@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"
 #include "files/file_names.h"

@@ -1,5 +1,5 @@
 // Options/IO - Adresse: moving the card to another IO base address.
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "app/settings.h"
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/ports.h"
+#include "platform/interfaces/ports.h"
 #include "programmer/catalogue.h"
 #include "programmer/pulse_timer.h"
 

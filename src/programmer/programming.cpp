@@ -2,9 +2,9 @@
 // devices: Auto, Program, Clear and Security.
 #include "programmer/programming.h"
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "buffer/buffer_store.h"
-#include "platform/keyboard.h"
+#include "platform/interfaces/keyboard.h"
 #include "programmer/detection.h"
 #include "programmer/device_ops.h"
 #include "tui/input.h"

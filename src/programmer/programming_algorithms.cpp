@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 
 namespace viradav {
 

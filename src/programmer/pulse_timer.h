@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
-#include "platform/wait_observer.h"
+#include "platform/interfaces/clock.h"
+#include "platform/interfaces/wait_observer.h"
 
 namespace viradav {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "app/settings.h"
 #include "buffer/buffer_store.h"
 #include "tui/input.h"

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "platform/hardware_files.h"
+#include "platform/files/hardware_files.h"
 
 namespace viradav {
 namespace {

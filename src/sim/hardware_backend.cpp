@@ -1,6 +1,6 @@
 #include "sim/hardware_backend.h"
 
-#include "platform/no_card_ports.h"
+#include "platform/card/no_card_ports.h"
 
 namespace viradav {
 namespace {

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/direct_ports.h"
-#include "platform/hardware_files.h"
-#include "platform/headless.h"
-#include "platform/port_trace.h"
-#include "platform/ports.h"
-#include "platform/text_sink.h"
+#include "platform/interfaces/clock.h"
+#include "platform/card/direct_ports.h"
+#include "platform/files/hardware_files.h"
+#include "platform/headless/headless.h"
+#include "platform/card/port_trace.h"
+#include "platform/interfaces/ports.h"
+#include "platform/files/text_sink.h"
 #include "sim/hardware.h"
 #include "sim/sim_card.h"
 

@@ -36,9 +36,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/ports.h"
-#include "platform/text_sink.h"
+#include "platform/interfaces/clock.h"
+#include "platform/interfaces/ports.h"
+#include "platform/files/text_sink.h"
 #include "sim/sim_chip.h"
 #include "sim/sim_devices.h"
 #include "sim/sim_wave.h"

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text_sink.h"
+#include "platform/files/text_sink.h"
 #include "sim/sim_chip.h"
 
 namespace viradav {

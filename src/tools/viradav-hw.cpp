@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "platform/hardware_host.h"
-#include "platform/host_process.h"
-#include "platform/ports.h"
+#include "platform/files/hardware_host.h"
+#include "platform/host/host_process.h"
+#include "platform/interfaces/ports.h"
 #include "sim/hardware.h"
 #include "sim/sim_devices.h"
 

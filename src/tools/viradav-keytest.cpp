@@ -18,8 +18,8 @@
 #include <deque>
 #include <string>
 
-#include "platform/host_clock.h"
-#include "platform/terminal.h"
+#include "platform/host/host_clock.h"
+#include "platform/terminal/terminal.h"
 
 namespace viradav {
 namespace {

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/run_values.h"
-#include "platform/keyboard.h"
-#include "platform/speaker.h"
+#include "core/run_values.h"
+#include "platform/interfaces/keyboard.h"
+#include "platform/interfaces/speaker.h"
 #include "tui/menu_style.h"
 #include "tui/video.h"
 #include "tui/windows.h"

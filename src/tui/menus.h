@@ -18,8 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/speaker.h"
+#include "platform/interfaces/keyboard.h"
+#include "platform/interfaces/speaker.h"
 #include "tui/key_codes.h"
 #include "tui/menu_style.h"
 #include "tui/video.h"

@@ -1,7 +1,7 @@
 #include "tui/messages.h"
 
-#include "app/run_values.h"
-#include "platform/dos.h"
+#include "core/run_values.h"
+#include "platform/interfaces/dos.h"
 #include "tui/input.h"
 #include "tui/message_texts.h"
 #include "tui/text.h"

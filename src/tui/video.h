@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/screen.h"
+#include "platform/interfaces/screen.h"
 
 namespace viradav {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/run_values.h"
-#include "platform/dos.h"
-#include "platform/dos_memory.h"
-#include "platform/dos_posix.h"
-#include "platform/headless.h"
-#include "platform/pc_video.h"
+#include "core/run_values.h"
+#include "platform/interfaces/dos.h"
+#include "platform/headless/dos_memory.h"
+#include "platform/files/dos_posix.h"
+#include "platform/headless/headless.h"
+#include "platform/terminal/pc_video.h"
 #include "support/screen_text.h"
 #include "support/temp_folder.h"
 #include "tui/input.h"

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "app/settings.h"
 #include "buffer/buffer_descriptor.h"
-#include "platform/dos_memory.h"
-#include "platform/hardware_host.h"
-#include "platform/headless.h"
-#include "platform/pc_video.h"
+#include "platform/headless/dos_memory.h"
+#include "platform/files/hardware_host.h"
+#include "platform/headless/headless.h"
+#include "platform/terminal/pc_video.h"
 #include "support/temp_folder.h"
 
 namespace viradav {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "buffer/buffer_store.h"
 #include "buffer/data_ops.h"
 #include "buffer/data_view.h"
 #include "buffer/range_dialog.h"
-#include "platform/dos_memory.h"
-#include "platform/headless.h"
-#include "platform/pc_video.h"
+#include "platform/headless/dos_memory.h"
+#include "platform/headless/headless.h"
+#include "platform/terminal/pc_video.h"
 #include "support/screen_text.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"

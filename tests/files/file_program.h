@@ -14,9 +14,9 @@
 
 #include "app/application.h"
 #include "app/settings.h"
-#include "platform/dos.h"
-#include "platform/headless.h"
-#include "platform/pc_video.h"
+#include "platform/interfaces/dos.h"
+#include "platform/headless/headless.h"
+#include "platform/terminal/pc_video.h"
 #include "support/screen_text.h"
 
 namespace viradav::testing {

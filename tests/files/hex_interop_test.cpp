@@ -16,7 +16,7 @@
 
 #include "files/file_program.h"
 #include "files/hex_records.h"
-#include "platform/dos_posix.h"
+#include "platform/files/dos_posix.h"
 #include "support/temp_folder.h"
 
 namespace viradav {

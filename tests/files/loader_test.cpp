@@ -8,7 +8,7 @@
 
 #include "files/file_program.h"
 #include "files/hex_records.h"
-#include "platform/dos_memory.h"
+#include "platform/headless/dos_memory.h"
 
 namespace viradav {
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "files/file_program.h"
-#include "platform/dos_posix.h"
-#include "platform/host_process.h"
+#include "platform/files/dos_posix.h"
+#include "platform/host/host_process.h"
 #include "support/temp_folder.h"
 
 namespace viradav {

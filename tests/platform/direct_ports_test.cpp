@@ -1,6 +1,6 @@
 // The real card's backend refuses bases whose eight ports touch the PC's own devices,
 // before it asks the kernel for them: nothing is granted, nothing is touched.
-#include "platform/direct_ports.h"
+#include "platform/card/direct_ports.h"
 
 #include <gtest/gtest.h>
 

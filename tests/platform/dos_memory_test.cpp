@@ -1,6 +1,6 @@
 // The in-memory drive's test seams: injected failures, disk full, the open-file limit,
 // file dates, the environment, and the counters.
-#include "platform/dos_memory.h"
+#include "platform/headless/dos_memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // DOS name rules: masks, 8.3 checks and aliases, path parsing, FExpand and FSplit.
-#include "platform/dos_names.h"
+#include "platform/files/dos_names.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/dos_memory.h"
+#include "platform/interfaces/dos.h"
+#include "platform/headless/dos_memory.h"
 
 namespace viradav {
 namespace {

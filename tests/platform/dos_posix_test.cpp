@@ -1,6 +1,6 @@
 // What only the host folder has: host names and their aliases, case, links leading
 // out of the drive, special files, dates, and PATH directories outside the drive.
-#include "platform/dos_posix.h"
+#include "platform/files/dos_posix.h"
 
 #include <fcntl.h>
 #include <signal.h>

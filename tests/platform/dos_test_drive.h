@@ -14,9 +14,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/dos_memory.h"
-#include "platform/dos_posix.h"
+#include "platform/interfaces/dos.h"
+#include "platform/headless/dos_memory.h"
+#include "platform/files/dos_posix.h"
 
 namespace viradav {
 

@@ -1,6 +1,6 @@
 // The hardware description's files on the host: names that stay in the folder, whole
 // replacement of a file, symbolic links that lead out, and the real card's ports.
-#include "platform/hardware_host.h"
+#include "platform/files/hardware_host.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/direct_ports.h"
-#include "platform/no_card_ports.h"
+#include "platform/card/direct_ports.h"
+#include "platform/card/no_card_ports.h"
 #include "support/temp_folder.h"
 
 namespace viradav {

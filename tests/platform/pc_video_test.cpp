@@ -1,4 +1,4 @@
-#include "platform/pc_video.h"
+#include "platform/terminal/pc_video.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/port_trace.h"
+#include "platform/card/port_trace.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,14 +1,14 @@
 // When the screen reaches the terminal while the program works: the pacer's policy on a
 // clock a test moves by hand, with a screen that notes the time of every present.
-#include "platform/present_pacer.h"
+#include "platform/terminal/present_pacer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/pc_video.h"
+#include "platform/headless/headless.h"
+#include "platform/terminal/pc_video.h"
 
 namespace viradav {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/realtime.h"
+#include "platform/card/realtime.h"
 
 #include <sys/resource.h>
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_profile.h"
+#include "platform/terminal/terminal_profile.h"
 
 #include <gtest/gtest.h>
 

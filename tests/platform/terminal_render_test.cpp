@@ -1,11 +1,11 @@
-#include "platform/terminal_render.h"
+#include "platform/terminal/terminal_render.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace viradav {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "buffer/buffer_descriptor.h"
 
 namespace viradav {

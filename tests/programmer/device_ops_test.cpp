@@ -10,9 +10,9 @@
 
 #include "app/application.h"
 #include "app/settings.h"
-#include "platform/dos_memory.h"
-#include "platform/headless.h"
-#include "platform/pc_video.h"
+#include "platform/headless/dos_memory.h"
+#include "platform/headless/headless.h"
+#include "platform/terminal/pc_video.h"
 #include "programmer/detection.h"
 #include "programmer/module_port.h"
 #include "sim/sim_card.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "buffer/buffer_descriptor.h"
-#include "platform/headless.h"
-#include "platform/port_trace.h"
+#include "platform/headless/headless.h"
+#include "platform/card/port_trace.h"
 
 namespace viradav {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/run_values.h"
+#include "core/run_values.h"
 #include "buffer/buffer_descriptor.h"
-#include "platform/headless.h"
-#include "platform/port_trace.h"
-#include "platform/text_sink.h"
+#include "platform/headless/headless.h"
+#include "platform/card/port_trace.h"
+#include "platform/files/text_sink.h"
 #include "programmer/catalogue.h"
 #include "programmer/module_port.h"
 #include "programmer/programming.h"

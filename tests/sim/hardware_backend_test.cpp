@@ -9,7 +9,7 @@
 #include <fstream>
 #include <random>
 
-#include "platform/hardware_host.h"
+#include "platform/files/hardware_host.h"
 #include "sim/sequences.h"
 
 namespace viradav {

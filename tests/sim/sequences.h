@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/ports.h"
+#include "platform/interfaces/clock.h"
+#include "platform/interfaces/ports.h"
 
 namespace viradav::simtest {
 

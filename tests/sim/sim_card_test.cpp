@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "sim/sequences.h"
 
 namespace viradav {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "sim/sequences.h"
 #include "sim/sim_card.h"
 

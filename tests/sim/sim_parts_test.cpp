@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "sim/sequences.h"
 #include "sim/sim_card.h"
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/headless.h"
-#include "platform/text_sink.h"
+#include "platform/headless/headless.h"
+#include "platform/files/text_sink.h"
 #include "sim/sequences.h"
 #include "sim/sim_card.h"
 #include "support/vcd.h"

@@ -4,9 +4,9 @@
 // that do not fit the adapter get no scope.
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
-#include "platform/port_trace.h"
-#include "platform/text_sink.h"
+#include "platform/headless/headless.h"
+#include "platform/card/port_trace.h"
+#include "platform/files/text_sink.h"
 #include "sim/sequences.h"
 #include "sim/sim_card.h"
 #include "support/vcd.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/pc_video.h"
+#include "platform/terminal/pc_video.h"
 
 namespace viradav::testing {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/run_values.h"
-#include "platform/headless.h"
-#include "platform/pc_video.h"
+#include "core/run_values.h"
+#include "platform/headless/headless.h"
+#include "platform/terminal/pc_video.h"
 #include "tui/text.h"
 #include "tui/video.h"
 #include "tui/windows.h"

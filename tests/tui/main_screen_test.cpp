@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/run_values.h"
-#include "platform/dos_memory.h"
-#include "platform/headless.h"
-#include "platform/pc_video.h"
+#include "core/run_values.h"
+#include "platform/headless/dos_memory.h"
+#include "platform/headless/headless.h"
+#include "platform/terminal/pc_video.h"
 #include "support/screen_text.h"
 #include "tui/input.h"
 #include "tui/menus.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/pc_video.h"
+#include "platform/headless/headless.h"
+#include "platform/terminal/pc_video.h"
 #include "support/screen_text.h"
 #include "tui/video.h"
 #include "tui/windows.h"

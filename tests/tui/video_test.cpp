@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc_video.h"
+#include "platform/terminal/pc_video.h"
 
 namespace viradav {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc_video.h"
+#include "platform/terminal/pc_video.h"
 #include "support/screen_text.h"
 
 namespace viradav {

@@ -1,0 +1,70 @@
+// The person at the programmer, as the engine's operations see them: the only way an
+// operation (load, save, fill, move, compare, read, blank test, verify, program, auto,
+// clear, security) asks, confirms, reports and shows progress. The full-screen program
+// answers with its boxes, dialogs and progress line; the command line and the tests
+// answer from their options or a script (ScriptedOperator).
+//
+// Messages travel by their numbers (the program's question, error and notice tables),
+// so every face says the same thing for the same event.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace viradav {
+
+// The ranges an operation asks for, by the dialog that asks them in the full-screen
+// program.
+enum class RangeQuestion : uint8_t {
+  FileRange,    // what part of the buffer a save writes
+  FillRange,    // what Fill writes, and with which value
+  DeviceRange,  // the device addresses of a device operation, its buffer start, the width
+  FileOffset,   // the buffer address a load starts at
+  DataRange,    // source range and target address of Move and Compare
+  IoRange,      // the card's I/O base
+};
+
+// The values of such a range: Start .. End inclusive, the second address (Offset) and
+// the fill value, as the question uses them.
+struct RangeAnswer {
+  int32_t Start = 0;
+  int32_t End = 0;
+  int32_t Offset = 0;
+  uint8_t FillValue = 0;
+};
+
+// The gang adapter's sockets: which are still taking part (index s - 1).
+using SocketStates = std::array<bool, 8>;
+
+class Operator {
+ public:
+  virtual ~Operator() = default;
+
+  // Question n, "@" replaced by the parameter. True for yes; false for no and for an
+  // abandoned question (which sets the run's AbortFlag, as an Esc does).
+  virtual bool Confirm(uint8_t question, std::string_view parameter) = 0;
+  // Error n with its detail (may be empty). Sets AbortFlag.
+  virtual void ReportError(uint8_t error, std::string_view detail) = 0;
+  // Notice n (a success the person should see).
+  virtual void ShowNotice(uint8_t notice) = 0;
+  // Asks for a range, proposing the values in answer. True with the chosen values in
+  // answer; false when the person declined (answer then unspecified).
+  virtual bool AskRange(RangeQuestion question, RangeAnswer& answer) = 0;
+
+  // A long piece of work with its title ("Verify    ", "    Loading File..."), the
+  // address it has reached, and its end.
+  virtual void BeginProgress(std::string_view title) = 0;
+  virtual void ShowProgress(int32_t address) = 0;
+  virtual void EndProgress() = 0;
+  // The gang sockets after a pass, for the person to see before going on.
+  virtual void ShowSockets(const SocketStates& active) = 0;
+
+  // True when the person asked the running work to stop (a key in the full-screen
+  // program, Ctrl-C on the command line). Polled between bytes, never inside a pulse.
+  virtual bool AbortRequested() = 0;
+  // The attention tone before a box.
+  virtual void Beep() = 0;
+};
+
+}  // namespace viradav
