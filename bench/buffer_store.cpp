@@ -4,8 +4,9 @@
 // does), beside a plain sequential write and read of a 16 MB file in 16 KB blocks.
 // Resident memory is reported before and after each run: the store holds two pages
 // whatever the buffer size, so it must not grow with the data.
-#include <benchmark/benchmark.h>
+#include "buffer/buffer_store.h"
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,15 +18,14 @@
 #include <vector>
 
 #include "core/run_values.h"
-#include "buffer/buffer_store.h"
 #include "platform/files/dos_posix.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
+#include "support/temp_folder.h"
 #include "tui/input.h"
 #include "tui/messages.h"
 #include "tui/video.h"
 #include "tui/windows.h"
-#include "support/temp_folder.h"
 
 namespace viradav {
 namespace {

@@ -7,8 +7,9 @@
 //
 // Goal: Compare within 2x of cmp, and each command within 1.1x of the page-I/O floor
 // measured beside it (the ...BesideFloor benchmarks). Run: build-<dir>/bench_data_ops
-#include <benchmark/benchmark.h>
+#include "buffer/data_ops.h"
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,27 +18,26 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "core/run_values.h"
 #include "buffer/buffer_store.h"
-#include "buffer/data_ops.h"
 #include "buffer/range_dialog.h"
+#include "core/run_values.h"
 #include "platform/files/dos_posix.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
+#include "support/temp_folder.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
 #include "tui/menus.h"
 #include "tui/messages.h"
 #include "tui/video.h"
 #include "tui/windows.h"
-#include "support/temp_folder.h"
 
 namespace viradav {
 namespace {
@@ -80,7 +80,8 @@ struct DataRig {
       if (b.Cursor < b.PageBase || b.Cursor > b.PageBase + SwapPageSize - 1) {
         if (!Store.EnsureWritePage()) return false;
       }
-      Store.PageBuffer[static_cast<size_t>(a % SwapPageSize)] = static_cast<uint8_t>(a * 31 + (a >> 14));
+      Store.PageBuffer[static_cast<size_t>(a % SwapPageSize)] =
+          static_cast<uint8_t>(a * 31 + (a >> 14));
     }
     if (!Store.WritePage()) return false;
     b.Start = 0;
@@ -127,7 +128,8 @@ void BM_MoveHalves16MB(benchmark::State& state) {
   constexpr int32_t Half = 0x800000;
   bool up = true;
   for (auto _ : state) {
-    const bool done = up ? rig.Ops.MoveBytes(0, Half - 1, Half) : rig.Ops.MoveBytes(Half, MaxBufferAddress, 0);
+    const bool done =
+        up ? rig.Ops.MoveBytes(0, Half - 1, Half) : rig.Ops.MoveBytes(Half, MaxBufferAddress, 0);
     if (!done) return state.SkipWithError("move failed");
     up = !up;
   }
@@ -157,8 +159,10 @@ void BM_Cmp16MBFiles(benchmark::State& state) {
   {
     std::vector<char> data(static_cast<size_t>(AllAddresses));
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + (i >> 14));
-    std::ofstream(a, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-    std::ofstream(b, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+    std::ofstream(a, std::ios::binary)
+        .write(data.data(), static_cast<std::streamsize>(data.size()));
+    std::ofstream(b, std::ios::binary)
+        .write(data.data(), static_cast<std::streamsize>(data.size()));
   }
   for (auto _ : state) {
     const pid_t pid = fork();
@@ -167,7 +171,8 @@ void BM_Cmp16MBFiles(benchmark::State& state) {
       _exit(127);
     }
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
       return state.SkipWithError("cmp failed or not found");
     }
   }
@@ -188,7 +193,8 @@ BENCHMARK(BM_Cmp16MBFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 // the counters give each's median and the ratio of the medians (goal: at most 1.1).
 class PageFloor {
  public:
-  explicit PageFloor(const std::string& hostPath) : Fd_(::open(hostPath.c_str(), O_RDWR | O_CLOEXEC)) {}
+  explicit PageFloor(const std::string& hostPath)
+      : Fd_(::open(hostPath.c_str(), O_RDWR | O_CLOEXEC)) {}
   ~PageFloor() {
     if (Fd_ >= 0) ::close(Fd_);
   }
@@ -265,38 +271,47 @@ void BM_FillBesideFloor(benchmark::State& state) {
   DataRig rig;
   if (!rig.Start()) return state.SkipWithError("no swap file");
   uint8_t value = 0;
-  SideBySide(state, rig, [&] { return rig.Ops.FillBytes(0, MaxBufferAddress, value++); },
-             [&](PageFloor& p) { return p.Fill(value); });
+  SideBySide(
+      state, rig, [&] { return rig.Ops.FillBytes(0, MaxBufferAddress, value++); },
+      [&](PageFloor& p) { return p.Fill(value); });
 }
 
 void BM_CompareBesideFloor(benchmark::State& state) {
   DataRig rig;
   if (!rig.Start()) return state.SkipWithError("no swap file");
-  SideBySide(state, rig, [&] {
-    uint32_t differing = 0;
-    return rig.Ops.CompareBytes(0, MaxBufferAddress, 0, differing) && differing == 0;
-  }, [](PageFloor& p) { return p.Compare(); });
+  SideBySide(
+      state, rig,
+      [&] {
+        uint32_t differing = 0;
+        return rig.Ops.CompareBytes(0, MaxBufferAddress, 0, differing) && differing == 0;
+      },
+      [](PageFloor& p) { return p.Compare(); });
 }
 
 void BM_MoveHalvesBesideFloor(benchmark::State& state) {
   DataRig rig;
   if (!rig.Start()) return state.SkipWithError("no swap file");
   constexpr int32_t Half = 0x800000;
-  SideBySide(state, rig, [&] { return rig.Ops.MoveBytes(0, Half - 1, Half); },
-             [](PageFloor& p) { return p.Move(0, MaxSwapPages / 2, MaxSwapPages / 2, 0); });
+  SideBySide(
+      state, rig, [&] { return rig.Ops.MoveBytes(0, Half - 1, Half); },
+      [](PageFloor& p) { return p.Move(0, MaxSwapPages / 2, MaxSwapPages / 2, 0); });
 }
 
 void BM_MoveByOneByteBesideFloor(benchmark::State& state) {
   DataRig rig;
   if (!rig.Start()) return state.SkipWithError("no swap file");
-  SideBySide(state, rig, [&] { return rig.Ops.MoveBytes(1, MaxBufferAddress, 0); },
-             [](PageFloor& p) { return p.Move(0, 0, MaxSwapPages, 1); });
+  SideBySide(
+      state, rig, [&] { return rig.Ops.MoveBytes(1, MaxBufferAddress, 0); },
+      [](PageFloor& p) { return p.Move(0, 0, MaxSwapPages, 1); });
 }
 
 BENCHMARK(BM_FillBesideFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 BENCHMARK(BM_CompareBesideFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 BENCHMARK(BM_MoveHalvesBesideFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
-BENCHMARK(BM_MoveByOneByteBesideFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+BENCHMARK(BM_MoveByOneByteBesideFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(60);
 
 }  // namespace
 }  // namespace viradav

@@ -75,9 +75,11 @@ int Run(const std::string& folder, const std::string& input, int format,
                      std::filesystem::exists(std::filesystem::path(folder) / output);
   app.Store.CloseSwapFile();
   if (!saved && std::getenv("VIRADAV_ROUNDTRIP_DEBUG")) {
-    for (int row = 1; row <= 25; ++row) std::fprintf(stderr, "%s\n", testing::RowText(screen, row).c_str());
+    for (int row = 1; row <= 25; ++row)
+      std::fprintf(stderr, "%s\n", testing::RowText(screen, row).c_str());
     std::fprintf(stderr, "%s", boxes.c_str());
-    std::fprintf(stderr, "loaded %d pending %zu past %u\n", int(loaded), keys.Pending(), keys.ReadsPastEnd);
+    std::fprintf(stderr, "loaded %d pending %zu past %u\n", int(loaded), keys.Pending(),
+                 keys.ReadsPastEnd);
   }
   return saved ? 0 : 1;
 }

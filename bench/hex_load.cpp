@@ -7,7 +7,6 @@
 // With VIRADAV_HEX_BENCH_DIR set, the input files are written to that folder and kept
 // (bench/hex_load_compare.sh times srec_cat on the same files).
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -166,7 +165,7 @@ struct LoadRig {
     if (App->Shared.BufferLoaded) Keyboard.Type("N");
     Keyboard.Type(name + "\r");
     for (uint8_t i = 1; i < format; ++i) Keyboard.PressExt(0x50);  // Down
-    Keyboard.Type("\r\r");  // the format, the offset
+    Keyboard.Type("\r\r");                                         // the format, the offset
     const unsigned before = Keyboard.KeysRead;
     const size_t expected = Keyboard.Pending();
     App->FileLoader.LoadFile();

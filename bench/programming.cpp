@@ -28,10 +28,10 @@
 
 #include "app/application.h"
 #include "app/settings.h"
+#include "platform/card/realtime.h"
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/host/host_clock.h"
-#include "platform/card/realtime.h"
 #include "platform/terminal/pc_video.h"
 #include "sim/sim_card.h"
 
@@ -233,13 +233,21 @@ void BM_Program2764_HostClock_SimCard(benchmark::State& state, uint8_t mode, boo
 constexpr uint8_t Mode2764Fast25_3 = 1;
 constexpr uint8_t Mode2764IntelQuick = 3;
 BENCHMARK_CAPTURE(BM_Program2764_HostClock_SimCard, IntelQuick_idle, Mode2764IntelQuick, false)
-    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Program2764_HostClock_SimCard, IntelQuick_busy, Mode2764IntelQuick, true)
-    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Program2764_HostClock_SimCard, Fast25_3_idle, Mode2764Fast25_3, false)
-    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Program2764_HostClock_SimCard, Fast25_3_busy, Mode2764Fast25_3, true)
-    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace viradav

@@ -5,6 +5,8 @@
 // distribution in microseconds. "below" counts waits shorter than nominal and must be
 // 0; the overshoot (median and p99 minus nominal) should be a few microseconds on an
 // idle machine. A loaded machine shows preemption in p99 and max, never in min.
+#include "programmer/pulse_timer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,9 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/host_clock.h"
 #include "platform/card/realtime.h"
-#include "programmer/pulse_timer.h"
+#include "platform/host/host_clock.h"
 
 namespace viradav {
 namespace {
@@ -42,7 +43,8 @@ struct BusyCores {
   }
 };
 
-void MeasureWait(benchmark::State& state, uint32_t units, const std::function<void(PulseTimer&)>& wait) {
+void MeasureWait(benchmark::State& state, uint32_t units,
+                 const std::function<void(PulseTimer&)>& wait) {
   BusyCores load(state.range(1) != 0);
   // Third argument 1: with the raised scheduling the program takes on the real card.
   RealTimeSection realtime;
@@ -61,7 +63,8 @@ void MeasureWait(benchmark::State& state, uint32_t units, const std::function<vo
   if (tookUs.empty()) return;
   std::sort(tookUs.begin(), tookUs.end());
   auto at = [&](double fraction) {
-    return tookUs[std::min(tookUs.size() - 1, static_cast<size_t>(fraction * static_cast<double>(tookUs.size())))];
+    return tookUs[std::min(tookUs.size() - 1,
+                           static_cast<size_t>(fraction * static_cast<double>(tookUs.size())))];
   };
   state.counters["nominal_us"] = nominalUs;
   state.counters["min_us"] = tookUs.front();
@@ -74,7 +77,8 @@ void MeasureWait(benchmark::State& state, uint32_t units, const std::function<vo
   state.counters["over_max_us"] = tookUs.back() - nominalUs;
   double total = 0;
   for (double us : tookUs) total += us;
-  state.counters["over_mean_pct"] = (total / static_cast<double>(tookUs.size()) / nominalUs - 1) * 100;
+  state.counters["over_mean_pct"] =
+      (total / static_cast<double>(tookUs.size()) / nominalUs - 1) * 100;
   state.counters["below"] = static_cast<double>(
       std::count_if(tookUs.begin(), tookUs.end(), [&](double us) { return us < nominalUs; }));
 }
@@ -88,9 +92,24 @@ void BM_PulseDelay(benchmark::State& state) {
 }
 
 // Arguments: the count (PulseDelay), 1 with every core busy, 1 with raised scheduling.
-BENCHMARK(BM_ShortWait)->Args({0, 0, 0})->Args({0, 1, 0})->Args({0, 1, 1})->UseRealTime()->Iterations(20000);
-BENCHMARK(BM_PulseDelay)->Args({1, 0, 0})->Args({1, 1, 0})->Args({1, 1, 1})->UseRealTime()->Iterations(5000);
-BENCHMARK(BM_PulseDelay)->Args({10, 0, 0})->Args({10, 1, 0})->Args({10, 1, 1})->UseRealTime()->Iterations(500);
+BENCHMARK(BM_ShortWait)
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->UseRealTime()
+    ->Iterations(20000);
+BENCHMARK(BM_PulseDelay)
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->UseRealTime()
+    ->Iterations(5000);
+BENCHMARK(BM_PulseDelay)
+    ->Args({10, 0, 0})
+    ->Args({10, 1, 0})
+    ->Args({10, 1, 1})
+    ->UseRealTime()
+    ->Iterations(500);
 BENCHMARK(BM_PulseDelay)->Args({500, 0, 0})->UseRealTime()->Iterations(40);
 
 }  // namespace

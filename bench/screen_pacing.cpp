@@ -88,7 +88,8 @@ void BM_BlankTest27020(benchmark::State& state, bool paced) {
     const double presents = static_cast<double>(rig.Pacer.Presents());
     state.counters["presents"] = presents;
     state.counters["ms_per_present"] = presents > 0 ? wall * 1e3 / presents : 0;
-    state.counters["bytes_per_present"] = presents > 0 ? static_cast<double>(rig.Screen.Bytes) / presents : 0;
+    state.counters["bytes_per_present"] =
+        presents > 0 ? static_cast<double>(rig.Screen.Bytes) / presents : 0;
   }
   if (!rig.Card.Violations().empty()) state.SkipWithError(rig.Card.ViolationText().c_str());
 }

@@ -4,10 +4,11 @@
 // gang blank test of eight 27020 within a few seconds, so whole-program tests and a
 // run on the virtual clock stay quick. (About 0.8 us per byte read and 16 us per gang
 // compare when this was written.)
+#include "sim/sim_card.h"
+
 #include <benchmark/benchmark.h>
 
 #include "platform/headless/headless.h"
-#include "sim/sim_card.h"
 
 namespace viradav {
 namespace {

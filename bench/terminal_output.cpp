@@ -44,7 +44,10 @@ struct MainScreen {
     Text(3, 19, "Pfad:  C:\\", Window);
     Text(3, 20, "Datei: FIRMWARE.HEX", Window);
     Text(3, 21, "Puffer: 000000 - 00FFFF", Window);
-    Text(0, 24, " F1 Hilfe  F10 Men\x81  \x18\x19 w\x84hlen  Enter ausf\x81hren  Esc zur\x81""ck", 0x70);
+    Text(0, 24,
+         " F1 Hilfe  F10 Men\x81  \x18\x19 w\x84hlen  Enter ausf\x81hren  Esc zur\x81"
+         "ck",
+         0x70);
     // A pull-down menu with its items.
     for (int i = 0; i < MenuItems; ++i) {
       Text(MenuLeft, MenuTop + i, " Eintrag " + std::to_string(i + 1) + "  ", Window);

@@ -45,7 +45,7 @@ bool Decode(const uint8_t* text, size_t n, uint8_t* out) {
 
 struct Converter {
   std::vector<uint8_t> Image = std::vector<uint8_t>(ImageSize, 0xFF);
-  size_t End = 0;  // one past the highest byte written
+  size_t End = 0;     // one past the highest byte written
   uint32_t Base = 0;  // Intel extended address
   bool Motorola = true;
   bool Failed = false;

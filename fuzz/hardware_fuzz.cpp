@@ -109,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& m : messages) std::fprintf(stderr, "%s\n", m.c_str());
     Broken("an accepted description does not build the simulated card");
   }
-  for (uint16_t port = 0; port < 8; ++port) backend.Card().In(static_cast<uint16_t>(hw.Jumper + port));
+  for (uint16_t port = 0; port < 8; ++port)
+    backend.Card().In(static_cast<uint16_t>(hw.Jumper + port));
   std::vector<std::string> problems;
   backend.Close(&problems);
   return 0;

@@ -35,13 +35,20 @@ constexpr uint64_t Timeout = KeyDecoder::EscTimeoutMicros;
 // Steps that land on the edges of the Esc timeout, then steps that grow with the byte.
 uint64_t TimeStep(uint8_t code) {
   switch (code) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2: return Timeout - 1;
-    case 3: return Timeout;
-    case 4: return Timeout + 1;
-    case 5: return Timeout / 2;
-    default: return uint64_t{code} * code * 37;  // up to about 143 ms
+    case 0:
+      return 0;
+    case 1:
+      return 1;
+    case 2:
+      return Timeout - 1;
+    case 3:
+      return Timeout;
+    case 4:
+      return Timeout + 1;
+    case 5:
+      return Timeout / 2;
+    default:
+      return uint64_t{code} * code * 37;  // up to about 143 ms
   }
 }
 

@@ -39,16 +39,16 @@ struct Step {
 };
 
 constexpr Step Steps[] = {
-    {{2, 1}, "\r\r\r\r", false},   // Type / Device Select: take the proposed rows
-    {{2, 1}, "\r\r\r\r", true},    // ... and the row below
-    {{2, 2}, "", false},           // Type / Device List
-    {{5, 2}, "\r\r\r\r", false},   // Options / Default Prom
-    {{3, 2}, "", false},           // EPROM / Blanktest: up to "Fertig zum Leertest?"
-    {{3, 5}, "J\r\r\r", false},    // EPROM / Read: the range dialog, up to "Fertig zum"
-    {{5, 5}, "\r", false},         // Options / IO - Adresse: keep the address
-    {{5, 1}, "\r", false},         // Options / Default File: keep the name
-    {{1, 1}, "\r", false},         // File / Load: the default name
-    {{5, 4}, "", false},           // Options / Save Options
+    {{2, 1}, "\r\r\r\r", false},  // Type / Device Select: take the proposed rows
+    {{2, 1}, "\r\r\r\r", true},   // ... and the row below
+    {{2, 2}, "", false},          // Type / Device List
+    {{5, 2}, "\r\r\r\r", false},  // Options / Default Prom
+    {{3, 2}, "", false},          // EPROM / Blanktest: up to "Fertig zum Leertest?"
+    {{3, 5}, "J\r\r\r", false},   // EPROM / Read: the range dialog, up to "Fertig zum"
+    {{5, 5}, "\r", false},        // Options / IO - Adresse: keep the address
+    {{5, 1}, "\r", false},        // Options / Default File: keep the name
+    {{1, 1}, "\r", false},        // File / Load: the default name
+    {{5, 4}, "", false},          // Options / Save Options
 };
 
 SettingsRecord ReadBack(DosMemory& drive, const std::string& name, bool* ok) {

@@ -98,38 +98,83 @@ bool Application::CheckModifyAllowed() {
 void Application::RunCommand(Command command) {
   // The command table: (menu, item) packed as menu * 16 + item.
   switch (command.Menu * 16 + command.Item) {
-    case 0x11: FileLoader.LoadFile(); break;                  // File / Load
-    case 0x12: FileSaver.SaveFile(); break;                   // File / Save
-    case 0x13: FileDialog.PathCommand(); break;               // File / Path
-    case 0x14: FileDialog.DeleteCommand(); break;             // File / Delete
-    case 0x15: FileDialog.RenameCommand(); break;             // File / Rename
-    case 0x21: Targets.DeviceSelect(); break;                 // Type / Device Select
-    case 0x22: Targets.DeviceList(); break;                   // Type / Device List
-    case 0x23: Detect.ModuleSelect(); break;                  // Type / Module Select
-    case 0x31: ProgramCommands.AutoProgram(); break;          // EPROM / Auto
-    case 0x32: DeviceCommands.BlanktestCommand(); break;      // EPROM / Blanktest
-    case 0x33: ProgramCommands.ProgramCommand(); break;       // EPROM / Program
-    case 0x34: DeviceCommands.VerifyCommand(); break;         // EPROM / Verify
-    case 0x35: DeviceCommands.ReadDevice(); break;            // EPROM / Read
-    case 0x36: ProgramCommands.ClearEeprom(); break;          // EPROM / Clear
-    case 0x37: ProgramCommands.SetSecurity(); break;          // EPROM / Security
-    case 0x41: DataScreen.DataDump(); break;                  // Data / Dump
-    case 0x42:                                                // Data / Edit
+    case 0x11:
+      FileLoader.LoadFile();
+      break;  // File / Load
+    case 0x12:
+      FileSaver.SaveFile();
+      break;  // File / Save
+    case 0x13:
+      FileDialog.PathCommand();
+      break;  // File / Path
+    case 0x14:
+      FileDialog.DeleteCommand();
+      break;  // File / Delete
+    case 0x15:
+      FileDialog.RenameCommand();
+      break;  // File / Rename
+    case 0x21:
+      Targets.DeviceSelect();
+      break;  // Type / Device Select
+    case 0x22:
+      Targets.DeviceList();
+      break;  // Type / Device List
+    case 0x23:
+      Detect.ModuleSelect();
+      break;  // Type / Module Select
+    case 0x31:
+      ProgramCommands.AutoProgram();
+      break;  // EPROM / Auto
+    case 0x32:
+      DeviceCommands.BlanktestCommand();
+      break;  // EPROM / Blanktest
+    case 0x33:
+      ProgramCommands.ProgramCommand();
+      break;  // EPROM / Program
+    case 0x34:
+      DeviceCommands.VerifyCommand();
+      break;  // EPROM / Verify
+    case 0x35:
+      DeviceCommands.ReadDevice();
+      break;  // EPROM / Read
+    case 0x36:
+      ProgramCommands.ClearEeprom();
+      break;  // EPROM / Clear
+    case 0x37:
+      ProgramCommands.SetSecurity();
+      break;  // EPROM / Security
+    case 0x41:
+      DataScreen.DataDump();
+      break;    // Data / Dump
+    case 0x42:  // Data / Edit
       if (CheckModifyAllowed()) DataScreen.DataEdit();
       break;
-    case 0x43:                                                // Data / Fill
+    case 0x43:  // Data / Fill
       if (CheckModifyAllowed()) DataCommands.DataFill();
       break;
-    case 0x44:                                                // Data / Move
+    case 0x44:  // Data / Move
       if (CheckModifyAllowed()) DataCommands.DataMove();
       break;
-    case 0x45: DataCommands.DataCompare(); break;             // Data / Compare
-    case 0x51: FileDialog.DefaultFileCommand(); break;        // Options / Default File
-    case 0x52: Targets.DefaultProm(); break;                  // Options / Default Prom
-    case 0x53: ToggleDataModify(Shared, Boxes); break;        // Options / Data Modify
-    case 0x54: Config.SaveOptions(); break;                   // Options / Save Options
-    case 0x55: Detect.SetIoAddress(); break;                  // Options / IO - Adresse
-    default: break;                                           // not in the table: nothing
+    case 0x45:
+      DataCommands.DataCompare();
+      break;  // Data / Compare
+    case 0x51:
+      FileDialog.DefaultFileCommand();
+      break;  // Options / Default File
+    case 0x52:
+      Targets.DefaultProm();
+      break;  // Options / Default Prom
+    case 0x53:
+      ToggleDataModify(Shared, Boxes);
+      break;  // Options / Data Modify
+    case 0x54:
+      Config.SaveOptions();
+      break;  // Options / Save Options
+    case 0x55:
+      Detect.SetIoAddress();
+      break;  // Options / IO - Adresse
+    default:
+      break;  // not in the table: nothing
   }
 }
 

@@ -10,20 +10,20 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/run_values.h"
 #include "app/settings.h"
 #include "buffer/buffer_store.h"
 #include "buffer/data_ops.h"
 #include "buffer/data_view.h"
 #include "buffer/range_dialog.h"
+#include "core/run_values.h"
 #include "files/file_names.h"
 #include "files/list_browser.h"
 #include "files/loader.h"
 #include "files/saver.h"
+#include "platform/card/no_card_ports.h"
 #include "platform/interfaces/clock.h"
 #include "platform/interfaces/dos.h"
 #include "platform/interfaces/keyboard.h"
-#include "platform/card/no_card_ports.h"
 #include "platform/interfaces/ports.h"
 #include "platform/interfaces/screen.h"
 #include "platform/interfaces/speaker.h"

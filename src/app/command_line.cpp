@@ -52,7 +52,8 @@ constexpr Option Options[] = {
 };
 
 CommandLineAnswer Help() {
-  std::string text = "usage: viradav [--help | --version]\n\n" + std::string(About) + "\nOptions:\n";
+  std::string text =
+      "usage: viradav [--help | --version]\n\n" + std::string(About) + "\nOptions:\n";
   for (const Option& option : Options) {
     std::string names = std::string(option.Name);
     if (!option.Alias.empty()) names += ", " + std::string(option.Alias);

@@ -10,11 +10,11 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/signal_exit.h"
+#include "platform/card/realtime.h"
 #include "platform/files/dos_posix.h"
 #include "platform/files/hardware_host.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_process.h"
-#include "platform/card/realtime.h"
 #include "platform/terminal/terminal.h"
 #include "sim/hardware_backend.h"
 
@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
   const auto closeHardware = [&hardware] {
     std::vector<std::string> problems = hardware.RunProblems();
     hardware.Close(&problems);
-    for (const std::string& problem : problems) std::fprintf(stderr, "viradav: %s\n", problem.c_str());
+    for (const std::string& problem : problems)
+      std::fprintf(stderr, "viradav: %s\n", problem.c_str());
   };
 
   int code = 0;
@@ -71,8 +72,8 @@ int main(int argc, char** argv) {
     FileRemovalGuard swapGuard;
     FileRemovalGuard spareGuard;
     RealTimeSection realtime;  // outlives the program, whose switch-off may still use it
-    Application app(Platform{screen, keyboard, speaker, programClock, dos, hardware.Card(), hardware.PulseClock(),
-                             &pulseWaits});
+    Application app(Platform{screen, keyboard, speaker, programClock, dos, hardware.Card(),
+                             hardware.PulseClock(), &pulseWaits});
     app.SwapFileWatch = [&](const std::string& dosName) {
       swapGuard.Watch(dosName.empty() ? "" : dos.HostPathOf(dosName));
     };

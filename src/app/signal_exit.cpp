@@ -2,7 +2,8 @@
 
 namespace viradav {
 
-SignalExit::SignalExit(ModulePort& port, HardwareBackend& hardware, unsigned graceSeconds) : Port_(port) {
+SignalExit::SignalExit(ModulePort& port, HardwareBackend& hardware, unsigned graceSeconds)
+    : Port_(port) {
   // Steps run newest first: the socket goes off before the images are stored.
   StoreStep_ = AddExitStep(&SignalExit::StoreHardware, &hardware);
   SwitchOffStep_ = AddExitStep(&SignalExit::SwitchOff, &port);
@@ -21,6 +22,8 @@ SignalExit::~SignalExit() {
 void SignalExit::SwitchOff(void* port) { static_cast<ModulePort*>(port)->EnsureSwitchedOff(); }
 
 // Nobody is left to read the problems: the terminal is the shell's again in a moment.
-void SignalExit::StoreHardware(void* hardware) { static_cast<HardwareBackend*>(hardware)->Close(nullptr); }
+void SignalExit::StoreHardware(void* hardware) {
+  static_cast<HardwareBackend*>(hardware)->Close(nullptr);
+}
 
 }  // namespace viradav

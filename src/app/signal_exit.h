@@ -17,7 +17,8 @@ namespace viradav {
 class SignalExit {
  public:
   // graceSeconds: how long a pending signal may wait for a safe point.
-  SignalExit(ModulePort& port, HardwareBackend& hardware, unsigned graceSeconds = SignalGraceSeconds);
+  SignalExit(ModulePort& port, HardwareBackend& hardware,
+             unsigned graceSeconds = SignalGraceSeconds);
   // Deferral ends; a signal still pending ends the program here.
   ~SignalExit();
   SignalExit(const SignalExit&) = delete;

@@ -11,16 +11,16 @@ namespace viradav {
 constexpr int32_t SwapPageSize = 16384;
 
 struct BufferDescriptor {
-  std::string FileName;   // code page 437, capacity 79
-  uint8_t Format = 0;     // FileFormat of that file; 0 after a reset
-  int32_t Start = 0;      // lowest buffer address of the data range
-  int32_t End = 0;        // highest buffer address of the data range, inclusive
-  int32_t Offset = 0;     // second address; its meaning depends on the operation
-  int32_t Cursor = 0;     // address being read or written
-  int32_t PageBase = 0;   // PageNo * SwapPageSize
-  uint16_t PageNo = 0;    // page in the page buffer
-  uint16_t PageCount = 0; // pages that hold data in the swap file
-  uint8_t FillValue = 0;  // byte written by Data Fill
+  std::string FileName;    // code page 437, capacity 79
+  uint8_t Format = 0;      // FileFormat of that file; 0 after a reset
+  int32_t Start = 0;       // lowest buffer address of the data range
+  int32_t End = 0;         // highest buffer address of the data range, inclusive
+  int32_t Offset = 0;      // second address; its meaning depends on the operation
+  int32_t Cursor = 0;      // address being read or written
+  int32_t PageBase = 0;    // PageNo * SwapPageSize
+  uint16_t PageNo = 0;     // page in the page buffer
+  uint16_t PageCount = 0;  // pages that hold data in the swap file
+  uint8_t FillValue = 0;   // byte written by Data Fill
 };
 
 }  // namespace viradav

@@ -14,8 +14,8 @@ constexpr uint8_t ErrSwapFile = 3;         // "Fehler mit VIRADAV.$$$"
 constexpr uint8_t ErrSwapNotDeleted = 22;  // "VIRADAV.$$$ nicht gelöscht"
 constexpr uint8_t ErrSwapNotOpened = 23;   // "VIRADAV.$$$ nicht geöffnet"
 
-constexpr uint16_t PageNotStored = 100;  // a page read moved no record
-constexpr uint16_t PageNotWritten = 101; // a page write moved no record
+constexpr uint16_t PageNotStored = 100;   // a page read moved no record
+constexpr uint16_t PageNotWritten = 101;  // a page write moved no record
 
 constexpr size_t FileNameCapacity = 79;
 
@@ -355,9 +355,7 @@ void BufferStore::SetResident(int32_t page) {
   CurrentBuffer.PageBase = page * SwapPageSize;
 }
 
-void BufferStore::FillPage(std::array<uint8_t, SwapPageSize>& page) {
-  page.fill(Run_.FillByte);
-}
+void BufferStore::FillPage(std::array<uint8_t, SwapPageSize>& page) { page.fill(Run_.FillByte); }
 
 void BufferStore::SwapFileError() { Messages_.ReportError(ErrSwapFile, ""); }
 

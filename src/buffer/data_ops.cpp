@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/run_values.h"
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"
+#include "core/run_values.h"
 #include "tui/messages.h"
 #include "tui/text.h"
 
@@ -13,9 +13,9 @@ namespace viradav {
 
 namespace {
 
-constexpr uint8_t ErrSwapFile = 3;        // "Fehler mit VIRADAV.$$$"
-constexpr uint8_t ErrDifferingBytes = 30; // "Fehlerhafte Bytes:"
-constexpr uint8_t NoticeCompareOk = 1;    // "Compare OK"
+constexpr uint8_t ErrSwapFile = 3;         // "Fehler mit VIRADAV.$$$"
+constexpr uint8_t ErrDifferingBytes = 30;  // "Fehlerhafte Bytes:"
+constexpr uint8_t NoticeCompareOk = 1;     // "Compare OK"
 constexpr uint16_t PageNotStored = 100;
 constexpr int32_t PageLastOffset = SwapPageSize - 1;
 
@@ -64,7 +64,8 @@ bool DataOps::PrepareBuffer() {
 bool DataOps::MakeTargetResident(bool whole) {
   BufferDescriptor& b = Store_.CurrentBuffer;
   if (Resident(b)) return true;
-  if (whole && b.Cursor / SwapPageSize < b.PageCount) return Store_.TakePage(b.Cursor / SwapPageSize);
+  if (whole && b.Cursor / SwapPageSize < b.PageCount)
+    return Store_.TakePage(b.Cursor / SwapPageSize);
   // A page the file holds is read without writing the resident one again (each pass
   // has written it already); a page beyond them is made by EnsureWritePage, with the
   // FillByte in it and in every page between. Reading such a page would fail, though
@@ -150,7 +151,8 @@ bool DataOps::CopyAscending(int32_t first, int32_t last, int32_t target) {
         s.Cursor = src;
         if (!LoadSource()) return false;
       }
-      const int32_t n = std::min({last - src, pageLast - dst, s.PageBase + PageLastOffset - src}) + 1;
+      const int32_t n =
+          std::min({last - src, pageLast - dst, s.PageBase + PageLastOffset - src}) + 1;
       std::memcpy(&Store_.PageBuffer[At(dst, t.PageBase)],
                   &Store_.SecondPageBuffer[At(src, s.PageBase)], static_cast<size_t>(n));
       src += n;
@@ -180,7 +182,8 @@ bool DataOps::CopyDescending(int32_t first, int32_t last, int32_t target) {
       held = true;
     }
     t.Cursor = dst;
-    if (!MakeTargetResident(dst % SwapPageSize == PageLastOffset && src - first >= PageLastOffset)) {
+    if (!MakeTargetResident(dst % SwapPageSize == PageLastOffset &&
+                            src - first >= PageLastOffset)) {
       return false;
     }
     const int32_t pageFirst = t.PageBase;
@@ -223,10 +226,11 @@ bool DataOps::CompareBytes(int32_t first, int32_t last, int32_t target, uint32_t
       if (!LoadSource()) return false;
     }
     const int32_t n = std::min({last - src, t.PageBase + PageLastOffset - dst,
-                                s.PageBase + PageLastOffset - src}) + 1;
-    differing += CountDiffering(&Store_.PageBuffer[At(dst, t.PageBase)],
-                                &Store_.SecondPageBuffer[At(src, s.PageBase)],
-                                static_cast<size_t>(n));
+                                s.PageBase + PageLastOffset - src}) +
+                      1;
+    differing +=
+        CountDiffering(&Store_.PageBuffer[At(dst, t.PageBase)],
+                       &Store_.SecondPageBuffer[At(src, s.PageBase)], static_cast<size_t>(n));
     src += n;
     dst += n;
   }
@@ -290,8 +294,8 @@ void DataOps::DataCompare() {
   if (!Ranges_.RangeDialog(Store_.SecondBuffer, RangeKind::DataRange)) return;
 
   uint32_t differing = 0;
-  if (!CompareBytes(Store_.SecondBuffer.Start, Store_.SecondBuffer.End,
-                    Store_.SecondBuffer.Offset, differing)) {
+  if (!CompareBytes(Store_.SecondBuffer.Start, Store_.SecondBuffer.End, Store_.SecondBuffer.Offset,
+                    differing)) {
     return;  // no result: error 3 has been shown
   }
   if (differing > 0) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/run_values.h"
 #include "buffer/buffer_store.h"
 #include "buffer/data_ops.h"
 #include "buffer/range_dialog.h"
+#include "core/run_values.h"
 #include "programmer/catalogue.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
@@ -18,9 +18,9 @@ namespace viradav {
 
 namespace {
 
-constexpr uint8_t ErrSwapFile = 3;            // "Fehler mit VIRADAV.$$$"
-constexpr uint8_t AskEmptyBuffer = 7;         // "Kein File geladen. WEITER?"
-constexpr uint8_t AskKeepChanges = 8;         // "Änderungen übernehmen?"
+constexpr uint8_t ErrSwapFile = 3;     // "Fehler mit VIRADAV.$$$"
+constexpr uint8_t AskEmptyBuffer = 7;  // "Kein File geladen. WEITER?"
+constexpr uint8_t AskKeepChanges = 8;  // "Änderungen übernehmen?"
 constexpr uint16_t PageNotStored = 100;
 
 // The DataWindow's interior and look.
@@ -101,10 +101,10 @@ bool DataView::LoadEditBlock() {
   BufferDescriptor& b = Store_.CurrentBuffer;
   if (Store_.EnsureReadPage()) {
     // A block never crosses a page: pages are whole multiples of 256 bytes.
-    std::memcpy(Store_.LineBuffer.data(), &Store_.PageBuffer[static_cast<size_t>(b.Cursor - b.PageBase)],
-                BlockSize);
-  } else if (Run_.LastIOError == PageNotStored && b.Cursor >= 0 &&
-             b.Cursor <= MaxBufferAddress && b.Cursor / SwapPageSize >= b.PageCount) {
+    std::memcpy(Store_.LineBuffer.data(),
+                &Store_.PageBuffer[static_cast<size_t>(b.Cursor - b.PageBase)], BlockSize);
+  } else if (Run_.LastIOError == PageNotStored && b.Cursor >= 0 && b.Cursor <= MaxBufferAddress &&
+             b.Cursor / SwapPageSize >= b.PageCount) {
     // Inside the range but beyond the pages written so far (an empty buffer spread over
     // a device larger than one page): bytes never written hold the FillByte. Storing
     // the block makes the page (EnsureWritePage).
@@ -117,7 +117,9 @@ bool DataView::LoadEditBlock() {
   std::string name = b.FileName;
   Input_.EditTextField(0, 2, NameRow, "", name, static_cast<int>(b.FileName.size()));
   for (int r = 0; r < 16; ++r) {
-    Input_.WriteAt(2, BlockRow(16 * r), BlockRowText(b.Cursor + 16 * r, &Store_.LineBuffer[16 * static_cast<size_t>(r)]));
+    Input_.WriteAt(
+        2, BlockRow(16 * r),
+        BlockRowText(b.Cursor + 16 * r, &Store_.LineBuffer[16 * static_cast<size_t>(r)]));
   }
   return true;
 }
@@ -127,8 +129,8 @@ bool DataView::StoreEditBlock() {
   // The block's page is resident after LoadEditBlock, unless the buffer never reached it:
   // then EnsureWritePage makes it (and shows error 3 itself when it cannot).
   if (!Store_.EnsureWritePage()) return false;
-  std::memcpy(&Store_.PageBuffer[static_cast<size_t>(b.Cursor - b.PageBase)], Store_.LineBuffer.data(),
-              BlockSize);
+  std::memcpy(&Store_.PageBuffer[static_cast<size_t>(b.Cursor - b.PageBase)],
+              Store_.LineBuffer.data(), BlockSize);
   if (!Store_.WritePage()) {
     // The edits stay in the block only, not in a page the file does not have.
     RevertResidentPage(Store_, Run_);
@@ -255,10 +257,10 @@ void DataView::RecolourMarks() {
   const uint8_t bg = BlockModified ? Input_.AppMenuStyle.HighlightBg : DataWindow->TextBg;
   for (int i = 0; i < BlockSize; ++i) {
     if (!ChangeMarks[static_cast<size_t>(i)]) continue;
-    Windows_.WindowFillAttr(static_cast<uint8_t>(HexColumn(i)), static_cast<uint8_t>(BlockRow(i)), 2,
-                            fg, bg);
-    Windows_.WindowFillAttr(static_cast<uint8_t>(CharColumn(i)), static_cast<uint8_t>(BlockRow(i)), 1,
-                            fg, bg);
+    Windows_.WindowFillAttr(static_cast<uint8_t>(HexColumn(i)), static_cast<uint8_t>(BlockRow(i)),
+                            2, fg, bg);
+    Windows_.WindowFillAttr(static_cast<uint8_t>(CharColumn(i)), static_cast<uint8_t>(BlockRow(i)),
+                            1, fg, bg);
   }
   if (!BlockModified) ChangeMarks.reset();
 }
@@ -337,8 +339,7 @@ void DataView::DataEdit() {
         RecolourMarks();
       } while (!LeavesBlock(Input_.LastKey) && !Run_.AbortFlag);
       EditNavigate(true);
-    } while (Input_.LastKey != InputKey::Esc && Input_.LastKey != InputKey::F10 &&
-             !Run_.AbortFlag);
+    } while (Input_.LastKey != InputKey::Esc && Input_.LastKey != InputKey::F10 && !Run_.AbortFlag);
     Messages_.RestoreKeyLine(Face_.KeyLine);
   }
   CloseDataWindow();

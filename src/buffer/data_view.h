@@ -54,10 +54,15 @@ inline constexpr std::string_view EditKeyNames =
 
 class DataView {
  public:
-  DataView(BufferStore& store, Windows& windows, Input& input, Messages& messages,
-           MainScreen& face, RangeDialogs& ranges, RunValues& run)
-      : Store_(store), Windows_(windows), Input_(input), Messages_(messages), Face_(face),
-        Ranges_(ranges), Run_(run) {}
+  DataView(BufferStore& store, Windows& windows, Input& input, Messages& messages, MainScreen& face,
+           RangeDialogs& ranges, RunValues& run)
+      : Store_(store),
+        Windows_(windows),
+        Input_(input),
+        Messages_(messages),
+        Face_(face),
+        Ranges_(ranges),
+        Run_(run) {}
 
   // The commands (Edit runs only when Data Modify allows it; the command table checks).
   void DataDump();
@@ -84,8 +89,8 @@ class DataView {
   void EditNavigate(bool inEditor);
 
   // The editor's state of the block shown.
-  int Position = 0;          // p, the byte being edited, 0 .. 255
-  bool AsciiMode = false;    // characters instead of hexadecimal
+  int Position = 0;        // p, the byte being edited, 0 .. 255
+  bool AsciiMode = false;  // characters instead of hexadecimal
   bool BlockModified = false;
   std::bitset<BlockSize> ChangeMarks;
   Window* DataWindow = nullptr;

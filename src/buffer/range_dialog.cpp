@@ -31,11 +31,15 @@ constexpr std::string_view ChooserTitle = " Breite ";
 
 int32_t* AddressOf(BufferDescriptor& c, RangeField field) {
   switch (field) {
-    case RangeField::Start: return &c.Start;
-    case RangeField::End: return &c.End;
-    case RangeField::Offset: return &c.Offset;
+    case RangeField::Start:
+      return &c.Start;
+    case RangeField::End:
+      return &c.End;
+    case RangeField::Offset:
+      return &c.Offset;
     case RangeField::FillValue:
-    case RangeField::None: return nullptr;
+    case RangeField::None:
+      return nullptr;
   }
   return nullptr;
 }
@@ -78,10 +82,9 @@ bool RangeDialogs::RangeDialog(BufferDescriptor& descriptor, RangeKind kind) {
 
   const ColourScheme& colours = Input_.Colours;
   const int top = Windows_.Output().ScreenRows / 2 - 1;
-  Window* dialog = Windows_.CreateWindow(DialogLeft, static_cast<uint8_t>(top), DialogRight,
-                                         static_cast<uint8_t>(top + k.Height), 0, 0,
-                                         colours.WindowFg, colours.WindowBg, SingleFrame,
-                                         colours.WindowFg, colours.WindowBg);
+  Window* dialog = Windows_.CreateWindow(
+      DialogLeft, static_cast<uint8_t>(top), DialogRight, static_cast<uint8_t>(top + k.Height), 0,
+      0, colours.WindowFg, colours.WindowBg, SingleFrame, colours.WindowFg, colours.WindowBg);
   if (dialog == nullptr) {
     // Nothing was asked, so nothing may count as confirmed.
     Run_.AbortFlag = true;

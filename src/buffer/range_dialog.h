@@ -48,24 +48,24 @@ struct RangeKindRow {
   std::string_view Prefix1;  // labels of fields 1 and 2 and the length line
   std::string_view Prefix2;  // label of an address in field 3; empty when there is none
   RangeField Field1, Field2, Field3;
-  bool EndIsLimit;           // start and end may not exceed the end the dialog holds
-  bool AsksWidth;            // the width chooser after the end field, for EPROMs
+  bool EndIsLimit;  // start and end may not exceed the end the dialog holds
+  bool AsksWidth;   // the width chooser after the end field, for EPROMs
 };
 
 // Code page 437: 0x81 ü, 0xE1 ß.
 inline constexpr std::array<RangeKindRow, 6> RangeKinds{{
-    {RangeKind::FileRange, " File-Bereich ", 2, 3, "Speicher-", "",
-     RangeField::Start, RangeField::End, RangeField::None, false, false},
+    {RangeKind::FileRange, " File-Bereich ", 2, 3, "Speicher-", "", RangeField::Start,
+     RangeField::End, RangeField::None, false, false},
     {RangeKind::FillRange, " Bereich f\x81llen ", 3, 5, "Speicher-", "F\x81llbyte",
      RangeField::Start, RangeField::End, RangeField::FillValue, false, false},
-    {RangeKind::DeviceRange, " EPROM-Aktion ", 3, 5, "EPROM-", "Speicher-",
-     RangeField::Start, RangeField::End, RangeField::Offset, true, true},
-    {RangeKind::FileOffset, " File-Offset ", 1, 1, "Speicher-", "",
-     RangeField::Offset, RangeField::None, RangeField::None, false, false},
-    {RangeKind::DataRange, " Data-Aktion ", 3, 5, "Speicher-", "Ziel-",
-     RangeField::Start, RangeField::End, RangeField::Offset, true, false},
-    {RangeKind::IoRange, " IO-Adre\xE1raum ", 1, 1, "IO-", "",
-     RangeField::Start, RangeField::None, RangeField::None, false, false},
+    {RangeKind::DeviceRange, " EPROM-Aktion ", 3, 5, "EPROM-", "Speicher-", RangeField::Start,
+     RangeField::End, RangeField::Offset, true, true},
+    {RangeKind::FileOffset, " File-Offset ", 1, 1, "Speicher-", "", RangeField::Offset,
+     RangeField::None, RangeField::None, false, false},
+    {RangeKind::DataRange, " Data-Aktion ", 3, 5, "Speicher-", "Ziel-", RangeField::Start,
+     RangeField::End, RangeField::Offset, true, false},
+    {RangeKind::IoRange, " IO-Adre\xE1raum ", 1, 1, "IO-", "", RangeField::Start, RangeField::None,
+     RangeField::None, false, false},
 }};
 
 const RangeKindRow& RangeKindOf(RangeKind kind);
@@ -92,15 +92,19 @@ inline constexpr std::string_view RangeKeyLineKeys = "    $      <\xC4\xD9  <ESC
 
 // The data widths the chooser offers; the row of a name is its DataWidth.
 inline constexpr uint8_t WidthCount = 3;
-inline constexpr std::array<std::string_view, WidthCount> WidthNames{
-    " BYTE      ", " WORD odd  ", " WORD even "};
+inline constexpr std::array<std::string_view, WidthCount> WidthNames{" BYTE      ", " WORD odd  ",
+                                                                     " WORD even "};
 
 class RangeDialogs {
  public:
   RangeDialogs(Windows& windows, Input& input, Menus& menus, Messages& messages,
                MainScreen& mainScreen, RunValues& run)
-      : Windows_(windows), Input_(input), Menus_(menus), Messages_(messages),
-        MainScreen_(mainScreen), Run_(run) {}
+      : Windows_(windows),
+        Input_(input),
+        Menus_(menus),
+        Messages_(messages),
+        MainScreen_(mainScreen),
+        Run_(run) {}
 
   // Asks for the range of the kind in its dialog. The caller sets the descriptor up
   // first (for DeviceRange and DataRange its End is the highest end the user may give).

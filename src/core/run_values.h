@@ -17,10 +17,10 @@ struct RunValues {
   uint8_t DeviceIndex = 0;
   uint8_t VppIndex = 0;
   uint8_t ModeIndex = 0;
-  uint16_t IoBase = 0x300;      // I/O base address of the interface card
+  uint16_t IoBase = 0x300;  // I/O base address of the interface card
   std::string DefaultFileName = "*.COM";
-  bool AbortFlag = false;       // the user abandoned something, or an error box was shown
-  uint16_t LastIOError = 0;     // 0, a DOS error code, 100 short read, 101 short write
+  bool AbortFlag = false;    // the user abandoned something, or an error box was shown
+  uint16_t LastIOError = 0;  // 0, a DOS error code, 100 short read, 101 short write
 };
 
 }  // namespace viradav

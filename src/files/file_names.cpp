@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "core/run_values.h"
 #include "app/settings.h"
 #include "buffer/buffer_store.h"
+#include "core/run_values.h"
 #include "files/list_browser.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
@@ -26,9 +26,8 @@ constexpr const char* FileKeyNames = "    <\xC4 \xC4>  <\xC4\xD9  <ESC>     ";
 
 // Entries of the " HEX-Files " chooser, FileFormat 1..7, 20 characters each.
 const std::array<std::string, 7> HexFormatTexts = {
-    " nicht konvertieren ", " Intellec 8/MDS     ", " Intel MCS86        ",
-    " Motorola S1        ", " Motorola Exormax   ", " Motorola S3        ",
-    " Tektronix          ",
+    " nicht konvertieren ", " Intellec 8/MDS     ", " Intel MCS86        ", " Motorola S1        ",
+    " Motorola Exormax   ", " Motorola S3        ", " Tektronix          ",
 };
 constexpr uint8_t HexFormatCount = 7;
 constexpr int HexFormatWidth = 20;
@@ -245,10 +244,10 @@ uint8_t FileNames::HexFormatChooser(uint8_t current) {
   if (current < 1 || current > HexFormatCount) return 0;
   const int y = (Video_.ScreenRows - 7) / 2 - 2;
   const int right = 71;
-  Menu* menu = Menus_.BuildMenu(static_cast<uint8_t>(right - HexFormatWidth),
-                                static_cast<uint8_t>(y), static_cast<uint8_t>(right),
-                                static_cast<uint8_t>(y + HexFormatCount - 1), BarTexts[6],
-                                Input_.AppMenuStyle, HexFormatTexts, HexFormatCount);
+  Menu* menu =
+      Menus_.BuildMenu(static_cast<uint8_t>(right - HexFormatWidth), static_cast<uint8_t>(y),
+                       static_cast<uint8_t>(right), static_cast<uint8_t>(y + HexFormatCount - 1),
+                       BarTexts[6], Input_.AppMenuStyle, HexFormatTexts, HexFormatCount);
   if (menu == nullptr) return 0;
   uint8_t result = 0;
   if (Menus_.DrawMenu(menu)) {
@@ -261,8 +260,7 @@ uint8_t FileNames::HexFormatChooser(uint8_t current) {
   return result;
 }
 
-void FileNames::ReportFileError(uint16_t code, const std::string& name,
-                                const char* operation) {
+void FileNames::ReportFileError(uint16_t code, const std::string& name, const char* operation) {
   const bool rename = std::string(operation) == "RENAME";
   if (code == DosCode::FileNotFound) {
     Messages_.ReportError(4, name);
@@ -271,8 +269,8 @@ void FileNames::ReportFileError(uint16_t code, const std::string& name,
   } else if (rename && code == DosCode::NotSameDevice) {
     Messages_.ReportError(18, name);
   } else {
-    Messages_.ReportError(0, "DOS-Error " + std::to_string(code) + " bei " + operation + ": " +
-                                 name);
+    Messages_.ReportError(0,
+                          "DOS-Error " + std::to_string(code) + " bei " + operation + ": " + name);
   }
 }
 

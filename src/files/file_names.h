@@ -35,8 +35,8 @@ struct RunValues;
 
 // Modes of FileNameDialog.
 namespace FileDialogMode {
-constexpr uint8_t Load = 0;    // must exist; format 0 for .COM/.BIN, else chosen
-constexpr uint8_t Save = 1;    // question 9 when it exists; format 0 for .COM/.BIN, else 1
+constexpr uint8_t Load = 0;      // must exist; format 0 for .COM/.BIN, else chosen
+constexpr uint8_t Save = 1;      // question 9 when it exists; format 0 for .COM/.BIN, else 1
 constexpr uint8_t Existing = 3;  // must exist (delete, rename); format unchanged
 }  // namespace FileDialogMode
 
@@ -52,8 +52,16 @@ class FileNames {
   FileNames(Video& video, Windows& windows, Menus& menus, Input& input, Messages& messages,
             MainScreen& face, Dos& dos, BufferStore& store, SettingsFile& settings,
             ListBrowser& browser, RunValues& run)
-      : Video_(video), Windows_(windows), Menus_(menus), Input_(input), Messages_(messages),
-        Face_(face), Dos_(dos), Store_(store), Settings_(settings), Browser_(browser),
+      : Video_(video),
+        Windows_(windows),
+        Menus_(menus),
+        Input_(input),
+        Messages_(messages),
+        Face_(face),
+        Dos_(dos),
+        Store_(store),
+        Settings_(settings),
+        Browser_(browser),
         Run_(run) {}
 
   // Asks for a file name in the file window titled " <title> ". Mode FileDialogMode::

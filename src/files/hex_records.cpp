@@ -47,7 +47,8 @@ unsigned DecodeEight(const char* p, uint8_t* out) {
   const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0x00FF)), 4),
                                     _mm_srli_epi16(value, 8));
   const __m128i valid = _mm_cmpeq_epi16(_mm_or_si128(isDigit, isLetter), _mm_set1_epi16(-1));
-  const __m128i bytes = _mm_or_si128(_mm_and_si128(valid, pair), _mm_andnot_si128(valid, _mm_set1_epi16(0xFF)));
+  const __m128i bytes =
+      _mm_or_si128(_mm_and_si128(valid, pair), _mm_andnot_si128(valid, _mm_set1_epi16(0xFF)));
   const __m128i packed = _mm_packus_epi16(bytes, _mm_setzero_si128());
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
   return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_sad_epu8(packed, _mm_setzero_si128())));
@@ -56,8 +57,7 @@ unsigned DecodeEight(const char* p, uint8_t* out) {
 
 // Decodes `count` data bytes from position `pos` on into out[0 ..], adding each to the
 // sum (Intel and Motorola) or its nibble sum (Tektronix) as asked.
-unsigned DecodeData(std::string_view line, size_t pos, uint16_t count, uint8_t* out,
-                    bool nibbles) {
+unsigned DecodeData(std::string_view line, size_t pos, uint16_t count, uint8_t* out, bool nibbles) {
   unsigned sum = 0;
   if (!nibbles && pos >= 1 && pos - 1 + 2 * size_t{count} <= line.size()) {
     // The whole field is on the line: no length test per byte. A pair that is not two
@@ -96,12 +96,16 @@ bool UpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 
 char RecordMark(uint8_t format) {
   switch (format) {
     case FormatIntellec8:
-    case FormatMcs86: return ':';
+    case FormatMcs86:
+      return ':';
     case FormatMotorolaS1:
     case FormatExormax:
-    case FormatMotorolaS3: return 'S';
-    case FormatTektronix: return '/';
-    default: return 0;
+    case FormatMotorolaS3:
+      return 'S';
+    case FormatTektronix:
+      return '/';
+    default:
+      return 0;
   }
 }
 
@@ -131,12 +135,19 @@ HexRecord HexDecoder::Decode(std::string_view line, uint8_t* recordBuffer) {
   HexRecord r;
   switch (Format_) {
     case FormatIntellec8:
-    case FormatMcs86: r = DecodeIntel(line, recordBuffer); break;
+    case FormatMcs86:
+      r = DecodeIntel(line, recordBuffer);
+      break;
     case FormatMotorolaS1:
     case FormatExormax:
-    case FormatMotorolaS3: r = DecodeMotorola(line, recordBuffer); break;
-    case FormatTektronix: r = DecodeTektronix(line, recordBuffer); break;
-    default: break;
+    case FormatMotorolaS3:
+      r = DecodeMotorola(line, recordBuffer);
+      break;
+    case FormatTektronix:
+      r = DecodeTektronix(line, recordBuffer);
+      break;
+    default:
+      break;
   }
   if (r.Kind == RecordKind::Data) DataSeen = true;
   return r;
@@ -207,7 +218,8 @@ HexRecord HexDecoder::DecodeIntel(std::string_view line, uint8_t* out) {
       CheckIntelSum(line, 14, sum + High(value) + Low(value));
       return {RecordKind::Base, RecordBase, 0};
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -261,8 +273,8 @@ HexRecord HexDecoder::DecodeMotorola(std::string_view line, uint8_t* out) {
         return {RecordKind::Base, RecordBase, 0};
       }
       const uint16_t n = static_cast<uint16_t>(count - 5);
-      sum += High(top) + Low(top) + High(address) + Low(address) +
-             DecodeData(line, 13, n, out, false);
+      sum +=
+          High(top) + Low(top) + High(address) + Low(address) + DecodeData(line, 13, n, out, false);
       CheckMotorolaSum(line, checkPos, sum);
       return {RecordKind::Data, RecordBase + address, n};
     }
@@ -286,7 +298,8 @@ HexRecord HexDecoder::DecodeMotorola(std::string_view line, uint8_t* out) {
       EndRecordSeen = true;
       return {RecordKind::End, 0, 0};
     }
-    default: return {};  // S0 header, S5 count and anything else
+    default:
+      return {};  // S0 header, S5 count and anything else
   }
 }
 
@@ -296,8 +309,8 @@ HexRecord HexDecoder::DecodeMotorola(std::string_view line, uint8_t* out) {
 HexRecord HexDecoder::DecodeTektronix(std::string_view line, uint8_t* out) {
   const uint16_t address = HexWordAt(line, 2);
   const uint8_t count = HexByteAt(line, 6);
-  const unsigned c1 = unsigned{NibbleSum(count)} + NibbleSum(High(address)) +
-                      NibbleSum(Low(address));
+  const unsigned c1 =
+      unsigned{NibbleSum(count)} + NibbleSum(High(address)) + NibbleSum(Low(address));
   if (HexByteAt(line, 8) != c1) CountBadCheck();
   if (line.size() < 10 || !UpperHexDigit(line[9])) {
     // A real termination record has a count of 0 and no data field.

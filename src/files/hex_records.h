@@ -74,8 +74,8 @@ class HexDecoder {
   HexRecord Decode(std::string_view line, uint8_t* recordBuffer);
 
   uint8_t Format() const { return Format_; }
-  int64_t RecordBase = 0;        // added to the address of every following data record
-  uint32_t BadCheckCount = 0;    // failed record checks; saturates, never wraps to 0
+  int64_t RecordBase = 0;      // added to the address of every following data record
+  uint32_t BadCheckCount = 0;  // failed record checks; saturates, never wraps to 0
   bool EndRecordSeen = false;
   // Records that carry data the format does not read: S2 or S3 outside their format,
   // Tektronix data taken for the termination record (a lower-case first digit).

@@ -26,8 +26,10 @@ struct ListKind {
 };
 
 constexpr std::array<ListKind, 2> ListKinds = {{
-    {42, 12, " Datei ", "   Datei-Name   Gr\x94\xE1" "e     Datum     Zeit"},  // file mode
-    {26, 12, "-Typ ", "         Typ  L\x84nge  Bit "},                        // device mode
+    {42, 12, " Datei ",
+     "   Datei-Name   Gr\x94\xE1"
+     "e     Datum     Zeit"},                           // file mode
+    {26, 12, "-Typ ", "         Typ  L\x84nge  Bit "},  // device mode
 }};
 
 // The memory rule: every entry counts 111 bytes, and 16 KB stay free for the rest of
@@ -168,8 +170,7 @@ bool ListBrowser::CollectFiles(const std::string& mask, std::string& directory,
   return true;
 }
 
-bool ListBrowser::ChooseDevice(uint8_t memoryKind, uint8_t currentDevice,
-                               uint8_t& chosenDevice) {
+bool ListBrowser::ChooseDevice(uint8_t memoryKind, uint8_t currentDevice, uint8_t& chosenDevice) {
   Run_.AbortFlag = false;
   Entries_.clear();
   if (MemoryTooLow()) return false;

@@ -43,7 +43,11 @@ class ListBrowser {
  public:
   ListBrowser(Video& video, Windows& windows, Input& input, Messages& messages, Dos& dos,
               RunValues& run)
-      : Video_(video), Windows_(windows), Input_(input), Messages_(messages), Dos_(dos),
+      : Video_(video),
+        Windows_(windows),
+        Input_(input),
+        Messages_(messages),
+        Dos_(dos),
         Run_(run) {}
 
   // File mode. Lists the files matching `mask` (trimmed; empty means "*.*"; expanded to

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/run_values.h"
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"
+#include "core/run_values.h"
 #include "files/file_names.h"
 #include "files/hex_records.h"
 #include "platform/interfaces/clock.h"
@@ -145,8 +145,7 @@ bool Loader::LoadBinary(bool merge) {
   const int32_t oldEnd = b.End;
   const int64_t end = BinaryEnd(b.Offset, size);
   b.Start = 0;
-  b.End = static_cast<int32_t>(merge ? (size > 0 ? std::max<int64_t>(oldEnd, end) : oldEnd)
-                                     : end);
+  b.End = static_cast<int32_t>(merge ? (size > 0 ? std::max<int64_t>(oldEnd, end) : oldEnd) : end);
   b.Cursor = b.Offset;
 
   int64_t address = b.Offset;
@@ -276,8 +275,7 @@ void Loader::ReportHexOutcome(bool atEnd, bool endRecordSeen, uint32_t conversio
 bool Loader::StoreRecord(int32_t first, uint32_t count) {
   BufferDescriptor& b = Store_.CurrentBuffer;
   if (first >= b.PageBase && first + int64_t{count} <= int64_t{b.PageBase} + SwapPageSize) {
-    std::memcpy(Store_.PageBuffer.data() + (first - b.PageBase), Store_.LineBuffer.data(),
-                count);
+    std::memcpy(Store_.PageBuffer.data() + (first - b.PageBase), Store_.LineBuffer.data(), count);
     b.Cursor = first + static_cast<int32_t>(count);
     if (b.Cursor > b.End) b.End = b.Cursor;
     return true;

@@ -35,8 +35,14 @@ class Loader {
  public:
   Loader(BufferStore& store, FileNames& names, RangeDialogs& ranges, Messages& messages,
          MainScreen& face, Dos& dos, Clock& clock, RunValues& run)
-      : Store_(store), Names_(names), Ranges_(ranges), Messages_(messages), Face_(face),
-        Dos_(dos), Clock_(clock), Run_(run) {}
+      : Store_(store),
+        Names_(names),
+        Ranges_(ranges),
+        Messages_(messages),
+        Face_(face),
+        Dos_(dos),
+        Clock_(clock),
+        Run_(run) {}
 
   // The command. Afterwards CurrentBuffer names the file read (a merge keeps the first
   // file's name), its format and range; BufferLoaded is set unless the range ends at 0;

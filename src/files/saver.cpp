@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/run_values.h"
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"
+#include "core/run_values.h"
 #include "files/file_names.h"
 #include "tui/main_screen.h"
 #include "tui/messages.h"
@@ -15,12 +15,12 @@ namespace viradav {
 
 namespace {
 
-constexpr uint8_t ErrWrite = 2;        // "Schreibfehler"
-constexpr uint8_t ErrSwapFile = 3;     // "Fehler mit VIRADAV.$$$"
-constexpr uint8_t ErrOpen = 7;         // "Fehler beim Öffnen von"
-constexpr uint8_t ErrClose = 8;        // "Fehler beim Schließen von"
-constexpr uint8_t ErrNoData = 14;      // "SAVE: Keine Daten vorhanden"
-constexpr uint8_t ErrDiskSpace = 36;   // "File > Disk space"
+constexpr uint8_t ErrWrite = 2;       // "Schreibfehler"
+constexpr uint8_t ErrSwapFile = 3;    // "Fehler mit VIRADAV.$$$"
+constexpr uint8_t ErrOpen = 7;        // "Fehler beim Öffnen von"
+constexpr uint8_t ErrClose = 8;       // "Fehler beim Schließen von"
+constexpr uint8_t ErrNoData = 14;     // "SAVE: Keine Daten vorhanden"
+constexpr uint8_t ErrDiskSpace = 36;  // "File > Disk space"
 
 constexpr uint16_t RecordSize = 256;
 constexpr char SaveTitle[] = "Datei schreiben";
@@ -55,7 +55,8 @@ void Saver::SaveFile() {
     need.Start = std::min(need.Start, Store_.UnsavedSpan.Start);
     need.End = std::max(need.End, Store_.UnsavedSpan.End);
   }
-  const bool wholeRange = Store_.SpareBuffer.Start <= need.Start && Store_.SpareBuffer.End >= need.End;
+  const bool wholeRange =
+      Store_.SpareBuffer.Start <= need.Start && Store_.SpareBuffer.End >= need.End;
   {
     // The page fields describe PageBuffer and stay as they are: a spare made by
     // ClearSpareRange has them at 0, and taking them would name the resident page wrong.
@@ -145,8 +146,8 @@ Saver::WriteResult Saver::WriteRange(DosFile f, const std::string& name) {
       // Up to the end of the record, of the range or of the resident page.
       const int64_t chunk = std::min({int64_t{RecordSize - n}, int64_t{b.End} - b.Cursor + 1,
                                       int64_t{b.PageBase} + SwapPageSize - b.Cursor});
-      std::memcpy(Store_.LineBuffer.data() + n,
-                  Store_.PageBuffer.data() + (b.Cursor - b.PageBase), size_t(chunk));
+      std::memcpy(Store_.LineBuffer.data() + n, Store_.PageBuffer.data() + (b.Cursor - b.PageBase),
+                  size_t(chunk));
       n += static_cast<uint32_t>(chunk);
       b.Cursor += static_cast<int32_t>(chunk);
     }

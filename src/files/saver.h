@@ -32,8 +32,14 @@ class Saver {
  public:
   Saver(BufferStore& store, FileNames& names, RangeDialogs& ranges, Messages& messages,
         MainScreen& face, Dos& dos, RunValues& run)
-      : Spares(dos), Store_(store), Names_(names), Ranges_(ranges), Messages_(messages),
-        Face_(face), Dos_(dos), Run_(run) {}
+      : Spares(dos),
+        Store_(store),
+        Names_(names),
+        Ranges_(ranges),
+        Messages_(messages),
+        Face_(face),
+        Dos_(dos),
+        Run_(run) {}
 
   // The command. After a complete save CurrentBuffer holds the file's name, format (0
   // or 1) and the saved range, and BufferModified is clear when that range took in the

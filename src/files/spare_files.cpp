@@ -21,8 +21,8 @@ bool IsSpareName(const std::string& name) {
 void SpareFiles::RemoveStale(const std::string& directory, const std::string& keep) {
   const std::string avoid = keep.empty() ? "" : UpcaseText(Dos_.FExpand(keep));
   SearchRec s;
-  for (uint16_t code = Dos_.FindFirst(directory + SpareBase + "?", DosAttr::Archive, s);
-       code == 0; code = Dos_.FindNext(s)) {
+  for (uint16_t code = Dos_.FindFirst(directory + SpareBase + "?", DosAttr::Archive, s); code == 0;
+       code = Dos_.FindNext(s)) {
     if (!IsSpareName(s.Name)) continue;
     const std::string name = directory + s.Name;
     if (!avoid.empty() && UpcaseText(Dos_.FExpand(name)) == avoid) continue;

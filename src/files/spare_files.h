@@ -33,8 +33,7 @@ class SpareFiles {
   void RemoveStale(const std::string& directory, const std::string& keep = "");
   // Makes and holds a fresh spare in the folder of `target`, after removing stale ones
   // there: the open's code; on success `f` is open and `name` is the spare's name.
-  uint16_t Create(const std::string& target, uint16_t recordSize, DosFile& f,
-                  std::string& name);
+  uint16_t Create(const std::string& target, uint16_t recordSize, DosFile& f, std::string& name);
   // Puts the committed spare in the place of `target`; the Replace's code (0: the
   // spare's name is gone, the caller then only closes the file).
   uint16_t Replace(const std::string& name, const std::string& target);

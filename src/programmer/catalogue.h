@@ -42,8 +42,8 @@ enum class VppLevel : uint8_t {
 
 enum class AdapterKind : uint8_t {
   None = 0,
-  EpromSocket = 1,   // 8-bit EPROM socket
-  GangAdapter = 2,   // eight sockets at once
+  EpromSocket = 1,  // 8-bit EPROM socket
+  GangAdapter = 2,  // eight sockets at once
   Socket8748 = 3,
   Socket8751 = 4,
 };
@@ -107,14 +107,14 @@ struct DeviceEntry {
   uint16_t AddressMask;       // low byte masks A8..A15, high byte A16..A23
   uint16_t DevicePages;       // capacity in 256-byte pages
   uint8_t DataBits;
-  uint8_t PinCount;           // no operation reads it
-  uint8_t Attribute;          // 0 or 1; no operation reads it
+  uint8_t PinCount;   // no operation reads it
+  uint8_t Attribute;  // 0 or 1; no operation reads it
   MemoryKind Kind;
   AdapterKind Adapter;
-  uint8_t ErasedValue;        // what an erased cell reads; blank-test reference, FillByte
+  uint8_t ErasedValue;  // what an erased cell reads; blank-test reference, FillByte
   SelectValues ReadSelect;
-  uint8_t ReadStrobe;         // port 3 while read data is sampled
-  uint8_t ReadPrepare;        // port 3 written before ReadStrobe
+  uint8_t ReadStrobe;   // port 3 while read data is sampled
+  uint8_t ReadPrepare;  // port 3 written before ReadStrobe
   ControlValues Idle;
   ControlValues ProgramSetup;
   ControlValues ProgramPulse;
@@ -122,7 +122,7 @@ struct DeviceEntry {
   SelectValues VerifySelect;
   uint8_t VerifyStrobe;
   uint8_t VerifyPrepare;
-  uint8_t DefaultVpp;         // VppIndex proposed when the device is chosen
+  uint8_t DefaultVpp;                      // VppIndex proposed when the device is chosen
   std::array<ModeEntry, ModeCount> Modes;  // modes 1..5; read them through FindMode
 };
 
@@ -138,7 +138,7 @@ struct Target {
 // the Target does not name a usable catalogue entry; then nothing else may be used.
 struct TargetParams {
   bool Valid = false;
-  uint16_t IoBase = 0;         // copy of the run's IoBase
+  uint16_t IoBase = 0;  // copy of the run's IoBase
   uint16_t AddressMask = 0;
   SelectValues ReadSelect{};
   uint8_t ReadStrobe = 0;
@@ -150,12 +150,12 @@ struct TargetParams {
   SelectValues VerifySelect{};
   uint8_t VerifyStrobe = 0;
   uint8_t VerifyPrepare = 0;
-  uint8_t Algorithm = 0;       // AlgorithmEntry index of the chosen mode
-  uint16_t PulseWidth = 0;     // working copy; programming may change it
+  uint8_t Algorithm = 0;    // AlgorithmEntry index of the chosen mode
+  uint16_t PulseWidth = 0;  // working copy; programming may change it
   uint8_t MaxPulses = 0;
   uint8_t OverprogramFactor = 0;
-  uint8_t Port4Code = 0;       // VppCode AND 0xFC OR 0x02
-  std::string_view Name;       // device Name, blanks included
+  uint8_t Port4Code = 0;  // VppCode AND 0xFC OR 0x02
+  std::string_view Name;  // device Name, blanks included
 };
 
 // --- Checked accessors (see the index rule above) ---

@@ -33,19 +33,26 @@ constexpr std::array<std::string_view, AdapterKindCount> AdapterNames = {
 // 0xE6 is the micro sign in code page 437.
 constexpr std::array<AlgorithmEntry, AlgorithmCount> AlgorithmTable = {{
     //  Name            PulseText        PulseWidth MaxPulses Overprogram
-    {" Standard   ", " 50 ms",            500,  1, 0},  // 1
-    {" Fast 15/4  ", "  1 ms",             10, 15, 4},  // 2
-    {" Fast 25/3  ", "  1 ms",             10, 25, 3},  // 3
-    {" Intel Quick", "100 \xE6" "s",        1, 25, 0},  // 4
-    {" NEC Quick  ", "100 \xE6" "s",        1, 10, 4},  // 5
-    {" AMD CMos   ", "  1 ms",             10, 25, 0},  // 6
-    {" EEPROM     ", "200 us",              2,  1, 0},  // 7
+    {" Standard   ", " 50 ms", 500, 1, 0},  // 1
+    {" Fast 15/4  ", "  1 ms", 10, 15, 4},  // 2
+    {" Fast 25/3  ", "  1 ms", 10, 25, 3},  // 3
+    {" Intel Quick",
+     "100 \xE6"
+     "s",
+     1, 25, 0},  // 4
+    {" NEC Quick  ",
+     "100 \xE6"
+     "s",
+     1, 10, 4},                             // 5
+    {" AMD CMos   ", "  1 ms", 10, 25, 0},  // 6
+    {" EEPROM     ", "200 us", 2, 1, 0},    // 7
 }};
 
 // Rows 9 to 13 (controllers) hold 0x00 in every control field: their sockets use fixed
 // port sequences of their own.
 constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
-    {  // row 1
+    {
+        // row 1
         .Name = "  2716",
         .SizeText = "  2k",
         .AddressMask = 0x0007,
@@ -75,7 +82,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x01, 0x8D, 0x41, 0x51, 0xF1}},
         }},
     },
-    {  // row 2
+    {
+        // row 2
         .Name = "  2732",
         .SizeText = "  4k",
         .AddressMask = 0x000F,
@@ -105,7 +113,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x01, 0x8D, 0x41, 0x51, 0xF1}},
         }},
     },
-    {  // row 3
+    {
+        // row 3
         .Name = "  2764",
         .SizeText = "  8k",
         .AddressMask = 0x001F,
@@ -135,7 +144,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {6, {0x24, 0x1D, 0x60, 0xF1, 0xF1}},
         }},
     },
-    {  // row 4
+    {
+        // row 4
         .Name = " 27128",
         .SizeText = " 16k",
         .AddressMask = 0x003F,
@@ -165,7 +175,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {6, {0x24, 0x1D, 0x61, 0xF1, 0xF1}},
         }},
     },
-    {  // row 5
+    {
+        // row 5
         .Name = " 27256",
         .SizeText = " 32k",
         .AddressMask = 0x007F,
@@ -195,7 +206,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {6, {0x24, 0x1D, 0x61, 0xF1, 0xF1}},
         }},
     },
-    {  // row 6
+    {
+        // row 6
         .Name = " 27512",
         .SizeText = " 64k",
         .AddressMask = 0x00FF,
@@ -225,7 +237,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x05, 0x8D, 0x41, 0x51, 0xF1}},
         }},
     },
-    {  // row 7
+    {
+        // row 7
         .Name = " 27010",
         .SizeText = "128k",
         .AddressMask = 0x01FF,
@@ -255,7 +268,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x01, 0x8D, 0x41, 0x51, 0xF1}},
         }},
     },
-    {  // row 8
+    {
+        // row 8
         .Name = " 27020",
         .SizeText = "256k",
         .AddressMask = 0x03FF,
@@ -285,7 +299,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x01, 0x8D, 0x41, 0x51, 0xF1}},
         }},
     },
-    {  // row 9
+    {
+        // row 9
         .Name = " 8741  ",
         .SizeText = "  1k",
         .AddressMask = 0x0003,
@@ -315,7 +330,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x05, 0x8D, 0x41, 0x51, 0xF1}},
         }},
     },
-    {  // row 10
+    {
+        // row 10
         .Name = " 8748  ",
         .SizeText = "  1k",
         .AddressMask = 0x0003,
@@ -345,7 +361,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x05, 0x8D, 0x41, 0x51, 0xF1}},
         }},
     },
-    {  // row 11
+    {
+        // row 11
         .Name = " 8749  ",
         .SizeText = "  2k",
         .AddressMask = 0x0007,
@@ -375,7 +392,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x05, 0x8D, 0x41, 0x51, 0xF1}},
         }},
     },
-    {  // row 12
+    {
+        // row 12
         .Name = " 8751  ",
         .SizeText = "  4k",
         .AddressMask = 0x000F,
@@ -405,7 +423,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x01, 0x80, 0x41, 0x51, 0xF1}},
         }},
     },
-    {  // row 13
+    {
+        // row 13
         .Name = " 8752  ",
         .SizeText = "  8k",
         .AddressMask = 0x001F,
@@ -435,7 +454,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x01, 0x80, 0x41, 0x51, 0xF1}},
         }},
     },
-    {  // row 14
+    {
+        // row 14
         .Name = "  2816",
         .SizeText = "  2k",
         .AddressMask = 0x0007,
@@ -465,7 +485,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x01, 0x01, 0x01, 0x01, 0x01}},
         }},
     },
-    {  // row 15
+    {
+        // row 15
         .Name = "  2864",
         .SizeText = "  8k",
         .AddressMask = 0x001F,
@@ -495,7 +516,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x01, 0x01, 0x01, 0x01, 0x01}},
         }},
     },
-    {  // row 16
+    {
+        // row 16
         .Name = "  28C16",
         .SizeText = "  2k",
         .AddressMask = 0x0007,
@@ -525,7 +547,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x01, 0x01, 0x01, 0x01, 0x01}},
         }},
     },
-    {  // row 17
+    {
+        // row 17
         .Name = "  28C64",
         .SizeText = "  8k",
         .AddressMask = 0x001F,
@@ -555,7 +578,8 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x01, 0x01, 0x01, 0x01, 0x01}},
         }},
     },
-    {  // row 18
+    {
+        // row 18
         .Name = "  28C256",
         .SizeText = " 32k",
         .AddressMask = 0x007F,

@@ -1,8 +1,8 @@
 // The card test, the adapter identification, the adapter line and the target gate.
 #include "programmer/detection.h"
 
-#include "core/run_values.h"
 #include "buffer/buffer_store.h"
+#include "core/run_values.h"
 #include "programmer/module_port.h"
 #include "programmer/target_select.h"
 #include "tui/input.h"
@@ -33,8 +33,8 @@ constexpr uint8_t PatternA = 0x55, PatternB = 0xAA;
 // Raw port 2 before the port-6 echo test: the switched-off value without bit 7.
 constexpr uint8_t Port2GangLines = 0x3A;
 
-constexpr uint8_t ErrorNoCard = 25;     // "RE-Vader nicht vorhanden"
-constexpr uint8_t ErrorNoSocket = 26;   // "Kein Sockel angeschlossen"
+constexpr uint8_t ErrorNoCard = 25;           // "RE-Vader nicht vorhanden"
+constexpr uint8_t ErrorNoSocket = 26;         // "Kein Sockel angeschlossen"
 constexpr uint8_t QuestionChooseTarget = 4;   // "EPROM-Typ auswählen?"
 constexpr uint8_t QuestionChangeTo = 11;      // "Nach @ wechseln: FERTIG?"
 constexpr uint8_t QuestionWrongAdapter = 18;  // "Falscher Adapter. WECHSELN?"
@@ -43,12 +43,18 @@ constexpr uint8_t QuestionWrongAdapter = 18;  // "Falscher Adapter. WECHSELN?"
 
 AdapterReading DecodeAdapter(uint8_t first, uint8_t second) {
   switch (first) {
-    case CodeEpromSocket: return {AdapterKind::EpromSocket, false};
-    case CodeGangAdapter: return {AdapterKind::GangAdapter, false};
-    case Code8748Socket: return {AdapterKind::Socket8748, false};
-    case Code8751Socket: return {AdapterKind::Socket8751, false};
-    case Code8752Socket: return {AdapterKind::Socket8751, second == Code8752Socket};
-    default: return {AdapterKind::None, false};
+    case CodeEpromSocket:
+      return {AdapterKind::EpromSocket, false};
+    case CodeGangAdapter:
+      return {AdapterKind::GangAdapter, false};
+    case Code8748Socket:
+      return {AdapterKind::Socket8748, false};
+    case Code8751Socket:
+      return {AdapterKind::Socket8751, false};
+    case Code8752Socket:
+      return {AdapterKind::Socket8751, second == Code8752Socket};
+    default:
+      return {AdapterKind::None, false};
   }
 }
 
@@ -79,8 +85,16 @@ Detection::Detection(ModulePort& port, Messages& messages, Video& video, Input& 
                      TargetSelect& targets, RangeDialogs& ranges, MainScreen& mainScreen,
                      SettingsFile& settings, BufferStore& store, RunValues& run,
                      TargetParams& params)
-    : Port_(port), Messages_(messages), Video_(video), Input_(input), Targets_(targets),
-      Ranges_(ranges), MainScreen_(mainScreen), Settings_(settings), Store_(store), Run_(run),
+    : Port_(port),
+      Messages_(messages),
+      Video_(video),
+      Input_(input),
+      Targets_(targets),
+      Ranges_(ranges),
+      MainScreen_(mainScreen),
+      Settings_(settings),
+      Store_(store),
+      Run_(run),
       Params_(params) {}
 
 bool Detection::CardAnswers() {

@@ -91,7 +91,7 @@ inline constexpr std::array<IoAddressUse, 7> KnownIoAddresses{{
     {0x200, 0x207, IoVerdict::Named, "JoyStick"},
     {0x278, 0x27F, IoVerdict::Named, "LPT2"},
     {0x2F8, 0x2FF, IoVerdict::Named, "COM2"},
-    {0x300, 0x31F, IoVerdict::Free, ""},    // the prototype card area
+    {0x300, 0x31F, IoVerdict::Free, ""},  // the prototype card area
     {0x360, 0x36F, IoVerdict::Named, "LAN"},
     {0x378, 0x37F, IoVerdict::Named, "LPT1"},
     {0x3F8, 0x3FF, IoVerdict::Named, "COM1"},
@@ -109,9 +109,9 @@ constexpr uint16_t AlignIoAddress(int32_t entered) {
 
 class Detection {
  public:
-  Detection(ModulePort& port, Messages& messages, Video& video, Input& input,
-            TargetSelect& targets, RangeDialogs& ranges, MainScreen& mainScreen,
-            SettingsFile& settings, BufferStore& store, RunValues& run, TargetParams& params);
+  Detection(ModulePort& port, Messages& messages, Video& video, Input& input, TargetSelect& targets,
+            RangeDialogs& ranges, MainScreen& mainScreen, SettingsFile& settings,
+            BufferStore& store, RunValues& run, TargetParams& params);
   Detection(const Detection&) = delete;
   Detection& operator=(const Detection&) = delete;
 

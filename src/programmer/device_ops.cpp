@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/run_values.h"
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"
+#include "core/run_values.h"
 #include "files/file_names.h"
 #include "programmer/detection.h"
 #include "programmer/target_select.h"
@@ -16,17 +16,17 @@
 namespace viradav {
 namespace {
 
-constexpr uint8_t ErrorSwapFile = 3;       // "Fehler mit VIRADAV.$$$"
-constexpr uint8_t ErrorSwapNotOpen = 23;   // "VIRADAV.$$$ nicht geöffnet"
-constexpr uint8_t ErrorNoData = 28;        // "Kein File geladen"
-constexpr uint8_t ErrorNotBlank = 29;      // "Nicht gelöscht:"
-constexpr uint8_t ErrorBadBytes = 30;      // "Fehlerhafte Bytes:"
+constexpr uint8_t ErrorSwapFile = 3;         // "Fehler mit VIRADAV.$$$"
+constexpr uint8_t ErrorSwapNotOpen = 23;     // "VIRADAV.$$$ nicht geöffnet"
+constexpr uint8_t ErrorNoData = 28;          // "Kein File geladen"
+constexpr uint8_t ErrorNotBlank = 29;        // "Nicht gelöscht:"
+constexpr uint8_t ErrorBadBytes = 30;        // "Fehlerhafte Bytes:"
 constexpr uint8_t QuestionNoBlankTest = 12;  // "Kein Blanktest. WEITER?"
-constexpr uint8_t QuestionOverwrite = 15;  // "Daten im Speicher. OVERWRITE?"
-constexpr uint8_t QuestionReady = 16;      // "Fertig zum @?"
-constexpr uint8_t QuestionMismatch = 17;   // "Vergleichsfehler. WEITER?"
-constexpr uint8_t NoticeBlankOk = 2;       // "Blanktest OK"
-constexpr uint8_t NoticeVerifyOk = 3;      // "Verify OK"
+constexpr uint8_t QuestionOverwrite = 15;    // "Daten im Speicher. OVERWRITE?"
+constexpr uint8_t QuestionReady = 16;        // "Fertig zum @?"
+constexpr uint8_t QuestionMismatch = 17;     // "Vergleichsfehler. WEITER?"
+constexpr uint8_t NoticeBlankOk = 2;         // "Blanktest OK"
+constexpr uint8_t NoticeVerifyOk = 3;        // "Verify OK"
 
 // What question 16 is asked for ("Fertig zum @?").
 constexpr std::string_view ConfirmBlankTest = "Leertest";
@@ -53,10 +53,18 @@ constexpr int MismatchBlanks = 28;
 }  // namespace
 
 DeviceOps::DeviceOps(ModulePort& port, Detection& detection, TargetSelect& targets,
-                     RangeDialogs& ranges, BufferStore& store, FileNames& files,
-                     Messages& messages, Video& video, Input& input, RunValues& run)
-    : Port_(port), Detection_(detection), Targets_(targets), Ranges_(ranges), Store_(store),
-      Files_(files), Messages_(messages), Video_(video), Input_(input), Run_(run) {}
+                     RangeDialogs& ranges, BufferStore& store, FileNames& files, Messages& messages,
+                     Video& video, Input& input, RunValues& run)
+    : Port_(port),
+      Detection_(detection),
+      Targets_(targets),
+      Ranges_(ranges),
+      Store_(store),
+      Files_(files),
+      Messages_(messages),
+      Video_(video),
+      Input_(input),
+      Run_(run) {}
 
 AdapterKind DeviceOps::Adapter() const { return Detection_.DetectedAdapter; }
 
@@ -342,11 +350,16 @@ void DeviceOps::VerifyCommand() {
 
 uint8_t DeviceOps::ReadDeviceByte(uint32_t a) {
   switch (Adapter()) {
-    case AdapterKind::EpromSocket: return Port_.ReadByte(a);
-    case AdapterKind::GangAdapter: return Port_.GangReadSocket1(a);  // socket 1 only
-    case AdapterKind::Socket8748: return Port_.ReadByte8748(a);
-    case AdapterKind::Socket8751: return Port_.ReadByte8751(a);
-    case AdapterKind::None: break;  // the gate lets no read start without an adapter
+    case AdapterKind::EpromSocket:
+      return Port_.ReadByte(a);
+    case AdapterKind::GangAdapter:
+      return Port_.GangReadSocket1(a);  // socket 1 only
+    case AdapterKind::Socket8748:
+      return Port_.ReadByte8748(a);
+    case AdapterKind::Socket8751:
+      return Port_.ReadByte8751(a);
+    case AdapterKind::None:
+      break;  // the gate lets no read start without an adapter
   }
   return Run_.FillByte;
 }

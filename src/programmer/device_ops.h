@@ -79,9 +79,9 @@ constexpr int64_t BufferAddressOf(int32_t a, int32_t start, int32_t offset, uint
 
 class DeviceOps {
  public:
-  DeviceOps(ModulePort& port, Detection& detection, TargetSelect& targets,
-            RangeDialogs& ranges, BufferStore& store, FileNames& files, Messages& messages,
-            Video& video, Input& input, RunValues& run);
+  DeviceOps(ModulePort& port, Detection& detection, TargetSelect& targets, RangeDialogs& ranges,
+            BufferStore& store, FileNames& files, Messages& messages, Video& video, Input& input,
+            RunValues& run);
   DeviceOps(const DeviceOps&) = delete;
   DeviceOps& operator=(const DeviceOps&) = delete;
 
@@ -157,20 +157,20 @@ class DeviceOps {
   void VerifyCommand();
   // EPROM/Read: with data in the buffer question 15 "Daten im Speicher. OVERWRITE?"
   // (yes: the buffer is emptied once the read starts, after the yes to "Fertig zum
-  // Lesen?"; no: the dialog proposes to append behind the data; Esc: nothing changes). Then the gate, the dialog, "Fertig zum Lesen?", and the
-  // device range goes into the buffer from the dialog's buffer start (every second byte
-  // with WORD odd or even). Afterwards the buffer's Start .. End enclose its old data
-  // and every byte read, and nothing else (see the source for how). A swap-file error
-  // stops the read with error 3; the bytes read so far stay in the buffer.
+  // Lesen?"; no: the dialog proposes to append behind the data; Esc: nothing changes). Then the
+  // gate, the dialog, "Fertig zum Lesen?", and the device range goes into the buffer from the
+  // dialog's buffer start (every second byte with WORD odd or even). Afterwards the buffer's Start
+  // .. End enclose its old data and every byte read, and nothing else (see the source for how). A
+  // swap-file error stops the read with error 3; the bytes read so far stay in the buffer.
   void ReadDevice();
 
   // --- State shared with the programming commands ---
-  int32_t DeviceAddress = 0;  // the device cell being processed
-  uint8_t AddressStep = 1;    // buffer bytes per device address
-  uint32_t MismatchCount = 0; // verify mismatches of the current action
-  GangFlags SocketActive{};   // gang sockets still taking part (index s - 1)
-  GangCounts SocketFailCount{};  // failed verifies per gang socket, current byte
-  bool BufferFromDevice = false; // set by a read; Auto and Program clear it
+  int32_t DeviceAddress = 0;      // the device cell being processed
+  uint8_t AddressStep = 1;        // buffer bytes per device address
+  uint32_t MismatchCount = 0;     // verify mismatches of the current action
+  GangFlags SocketActive{};       // gang sockets still taking part (index s - 1)
+  GangCounts SocketFailCount{};   // failed verifies per gang socket, current byte
+  bool BufferFromDevice = false;  // set by a read; Auto and Program clear it
 
  private:
   bool AllSocketsActive() const;

@@ -1,8 +1,8 @@
 // Options/IO - Adresse: moving the card to another IO base address.
-#include "core/run_values.h"
 #include "app/settings.h"
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"
+#include "core/run_values.h"
 #include "programmer/detection.h"
 #include "tui/main_screen.h"
 #include "tui/messages.h"
@@ -12,9 +12,9 @@ namespace viradav {
 
 namespace {
 
-constexpr uint8_t ErrorSystemIo = 27;       // "IO von System belegt"
-constexpr uint8_t QuestionReserved = 21;    // "IO für @ reserviert. BELEGEN?"
-constexpr uint8_t QuestionAdjusted = 22;    // "IO-Adresse auf @ justiert. OK?"
+constexpr uint8_t ErrorSystemIo = 27;     // "IO von System belegt"
+constexpr uint8_t QuestionReserved = 21;  // "IO für @ reserviert. BELEGEN?"
+constexpr uint8_t QuestionAdjusted = 22;  // "IO-Adresse auf @ justiert. OK?"
 // The free questions (number 0): the parameter is the whole text.
 constexpr uint8_t FreeQuestion = 0;
 const std::string JumpersSetQuestion = " Ist das RE-Vader auf die neue IO-Adresse eingestellt?";

@@ -29,7 +29,7 @@ constexpr uint8_t VppHighDrive(uint8_t code) { return (code & 0xF0) | 0x03; }
 constexpr uint8_t VppHighSense(uint8_t code) { return (code & 0xF0) | 0x02; }
 constexpr uint8_t VppReadOnly = 0x02;  // no programming voltage, data lines inputs
 
-constexpr uint8_t Row2716 = 1;  // its gang socket line carries the programming pulse
+constexpr uint8_t Row2716 = 1;   // its gang socket line carries the programming pulse
 constexpr uint8_t Row2816 = 14;  // needs 15 ms after each byte before polling
 
 constexpr uint8_t ReverseNibble[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE,
@@ -78,7 +78,9 @@ void ModulePort::Write(uint8_t offset, uint8_t value) {
   }
 }
 
-uint8_t ModulePort::Read(uint8_t offset) { return Ports_.In(static_cast<uint16_t>(Base_ + offset)); }
+uint8_t ModulePort::Read(uint8_t offset) {
+  return Ports_.In(static_cast<uint16_t>(Base_ + offset));
+}
 
 bool ModulePort::LastWritten(uint8_t offset, uint8_t& value) const {
   if (offset >= CardPortCount || !Written_[offset]) return false;
@@ -89,7 +91,8 @@ bool ModulePort::LastWritten(uint8_t offset, uint8_t& value) const {
 uint8_t ModulePort::Code() const { return Params_.Port4Code; }
 
 void ModulePort::Split(uint32_t a) {
-  Split_ = SplitAddress(a, Params_.AddressMask, Run_.MemoryKind == static_cast<uint8_t>(MemoryKind::Eeprom));
+  Split_ = SplitAddress(a, Params_.AddressMask,
+                        Run_.MemoryKind == static_cast<uint8_t>(MemoryKind::Eeprom));
 }
 
 void ModulePort::WriteSingle(const ControlValues& g) {

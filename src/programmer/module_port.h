@@ -165,7 +165,7 @@ class ModulePort {
   std::array<uint8_t, CardPortCount> Shadow_{};
   std::array<bool, CardPortCount> Written_{};
   bool SwitchedOff_ = true;
-  bool HookPowered_ = false;   // PowerHook was last told true
+  bool HookPowered_ = false;  // PowerHook was last told true
   bool InPowerDown_ = false;
 };
 

@@ -2,8 +2,8 @@
 // devices: Auto, Program, Clear and Security.
 #include "programmer/programming.h"
 
-#include "core/run_values.h"
 #include "buffer/buffer_store.h"
+#include "core/run_values.h"
 #include "platform/interfaces/keyboard.h"
 #include "programmer/detection.h"
 #include "programmer/device_ops.h"
@@ -15,11 +15,11 @@ namespace viradav {
 
 namespace {
 
-constexpr uint8_t ErrorBadBytes = 30;      // "Fehlerhafte Bytes:" with the count
-constexpr uint8_t ErrorClearEeprom = 34;   // "Clear nur für Einzel-EEPROM"
-constexpr uint8_t ErrorSecurity = 37;      // "Security-Funktion nur bei 8751"
-constexpr uint8_t QuestionSecurity = 23;   // "Leseschutz aktivieren?"
-constexpr uint8_t NoticeSecurity = 5;      // "Leseschutz aktiviert"
+constexpr uint8_t ErrorBadBytes = 30;     // "Fehlerhafte Bytes:" with the count
+constexpr uint8_t ErrorClearEeprom = 34;  // "Clear nur für Einzel-EEPROM"
+constexpr uint8_t ErrorSecurity = 37;     // "Security-Funktion nur bei 8751"
+constexpr uint8_t QuestionSecurity = 23;  // "Leseschutz aktivieren?"
+constexpr uint8_t NoticeSecurity = 5;     // "Leseschutz aktiviert"
 
 constexpr std::string_view AutoTitle = "Auto-Programm";
 constexpr std::string_view ProgramQuestionTitle = "Programmieren";
@@ -50,9 +50,9 @@ bool SecurityName(const std::string& name) {
 
 }  // namespace
 
-Programming::Programming(ModulePort& port, DeviceOps& ops, Detection& detection,
-                         BufferStore& store, Messages& messages, Input& input, Keyboard& keyboard,
-                         RunValues& run, TargetParams& params)
+Programming::Programming(ModulePort& port, DeviceOps& ops, Detection& detection, BufferStore& store,
+                         Messages& messages, Input& input, Keyboard& keyboard, RunValues& run,
+                         TargetParams& params)
     : Algorithms(port, run, params, ops.SocketActive, ops.SocketFailCount),
       Port_(port),
       Ops_(ops),
@@ -84,7 +84,8 @@ uint8_t Programming::ProgramRange(uint8_t kind) {
     // Polled, not read: the key is taken below, once the byte is done.
     keyWaiting = Keyboard_.KeyPressed();
     // An EEPROM that never answered its polling stops the pass; the verify shows why.
-  } while (Ops_.DeviceAddress <= end && !keyWaiting && Algorithms.PollCount <= ModulePort::MaxPolls);
+  } while (Ops_.DeviceAddress <= end && !keyWaiting &&
+           Algorithms.PollCount <= ModulePort::MaxPolls);
   Ops_.ShowLastAddress();
   if (!keyWaiting) return 0;
   DiscardKeys();
@@ -141,7 +142,8 @@ void Programming::ProgramAndVerify(std::string_view title, bool blankTest) {
       Port_.PowerDown();
       Input_.Beep();
       if (Ops_.MismatchCount > 0) {
-        Messages_.ReportError(ErrorBadBytes, DecimalText(static_cast<int32_t>(Ops_.MismatchCount), 0));
+        Messages_.ReportError(ErrorBadBytes,
+                              DecimalText(static_cast<int32_t>(Ops_.MismatchCount), 0));
       }
     }
   }

@@ -9,11 +9,10 @@
 //   AMD CMos     up to 25 pulses of 1 ms, no check; the second pass adds 2 ms per byte
 //   EEPROM       one 200 us write strobe, then data polling (on the gang adapter socket
 //                by socket; a socket that never answers drops out)
-#include "programmer/programming.h"
-
 #include <algorithm>
 
 #include "core/run_values.h"
+#include "programmer/programming.h"
 
 namespace viradav {
 

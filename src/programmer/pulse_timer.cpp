@@ -74,8 +74,8 @@ void PulseTimer::SpinUnits(uint32_t units) {
   // on it directly: no PC timer wraps to follow, and no microsecond of rounding at
   // either end. A reading may lie up to NanosStep() - 1 before the true start, which
   // the wait adds so that it stays a minimum.
-  const uint64_t need = (uint64_t{units} * NanosPerSecond + TimerHz - 1) / TimerHz +
-                        Time_.NanosStep() - 1;
+  const uint64_t need =
+      (uint64_t{units} * NanosPerSecond + TimerHz - 1) / TimerHz + Time_.NanosStep() - 1;
   const uint64_t start = Time_.NowNanos();
   for (;;) {
     const uint64_t elapsed = Time_.NowNanos() - start;

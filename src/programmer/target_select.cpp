@@ -4,9 +4,9 @@
 #include <array>
 #include <vector>
 
-#include "core/run_values.h"
 #include "app/settings.h"
 #include "buffer/buffer_store.h"
+#include "core/run_values.h"
 #include "tui/input.h"
 #include "tui/menus.h"
 #include "tui/messages.h"
@@ -48,7 +48,9 @@ std::string ModeLineText(const AlgorithmEntry& algorithm) {
 std::string TargetLineText(const RunValues& run) {
   // A row of another memory kind than the one chosen is no target either.
   const DeviceEntry* device = TargetDevice(TargetOf(run));
-  if (device == nullptr) return "kein Target ausgew\x84" "hlt";
+  if (device == nullptr)
+    return "kein Target ausgew\x84"
+           "hlt";
   // The names' own leading blanks make the double blanks between the parts.
   std::string text = Trim(Text(MemoryKindName(run.MemoryKind)));
   text = Trim(text + Text(device->Name));
@@ -68,8 +70,14 @@ std::string RangeLineText(const RunValues& run, const BufferDescriptor& range) {
 TargetSelect::TargetSelect(Video& video, Menus& menus, Input& input, Messages& messages,
                            ListBrowser& browser, RunValues& run, BufferStore& store,
                            Settings& record)
-    : Video_(video), Menus_(menus), Input_(input), Messages_(messages), Run_(run),
-      Store_(store), Record_(record), Browser_(browser) {}
+    : Video_(video),
+      Menus_(menus),
+      Input_(input),
+      Messages_(messages),
+      Run_(run),
+      Store_(store),
+      Record_(record),
+      Browser_(browser) {}
 
 void TargetSelect::SelectTarget(bool askKind) {
   uint8_t kind = 0;
@@ -77,7 +85,8 @@ void TargetSelect::SelectTarget(bool askKind) {
     // A kind outside 1..3 has no device list, and a row of another kind than the one
     // chosen is no target: ask for the kind (its Esc ends the selection).
     const bool knownKind = !MemoryKindName(Run_.MemoryKind).empty();
-    const bool otherKindsRow = FindDevice(Run_.DeviceIndex) != nullptr && TargetDevice(TargetOf(Run_)) == nullptr;
+    const bool otherKindsRow =
+        FindDevice(Run_.DeviceIndex) != nullptr && TargetDevice(TargetOf(Run_)) == nullptr;
     const bool ask = askKind || !knownKind || otherKindsRow;
     kind = Run_.MemoryKind;
     if (ask) {
@@ -110,9 +119,9 @@ uint8_t TargetSelect::MemoryTypeChooser(uint8_t current) {
   CloseKindChooser();
   std::vector<std::string> names;
   for (uint8_t k = 1; k <= MemoryKindCount; ++k) names.push_back(Text(MemoryKindName(k)));
-  KindMenu_ = Menus_.BuildMenu(KindLeft, KindTop, KindLeft + KindWidth - 1,
-                               KindTop + MemoryKindCount - 1, " Memory-Typ ", Input_.AppMenuStyle,
-                               names, MemoryKindCount);
+  KindMenu_ =
+      Menus_.BuildMenu(KindLeft, KindTop, KindLeft + KindWidth - 1, KindTop + MemoryKindCount - 1,
+                       " Memory-Typ ", Input_.AppMenuStyle, names, MemoryKindCount);
   if (KindMenu_ == nullptr || !Menus_.DrawMenu(KindMenu_)) return 0;
   const uint8_t startRow = (current >= 1 && current <= MemoryKindCount) ? current : 1;
   KeyNumber key = 0;
@@ -170,9 +179,9 @@ uint8_t TargetSelect::ModesWindow(uint8_t deviceIndex, uint8_t& vpp) {
   const uint8_t oldTitlePos = style.TitlePos;
   style.TitlePos = ChooserTitlePos;
   const auto count = static_cast<uint8_t>(lines.size());
-  Menu* vppMenu = Menus_.BuildMenu(VppLeft, VppTop, VppLeft + VppWidth - 1,
-                                   VppTop + VppLevelCount - 1, " Vpp ", style, levels,
-                                   VppLevelCount);
+  Menu* vppMenu =
+      Menus_.BuildMenu(VppLeft, VppTop, VppLeft + VppWidth - 1, VppTop + VppLevelCount - 1, " Vpp ",
+                       style, levels, VppLevelCount);
   Menu* modesMenu = Menus_.BuildMenu(ModesLeft, ModesTop, ModesLeft + ModeLineWidth - 1,
                                      ModesTop + count - 1, " Modes ", style, lines, count);
 
@@ -198,7 +207,8 @@ uint8_t TargetSelect::ModesWindow(uint8_t deviceIndex, uint8_t& vpp) {
       vppStart = level;
       v = level->Row;
       if (!modesMenu->MenuWindow->Shown && !Menus_.DrawMenu(modesMenu)) break;
-      MenuItem* picked = Menus_.MenuSelect(modesMenu, modeStart, MenuSelectFlags::HideWhenDone, key);
+      MenuItem* picked =
+          Menus_.MenuSelect(modesMenu, modeStart, MenuSelectFlags::HideWhenDone, key);
       if (picked == nullptr) break;
       modeStart = picked;
       const uint8_t m = modeOfLine[picked->Row - 1];

@@ -46,8 +46,8 @@ std::string RangeLineText(const RunValues& run, const BufferDescriptor& range);
 
 class TargetSelect {
  public:
-  TargetSelect(Video& video, Menus& menus, Input& input, Messages& messages,
-               ListBrowser& browser, RunValues& run, BufferStore& store, Settings& record);
+  TargetSelect(Video& video, Menus& menus, Input& input, Messages& messages, ListBrowser& browser,
+               RunValues& run, BufferStore& store, Settings& record);
   TargetSelect(const TargetSelect&) = delete;
   TargetSelect& operator=(const TargetSelect&) = delete;
 

@@ -14,7 +14,8 @@ constexpr size_t MaxErrors = 50;  // a file of garbage gets a readable answer
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -46,8 +47,10 @@ bool ParseNumber(std::string_view text, int base, uint32_t* value) {
 
 // Hexadecimal with an optional 0x in front or h behind.
 bool ParseHex(std::string_view text, uint32_t* value) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
-  else if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H')) text.remove_suffix(1);
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    text.remove_prefix(2);
+  else if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H'))
+    text.remove_suffix(1);
   return ParseNumber(text, 16, value);
 }
 
@@ -77,9 +80,12 @@ std::optional<CardBackend> CardFromWord(std::string_view word) {
 
 std::string_view CardWord(CardBackend card) {
   switch (card) {
-    case CardBackend::Sim: return "sim";
-    case CardBackend::Direct: return "direct";
-    case CardBackend::None: return "none";
+    case CardBackend::Sim:
+      return "sim";
+    case CardBackend::Direct:
+      return "direct";
+    case CardBackend::None:
+      return "none";
   }
   return "";
 }
@@ -97,12 +103,18 @@ std::optional<SimAdapter> AdapterFromWord(std::string_view word) {
 
 std::string_view AdapterWord(SimAdapter adapter) {
   switch (adapter) {
-    case SimAdapter::None: return "none";
-    case SimAdapter::Eprom: return "eprom";
-    case SimAdapter::Gang: return "gang";
-    case SimAdapter::Socket8748: return "8748";
-    case SimAdapter::Socket8751: return "8751";
-    case SimAdapter::Socket8752: return "8752";
+    case SimAdapter::None:
+      return "none";
+    case SimAdapter::Eprom:
+      return "eprom";
+    case SimAdapter::Gang:
+      return "gang";
+    case SimAdapter::Socket8748:
+      return "8748";
+    case SimAdapter::Socket8751:
+      return "8751";
+    case SimAdapter::Socket8752:
+      return "8752";
   }
   return "";
 }
@@ -114,7 +126,9 @@ std::optional<ClockSpeed> ClockFromWord(std::string_view word) {
   return std::nullopt;
 }
 
-std::string_view ClockWord(ClockSpeed clock) { return clock == ClockSpeed::Real ? "real" : "virtual"; }
+std::string_view ClockWord(ClockSpeed clock) {
+  return clock == ClockSpeed::Real ? "real" : "virtual";
+}
 
 bool ParseJumper(std::string_view text, uint16_t* jumper, std::string* error) {
   uint32_t value = 0;
@@ -139,11 +153,13 @@ bool ParseFault(std::string_view text, SimFaults* faults, std::string* error) {
     return true;
   }
   if (name == "stuck" && words.size() == 4 && ParseHex(words[1], &address) && address < 0x1000000 &&
-      ParseNumber(words[2], 10, &bit) && bit <= 7 && ParseNumber(words[3], 10, &level) && level <= 1) {
+      ParseNumber(words[2], 10, &bit) && bit <= 7 && ParseNumber(words[3], 10, &level) &&
+      level <= 1) {
     faults->StuckBits.push_back({address, static_cast<uint8_t>(bit), level == 1});
     return true;
   }
-  if (name == "need" && words.size() == 2 && ParseNumber(words[1], 10, &units) && units >= 1 && units <= 65535) {
+  if (name == "need" && words.size() == 2 && ParseNumber(words[1], 10, &units) && units >= 1 &&
+      units <= 65535) {
     faults->Need = static_cast<uint16_t>(units);
     return true;
   }
@@ -160,7 +176,8 @@ std::vector<std::string> FaultTexts(const SimFaults& faults) {
   std::vector<std::string> texts;
   for (uint32_t a : faults.DeadCells) texts.push_back("cell " + Hex(a, 4));
   for (const SimStuckBit& s : faults.StuckBits) {
-    texts.push_back("stuck " + Hex(s.Address, 4) + " " + std::to_string(s.Bit) + (s.Level ? " 1" : " 0"));
+    texts.push_back("stuck " + Hex(s.Address, 4) + " " + std::to_string(s.Bit) +
+                    (s.Level ? " 1" : " 0"));
   }
   if (faults.Need) texts.push_back("need " + std::to_string(faults.Need));
   if (faults.NeverReady) texts.push_back("busy");
@@ -171,13 +188,14 @@ std::vector<std::string> CheckSocket(const SocketSetup& socket) {
   std::vector<std::string> problems;
   const SimDeviceSpec* spec = FindSimDevice(socket.Type);
   if (!spec) {
-    if (!socket.Type.empty()) problems.push_back("the simulated card knows no part " + Quoted(socket.Type));
+    if (!socket.Type.empty())
+      problems.push_back("the simulated card knows no part " + Quoted(socket.Type));
     return problems;
   }
   const auto outside = [&](uint32_t a) {
     if (a >= spec->Size) {
-      problems.push_back("fault address " + Hex(a, 4) + " lies outside the " + std::string(spec->Name) + " (0.." +
-                         Hex(spec->Size - 1, 4) + ")");
+      problems.push_back("fault address " + Hex(a, 4) + " lies outside the " +
+                         std::string(spec->Name) + " (0.." + Hex(spec->Size - 1, 4) + ")");
     }
   };
   for (uint32_t a : socket.Faults.DeadCells) outside(a);
@@ -186,8 +204,8 @@ std::vector<std::string> CheckSocket(const SocketSetup& socket) {
     problems.push_back("fault busy is for EEPROMs; the " + std::string(spec->Name) + " is not one");
   }
   if (socket.Faults.Need && spec->Family == SimFamily::Eeprom) {
-    problems.push_back("fault need is for parts programmed by pulses; the " + std::string(spec->Name) +
-                       " is an EEPROM");
+    problems.push_back("fault need is for parts programmed by pulses; the " +
+                       std::string(spec->Name) + " is an EEPROM");
   }
   if (socket.LockBits && spec->Family != SimFamily::Mcs51) {
     problems.push_back("lock bits belong to the 8751 and 8752, not the " + std::string(spec->Name));
@@ -201,7 +219,9 @@ HardwareParse ParseHardware(std::string_view text) {
   HardwareParse result;
   HardwareDescription& hw = result.Hardware;
   std::vector<std::pair<unsigned, std::string>> errors;
-  const auto error = [&](unsigned line, const std::string& what) { errors.push_back({line, what}); };
+  const auto error = [&](unsigned line, const std::string& what) {
+    errors.push_back({line, what});
+  };
 
   int section = 0;  // 0: the card's settings; 1..8: a socket
   std::array<bool, 9> sectionSeen{};
@@ -215,14 +235,17 @@ HardwareParse ParseHardware(std::string_view text) {
     std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     ++lineNumber;
-    if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (const size_t hash = line.find('#'); hash != std::string_view::npos)
+      line = line.substr(0, hash);
     line = Trim(line);
     if (line.empty()) continue;
 
     if (line.front() == '[') {
       uint32_t n = 0;
-      const auto words = line.back() == ']' ? Words(line.substr(1, line.size() - 2)) : std::vector<std::string_view>{};
-      if (words.size() != 2 || Lower(words[0]) != "socket" || !ParseNumber(words[1], 10, &n) || n < 1 || n > 8) {
+      const auto words = line.back() == ']' ? Words(line.substr(1, line.size() - 2))
+                                            : std::vector<std::string_view>{};
+      if (words.size() != 2 || Lower(words[0]) != "socket" || !ParseNumber(words[1], 10, &n) ||
+          n < 1 || n > 8) {
         error(lineNumber, "a section is \"[socket N]\" with N from 1 to 8, not " + Quoted(line));
         section = -1;  // the lines below belong to no section
         continue;
@@ -236,7 +259,8 @@ HardwareParse ParseHardware(std::string_view text) {
 
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
-      error(lineNumber, "expected \"key = value\", \"[socket N]\" or a comment, not " + Quoted(line));
+      error(lineNumber,
+            "expected \"key = value\", \"[socket N]\" or a comment, not " + Quoted(line));
       continue;
     }
     const std::string key = Lower(Trim(line.substr(0, eq)));
@@ -254,32 +278,51 @@ HardwareParse ParseHardware(std::string_view text) {
 
     if (section == 0) {
       if (key == "card") {
-        if (auto v = CardFromWord(value)) hw.Card = *v;
-        else error(lineNumber, "card is sim, direct or none, not " + Quoted(value));
+        if (auto v = CardFromWord(value))
+          hw.Card = *v;
+        else
+          error(lineNumber, "card is sim, direct or none, not " + Quoted(value));
       } else if (key == "jumper") {
         if (!ParseJumper(value, &hw.Jumper, &why)) error(lineNumber, why);
       } else if (key == "adapter") {
-        if (auto v = AdapterFromWord(value)) hw.Adapter = *v;
-        else error(lineNumber, "adapter is eprom, gang, 8748, 8751, 8752 or none, not " + Quoted(value));
+        if (auto v = AdapterFromWord(value))
+          hw.Adapter = *v;
+        else
+          error(lineNumber,
+                "adapter is eprom, gang, 8748, 8751, 8752 or none, not " + Quoted(value));
       } else if (key == "clock") {
-        if (auto v = ClockFromWord(value)) hw.Clock = *v;
-        else error(lineNumber, "clock is virtual or real, not " + Quoted(value));
+        if (auto v = ClockFromWord(value))
+          hw.Clock = *v;
+        else
+          error(lineNumber, "clock is virtual or real, not " + Quoted(value));
       } else if (key == "trace") {
-        if (Lower(value) == "off") hw.Trace.clear();
-        else if (SafeFileName(value, &why)) hw.Trace = std::string(value);
-        else error(lineNumber, "trace file " + Quoted(value) + ": " + why);
+        if (Lower(value) == "off")
+          hw.Trace.clear();
+        else if (SafeFileName(value, &why))
+          hw.Trace = std::string(value);
+        else
+          error(lineNumber, "trace file " + Quoted(value) + ": " + why);
       } else if (key == "wave") {
-        if (Lower(value) == "off") hw.Wave.clear();
-        else if (SafeFileName(value, &why)) hw.Wave = std::string(value);
-        else error(lineNumber, "wave file " + Quoted(value) + ": " + why);
+        if (Lower(value) == "off")
+          hw.Wave.clear();
+        else if (SafeFileName(value, &why))
+          hw.Wave = std::string(value);
+        else
+          error(lineNumber, "wave file " + Quoted(value) + ": " + why);
       } else if (key == "violation") {
         hw.Violations.emplace_back(value);
       } else if (key == "fault") {
-        if (Lower(value) == "nocard") hw.NoCard = true;
-        else error(lineNumber, "the card's only fault is nocard (socket faults go under [socket N]), not " + Quoted(value));
+        if (Lower(value) == "nocard")
+          hw.NoCard = true;
+        else
+          error(lineNumber,
+                "the card's only fault is nocard (socket faults go under [socket N]), not " +
+                    Quoted(value));
       } else {
-        error(lineNumber, "unknown setting " + Quoted(key) +
-                              " (known here: card, jumper, adapter, clock, trace, wave, fault, violation; sockets under [socket N])");
+        error(
+            lineNumber,
+            "unknown setting " + Quoted(key) +
+                " (known here: card, jumper, adapter, clock, trace, wave, fault, violation; sockets under [socket N])");
       }
       continue;
     }
@@ -290,20 +333,28 @@ HardwareParse ParseHardware(std::string_view text) {
         socket.Type = std::string(spec->Name);
       } else {
         std::string known;
-        for (const SimDeviceSpec& d : SimDevices()) known += (known.empty() ? "" : " ") + std::string(d.Name);
-        error(lineNumber, "the simulated card knows no part " + Quoted(value) + " (known: " + known + ")");
+        for (const SimDeviceSpec& d : SimDevices())
+          known += (known.empty() ? "" : " ") + std::string(d.Name);
+        error(lineNumber,
+              "the simulated card knows no part " + Quoted(value) + " (known: " + known + ")");
       }
     } else if (key == "image") {
-      if (SafeFileName(value, &why)) socket.Image = std::string(value);
-      else error(lineNumber, "image " + Quoted(value) + ": " + why);
+      if (SafeFileName(value, &why))
+        socket.Image = std::string(value);
+      else
+        error(lineNumber, "image " + Quoted(value) + ": " + why);
     } else if (key == "fault") {
       if (!ParseFault(value, &socket.Faults, &why)) error(lineNumber, why);
     } else if (key == "lockbits") {
       uint32_t bits = 0;
-      if (ParseNumber(value, 10, &bits) && bits <= 3) socket.LockBits = static_cast<uint8_t>(bits);
-      else error(lineNumber, "lockbits is 0 to 3 (bit 0 lock bit 1, bit 1 lock bit 2), not " + Quoted(value));
+      if (ParseNumber(value, 10, &bits) && bits <= 3)
+        socket.LockBits = static_cast<uint8_t>(bits);
+      else
+        error(lineNumber,
+              "lockbits is 0 to 3 (bit 0 lock bit 1, bit 1 lock bit 2), not " + Quoted(value));
     } else {
-      error(lineNumber, "unknown setting " + Quoted(key) + " (known in a socket: type, image, fault, lockbits)");
+      error(lineNumber, "unknown setting " + Quoted(key) +
+                            " (known in a socket: type, image, fault, lockbits)");
     }
   }
 
@@ -314,13 +365,16 @@ HardwareParse ParseHardware(std::string_view text) {
     const auto& keys = keysSeen[n];
     if (socket.Type.empty()) {
       if (std::find(keys.begin(), keys.end(), "type") == keys.end()) {
-        error(sectionLine[n], "[socket " + std::to_string(n) + "] has no type (an empty socket has no section)");
+        error(sectionLine[n],
+              "[socket " + std::to_string(n) + "] has no type (an empty socket has no section)");
       }
       continue;
     }
-    for (const std::string& problem : CheckSocket(socket)) error(sectionLine[n], "[socket " + std::to_string(n) + "]: " + problem);
+    for (const std::string& problem : CheckSocket(socket))
+      error(sectionLine[n], "[socket " + std::to_string(n) + "]: " + problem);
   }
-  std::stable_sort(errors.begin(), errors.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(errors.begin(), errors.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [line, what] : errors) {
     if (result.Errors.size() == MaxErrors) {
       result.Errors.push_back("... and " + std::to_string(errors.size() - MaxErrors) + " more");

@@ -52,9 +52,9 @@ struct HardwareDescription {
   uint16_t Jumper = 0x300;
   SimAdapter Adapter = SimAdapter::Eprom;
   ClockSpeed Clock = ClockSpeed::Virtual;
-  std::string Trace;    // trace file; empty: off
-  std::string Wave;     // waveform file (VCD) of the simulated card; empty: off
-  bool NoCard = false;  // fault: the simulated card is missing
+  std::string Trace;                    // trace file; empty: off
+  std::string Wave;                     // waveform file (VCD) of the simulated card; empty: off
+  bool NoCard = false;                  // fault: the simulated card is missing
   std::vector<std::string> Violations;  // the simulated card's record of the last run
   std::array<SocketSetup, 8> Sockets;
   friend bool operator==(const HardwareDescription&, const HardwareDescription&) = default;

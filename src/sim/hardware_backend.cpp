@@ -42,7 +42,8 @@ bool HardwareBackend::Open(std::vector<std::string>* messages) {
   const bool realTime = Hw_.Card == CardBackend::Direct || Hw_.Clock == ClockSpeed::Real;
   Pulse_ = realTime ? &HostClock_ : static_cast<Clock*>(&Virtual_);
   if (Hw_.Card == CardBackend::Direct && Hw_.Clock == ClockSpeed::Virtual) {
-    messages->push_back("the real card runs on the real clock; clock = virtual applies to the simulated card only");
+    messages->push_back(
+        "the real card runs on the real clock; clock = virtual applies to the simulated card only");
   }
 
   switch (Hw_.Card) {
@@ -107,7 +108,8 @@ void HardwareBackend::OpenWave(std::vector<std::string>* messages) {
   Sim_->RecordWave(Wave_.get());
 }
 
-bool HardwareBackend::ApplySockets(const HardwareDescription& next, bool fresh, std::vector<std::string>* problems) {
+bool HardwareBackend::ApplySockets(const HardwareDescription& next, bool fresh,
+                                   std::vector<std::string>* problems) {
   bool ok = true;
   for (unsigned n = 1; n <= 8; ++n) {
     const SocketSetup& want = next.Sockets[n - 1];
@@ -120,10 +122,12 @@ bool HardwareBackend::ApplySockets(const HardwareDescription& next, bool fresh, 
     SimChip* chip = Sim_->Chip(n);
     if (!fresh && chip && chip->Dirty()) {
       // Its contents could not be stored: keep them rather than reload over them.
-      problems->push_back(Socket(n) + ": changed contents not yet stored; the description's changes wait");
+      problems->push_back(Socket(n) +
+                          ": changed contents not yet stored; the description's changes wait");
       continue;
     }
-    const bool samePart = !fresh && chip && chip->Spec().Name == want.Type && had.Image == want.Image;
+    const bool samePart =
+        !fresh && chip && chip->Spec().Name == want.Type && had.Image == want.Image;
     if (!samePart) chip = Sim_->Insert(n, want.Type);
     if (!chip) {  // the parser lets no unknown type through
       problems->push_back(Socket(n) + ": unknown part " + want.Type);
@@ -141,8 +145,9 @@ bool HardwareBackend::ApplySockets(const HardwareDescription& next, bool fresh, 
         ok = false;
       } else if (image.size() > chip->Spec().Size) {
         problems->push_back(Socket(n) + ": image " + Files_.HostPath(want.Image) + " holds " +
-                            std::to_string(image.size()) + " bytes, more than the " + std::string(chip->Spec().Name) +
-                            "'s " + std::to_string(chip->Spec().Size) + "; it is left as it is");
+                            std::to_string(image.size()) + " bytes, more than the " +
+                            std::string(chip->Spec().Name) + "'s " +
+                            std::to_string(chip->Spec().Size) + "; it is left as it is");
         ImageBroken_[n - 1] = true;
         ok = false;
       } else if (read == FileRead::Ok) {
@@ -170,7 +175,9 @@ bool HardwareBackend::Store(std::vector<std::string>* problems) {
       continue;
     }
     if (ImageBroken_[n - 1]) {
-      if (problems) problems->push_back(Socket(n) + ": image " + socket.Image + " not written over (it could not be read)");
+      if (problems)
+        problems->push_back(Socket(n) + ": image " + socket.Image +
+                            " not written over (it could not be read)");
       ok = false;
       continue;
     }
@@ -190,7 +197,8 @@ bool HardwareBackend::StoreLockBits(std::vector<std::string>* problems) {
   bool any = false;
   for (unsigned n = 1; n <= 8; ++n) {
     const SimChip* chip = Sim_->Chip(n);
-    changed[n - 1] = chip && chip->LockBits() != Hw_.Sockets[n - 1].LockBits ? chip->LockBits() : -1;
+    changed[n - 1] =
+        chip && chip->LockBits() != Hw_.Sockets[n - 1].LockBits ? chip->LockBits() : -1;
     any = any || changed[n - 1] >= 0;
   }
   if (!any) return true;
@@ -204,7 +212,9 @@ bool HardwareBackend::StoreLockBits(std::vector<std::string>* problems) {
   const FileRead read = Files_.ReadDescription(&text, &error);
   HardwareParse parse = read == FileRead::Ok ? ParseHardware(text) : HardwareParse{};
   if (read != FileRead::Ok || !parse.Ok()) {
-    if (problems) problems->push_back("lock bits not stored: " + Files_.DescriptionPath() + " cannot be read back");
+    if (problems)
+      problems->push_back("lock bits not stored: " + Files_.DescriptionPath() +
+                          " cannot be read back");
     return false;
   }
   for (unsigned n = 1; n <= 8; ++n) {
@@ -223,7 +233,8 @@ bool HardwareBackend::StoreLockBits(std::vector<std::string>* problems) {
 bool HardwareBackend::StoreViolations(std::vector<std::string>* problems) {
   std::vector<std::string> record;
   std::string text = Sim_->ViolationText();
-  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
     record.push_back(text.substr(start, end - start));
   }
   std::string error;
@@ -236,7 +247,8 @@ bool HardwareBackend::StoreViolations(std::vector<std::string>* problems) {
     parse.Hardware.Violations.clear();
   } else if (read != FileRead::Ok || !parse.Ok()) {
     if (problems && !record.empty()) {
-      problems->push_back("the card's violation record not stored: " + Files_.DescriptionPath() + " cannot be read back");
+      problems->push_back("the card's violation record not stored: " + Files_.DescriptionPath() +
+                          " cannot be read back");
     }
     return record.empty();
   }
@@ -261,7 +273,8 @@ void HardwareBackend::SocketOff() {
     } else if (read == FileRead::Ok) {
       const HardwareParse parse = ParseHardware(text);
       if (!parse.Ok()) {
-        problems.push_back(Files_.DescriptionPath() + " has errors; the hardware stays as it was (" + parse.Errors[0] + ")");
+        problems.push_back(Files_.DescriptionPath() +
+                           " has errors; the hardware stays as it was (" + parse.Errors[0] + ")");
       } else {
         HardwareDescription next = parse.Hardware;
         // The backend, the clock and the trace are chosen once per run.

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/interfaces/clock.h"
 #include "platform/card/direct_ports.h"
-#include "platform/files/hardware_files.h"
-#include "platform/headless/headless.h"
 #include "platform/card/port_trace.h"
-#include "platform/interfaces/ports.h"
+#include "platform/files/hardware_files.h"
 #include "platform/files/text_sink.h"
+#include "platform/headless/headless.h"
+#include "platform/interfaces/clock.h"
+#include "platform/interfaces/ports.h"
 #include "sim/hardware.h"
 #include "sim/sim_card.h"
 
@@ -66,7 +66,8 @@ class HardwareBackend {
  private:
   void SocketOff();
   void OpenWave(std::vector<std::string>* messages);
-  bool ApplySockets(const HardwareDescription& next, bool fresh, std::vector<std::string>* problems);
+  bool ApplySockets(const HardwareDescription& next, bool fresh,
+                    std::vector<std::string>* problems);
   bool StoreLockBits(std::vector<std::string>* problems);
   bool StoreViolations(std::vector<std::string>* problems);
 

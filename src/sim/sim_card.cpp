@@ -15,13 +15,13 @@ enum class Src : uint8_t { None, Gnd, P0, L1, L2, L3, R1, R3, P6 };
 
 struct Wire {
   uint8_t Pin;
-  Src Logic;          // 5 V when this bit is 1
+  Src Logic;  // 5 V when this bit is 1
   uint8_t LogicBit;
-  Src Hv;             // switches the programming voltage onto the pin instead
+  Src Hv;  // switches the programming voltage onto the pin instead
   uint8_t HvBit;
   bool HvActiveLow;
-  bool Hv18;          // through the 18 V limiter (the 8748 socket's EA and PROG)
-  int8_t AddressLine; // the card's address line on this pin, -1 when none
+  bool Hv18;           // through the 18 V limiter (the 8748 socket's EA and PROG)
+  int8_t AddressLine;  // the card's address line on this pin, -1 when none
 };
 
 // The 32-pin ZIF socket of the 8-bit EPROM adapter, JEDEC numbering; the gang adapter
@@ -32,30 +32,30 @@ struct Wire {
 // 28C256), the A14 line its pin 27 (PGM, or WE).
 constexpr Wire kZif[] = {
     // Pin Logic     bit  Switch     bit  low    18V    A-line
-    {1,  Src::L2, 5,  Src::L2, 4,  false, false, -1},  // Vpp of the 32-pin parts
-    {2,  Src::L2, 0,  Src::None, 0, false, false, 16},
-    {3,  Src::L1, 7,  Src::L3, 5,  false, false, 15},  // pin 1 of the 28-pin parts
-    {4,  Src::L1, 4,  Src::None, 0, false, false, 12},
-    {5,  Src::P0, 7,  Src::None, 0, false, false, 7},
-    {6,  Src::P0, 6,  Src::None, 0, false, false, 6},
-    {7,  Src::P0, 5,  Src::None, 0, false, false, 5},
-    {8,  Src::P0, 4,  Src::None, 0, false, false, 4},
-    {9,  Src::P0, 3,  Src::None, 0, false, false, 3},
-    {10, Src::P0, 2,  Src::None, 0, false, false, 2},
-    {11, Src::P0, 1,  Src::None, 0, false, false, 1},
-    {12, Src::P0, 0,  Src::None, 0, false, false, 0},
+    {1, Src::L2, 5, Src::L2, 4, false, false, -1},  // Vpp of the 32-pin parts
+    {2, Src::L2, 0, Src::None, 0, false, false, 16},
+    {3, Src::L1, 7, Src::L3, 5, false, false, 15},  // pin 1 of the 28-pin parts
+    {4, Src::L1, 4, Src::None, 0, false, false, 12},
+    {5, Src::P0, 7, Src::None, 0, false, false, 7},
+    {6, Src::P0, 6, Src::None, 0, false, false, 6},
+    {7, Src::P0, 5, Src::None, 0, false, false, 5},
+    {8, Src::P0, 4, Src::None, 0, false, false, 4},
+    {9, Src::P0, 3, Src::None, 0, false, false, 3},
+    {10, Src::P0, 2, Src::None, 0, false, false, 2},
+    {11, Src::P0, 1, Src::None, 0, false, false, 1},
+    {12, Src::P0, 0, Src::None, 0, false, false, 0},
     {16, Src::Gnd, 0, Src::None, 0, false, false, -1},
-    {22, Src::L3, 2,  Src::None, 0, false, false, -1},  // CE (gang: port 6)
-    {23, Src::L1, 2,  Src::None, 0, false, false, 10},
-    {24, Src::L3, 0,  Src::L3, 1,  false, false, -1},  // OE, OE/Vpp of the 2732 and 27512
-    {25, Src::L1, 3,  Src::L3, 4,  false, false, 11},  // pin 21 of the 24-pin parts
-    {26, Src::L1, 1,  Src::None, 0, false, false, 9},
-    {27, Src::L1, 0,  Src::None, 0, false, false, 8},
-    {28, Src::L1, 5,  Src::None, 0, false, false, 13},  // Vcc of the 24-pin parts
-    {29, Src::L1, 6,  Src::None, 0, false, false, 14},  // pin 27 of the 28-pin parts
-    {30, Src::L2, 1,  Src::None, 0, false, false, 17},  // Vcc of the 28-pin parts
-    {31, Src::L2, 2,  Src::None, 0, false, false, -1},  // PGM of the 32-pin parts
-    {32, Src::L2, 3,  Src::None, 0, false, false, -1},  // Vcc of the 32-pin parts
+    {22, Src::L3, 2, Src::None, 0, false, false, -1},  // CE (gang: port 6)
+    {23, Src::L1, 2, Src::None, 0, false, false, 10},
+    {24, Src::L3, 0, Src::L3, 1, false, false, -1},  // OE, OE/Vpp of the 2732 and 27512
+    {25, Src::L1, 3, Src::L3, 4, false, false, 11},  // pin 21 of the 24-pin parts
+    {26, Src::L1, 1, Src::None, 0, false, false, 9},
+    {27, Src::L1, 0, Src::None, 0, false, false, 8},
+    {28, Src::L1, 5, Src::None, 0, false, false, 13},  // Vcc of the 24-pin parts
+    {29, Src::L1, 6, Src::None, 0, false, false, 14},  // pin 27 of the 28-pin parts
+    {30, Src::L2, 1, Src::None, 0, false, false, 17},  // Vcc of the 28-pin parts
+    {31, Src::L2, 2, Src::None, 0, false, false, -1},  // PGM of the 32-pin parts
+    {32, Src::L2, 3, Src::None, 0, false, false, -1},  // Vcc of the 32-pin parts
 };
 // Data lines D0..D7 of the ZIF socket: pins 13-15 and 17-21 (not wired above; the bus).
 
@@ -64,18 +64,18 @@ constexpr Wire kZif[] = {
 // the crystal oscillator, and active low: bit 3 PROG to 18 V, bit 4 Vdd to the
 // programming voltage, bit 5 EA to 18 V (program/verify mode). A8..A10 on port 0.
 constexpr Wire k8748[] = {
-    {1,  Src::R1, 0,  Src::None, 0, false, false, -1},  // T0
-    {2,  Src::R3, 2,  Src::None, 0, false, false, -1},  // XTAL1
-    {3,  Src::R3, 2,  Src::None, 0, false, false, -1},  // XTAL2
-    {4,  Src::R1, 2,  Src::None, 0, false, false, -1},  // RESET
-    {7,  Src::R3, 0,  Src::R3, 5,  true,  true,  -1},   // EA
+    {1, Src::R1, 0, Src::None, 0, false, false, -1},  // T0
+    {2, Src::R3, 2, Src::None, 0, false, false, -1},  // XTAL1
+    {3, Src::R3, 2, Src::None, 0, false, false, -1},  // XTAL2
+    {4, Src::R1, 2, Src::None, 0, false, false, -1},  // RESET
+    {7, Src::R3, 0, Src::R3, 5, true, true, -1},      // EA
     {20, Src::Gnd, 0, Src::None, 0, false, false, -1},
-    {21, Src::P0, 0,  Src::None, 0, false, false, -1},  // P20 = A8
-    {22, Src::P0, 1,  Src::None, 0, false, false, -1},  // P21 = A9
-    {23, Src::P0, 2,  Src::None, 0, false, false, -1},  // P22 = A10
-    {25, Src::None, 0, Src::R3, 3, true,  true,  -1},   // PROG (clamp: port 1 bit 1)
-    {26, Src::R3, 0,  Src::R3, 4,  true,  false, -1},   // Vdd
-    {40, Src::R3, 0,  Src::None, 0, false, false, -1},  // Vcc
+    {21, Src::P0, 0, Src::None, 0, false, false, -1},  // P20 = A8
+    {22, Src::P0, 1, Src::None, 0, false, false, -1},  // P21 = A9
+    {23, Src::P0, 2, Src::None, 0, false, false, -1},  // P22 = A10
+    {25, Src::None, 0, Src::R3, 3, true, true, -1},    // PROG (clamp: port 1 bit 1)
+    {26, Src::R3, 0, Src::R3, 4, true, false, -1},     // Vdd
+    {40, Src::R3, 0, Src::None, 0, false, false, -1},  // Vcc
 };
 // Data bus DB0..DB7: pins 12-19.
 
@@ -85,30 +85,30 @@ constexpr Wire k8748[] = {
 // bit 0 Vcc, bit 1 EA/Vpp (0: the programming voltage, 1: logic high), bit 2 ALE/PROG.
 // A0..A7 on port 0, PSEN tied low, the crystal on the adapter.
 constexpr Wire k8751[] = {
-    {1,  Src::P0, 0,  Src::None, 0, false, false, -1},  // P1.0 = A0
-    {2,  Src::P0, 1,  Src::None, 0, false, false, -1},
-    {3,  Src::P0, 2,  Src::None, 0, false, false, -1},
-    {4,  Src::P0, 3,  Src::None, 0, false, false, -1},
-    {5,  Src::P0, 4,  Src::None, 0, false, false, -1},
-    {6,  Src::P0, 5,  Src::None, 0, false, false, -1},
-    {7,  Src::P0, 6,  Src::None, 0, false, false, -1},
-    {8,  Src::P0, 7,  Src::None, 0, false, false, -1},  // P1.7 = A7
-    {9,  Src::L2, 5,  Src::None, 0, false, false, -1},  // RST
-    {16, Src::L1, 2,  Src::None, 0, false, false, -1},  // P3.6
-    {17, Src::L1, 3,  Src::None, 0, false, false, -1},  // P3.7
+    {1, Src::P0, 0, Src::None, 0, false, false, -1},  // P1.0 = A0
+    {2, Src::P0, 1, Src::None, 0, false, false, -1},
+    {3, Src::P0, 2, Src::None, 0, false, false, -1},
+    {4, Src::P0, 3, Src::None, 0, false, false, -1},
+    {5, Src::P0, 4, Src::None, 0, false, false, -1},
+    {6, Src::P0, 5, Src::None, 0, false, false, -1},
+    {7, Src::P0, 6, Src::None, 0, false, false, -1},
+    {8, Src::P0, 7, Src::None, 0, false, false, -1},   // P1.7 = A7
+    {9, Src::L2, 5, Src::None, 0, false, false, -1},   // RST
+    {16, Src::L1, 2, Src::None, 0, false, false, -1},  // P3.6
+    {17, Src::L1, 3, Src::None, 0, false, false, -1},  // P3.7
     {20, Src::Gnd, 0, Src::None, 0, false, false, -1},
-    {21, Src::L1, 7,  Src::None, 0, false, false, -1},  // P2.0 = A8
-    {22, Src::L1, 6,  Src::None, 0, false, false, -1},  // P2.1 = A9
-    {23, Src::L1, 5,  Src::None, 0, false, false, -1},  // P2.2 = A10
-    {24, Src::L1, 4,  Src::None, 0, false, false, -1},  // P2.3 = A11
-    {25, Src::L2, 0,  Src::None, 0, false, false, -1},  // P2.4 = A12 (8751/52 socket only)
-    {26, Src::L2, 1,  Src::None, 0, false, false, -1},  // P2.5 = A13
-    {27, Src::L1, 1,  Src::None, 0, false, false, -1},  // P2.6
-    {28, Src::L1, 0,  Src::None, 0, false, false, -1},  // P2.7
+    {21, Src::L1, 7, Src::None, 0, false, false, -1},   // P2.0 = A8
+    {22, Src::L1, 6, Src::None, 0, false, false, -1},   // P2.1 = A9
+    {23, Src::L1, 5, Src::None, 0, false, false, -1},   // P2.2 = A10
+    {24, Src::L1, 4, Src::None, 0, false, false, -1},   // P2.3 = A11
+    {25, Src::L2, 0, Src::None, 0, false, false, -1},   // P2.4 = A12 (8751/52 socket only)
+    {26, Src::L2, 1, Src::None, 0, false, false, -1},   // P2.5 = A13
+    {27, Src::L1, 1, Src::None, 0, false, false, -1},   // P2.6
+    {28, Src::L1, 0, Src::None, 0, false, false, -1},   // P2.7
     {29, Src::Gnd, 0, Src::None, 0, false, false, -1},  // PSEN
-    {30, Src::R3, 2,  Src::None, 0, false, false, -1},  // ALE/PROG
-    {31, Src::R3, 0,  Src::R3, 1,  true,  false, -1},   // EA/Vpp
-    {40, Src::R3, 0,  Src::None, 0, false, false, -1},  // Vcc
+    {30, Src::R3, 2, Src::None, 0, false, false, -1},   // ALE/PROG
+    {31, Src::R3, 0, Src::R3, 1, true, false, -1},      // EA/Vpp
+    {40, Src::R3, 0, Src::None, 0, false, false, -1},   // Vcc
 };
 // Data P0.7..P0.0: pins 32-39.
 
@@ -123,10 +123,13 @@ constexpr uint64_t UnpoweredVppNanos = 5'000;
 // strobes, not pulses: no limit here.
 uint64_t MaxPulseNanos(const SimDeviceSpec& spec) {
   switch (spec.Family) {
-    case SimFamily::UvEprom: return spec.Strobe == SimStrobe::CePgmHigh ? 55'000'000 : 78'750'000;
+    case SimFamily::UvEprom:
+      return spec.Strobe == SimStrobe::CePgmHigh ? 55'000'000 : 78'750'000;
     case SimFamily::Mcs48:
-    case SimFamily::Mcs51: return 55'000'000;
-    case SimFamily::Eeprom: return 0;
+    case SimFamily::Mcs51:
+      return 55'000'000;
+    case SimFamily::Eeprom:
+      return 0;
   }
   return 0;
 }
@@ -150,9 +153,12 @@ unsigned PulsePin(const SimDeviceSpec& spec) {
       return spec.Strobe == SimStrobe::CeLowPgmLow ? PinOf(spec, PinFn::Pgm)
              : spec.Strobe == SimStrobe::CePgmHigh ? PinOf(spec, PinFn::CePgm)
                                                    : PinOf(spec, PinFn::Ce);
-    case SimFamily::Mcs48: return PinOf(spec, PinFn::Prog);
-    case SimFamily::Mcs51: return PinOf(spec, PinFn::AleProg);
-    case SimFamily::Eeprom: return PinOf(spec, PinFn::We);
+    case SimFamily::Mcs48:
+      return PinOf(spec, PinFn::Prog);
+    case SimFamily::Mcs51:
+      return PinOf(spec, PinFn::AleProg);
+    case SimFamily::Eeprom:
+      return PinOf(spec, PinFn::We);
   }
   return 0;
 }
@@ -178,14 +184,22 @@ uint32_t NameHash(std::string_view name) {
 // The values the wires take their bits from, indexed by Src.
 using Sources = std::array<uint8_t, 9>;
 Sources SourcesOf(const std::array<uint8_t, 8>& reg) {
-  return {0, 0, reg[0], static_cast<uint8_t>(reg[1] ^ 0xAA), static_cast<uint8_t>(reg[2] ^ 0x3A),
-          static_cast<uint8_t>(reg[3] ^ 0x3A), reg[1], reg[3], reg[6]};
+  return {0,
+          0,
+          reg[0],
+          static_cast<uint8_t>(reg[1] ^ 0xAA),
+          static_cast<uint8_t>(reg[2] ^ 0x3A),
+          static_cast<uint8_t>(reg[3] ^ 0x3A),
+          reg[1],
+          reg[3],
+          reg[6]};
 }
 
 // The voltage a wire puts on its pin: the programming voltage when its switch is on,
 // otherwise 5 V or 0 V by its logic bit (Src::None and Src::Gnd read 0).
 inline double WireVolts(const Sources& src, const Wire& w, double rail) {
-  if (w.Hv != Src::None && (((src[static_cast<size_t>(w.Hv)] >> w.HvBit) & 1) != 0) != w.HvActiveLow) {
+  if (w.Hv != Src::None &&
+      (((src[static_cast<size_t>(w.Hv)] >> w.HvBit) & 1) != 0) != w.HvActiveLow) {
     return w.Hv18 ? std::min(rail, LimiterVolts) : rail;
   }
   return ((src[static_cast<size_t>(w.Logic)] >> w.LogicBit) & 1) ? LogicVolts : 0.0;
@@ -195,32 +209,46 @@ inline double WireVolts(const Sources& src, const Wire& w, double rail) {
 
 uint8_t AdapterCode(SimAdapter adapter) {
   switch (adapter) {
-    case SimAdapter::None: return 0xFF;  // nothing plugged in: the pull-ups
-    case SimAdapter::Eprom: return 0xFD;
-    case SimAdapter::Gang: return 0xFE;
-    case SimAdapter::Socket8748: return 0xFB;
-    case SimAdapter::Socket8751: return 0xF7;
-    case SimAdapter::Socket8752: return 0xE7;
+    case SimAdapter::None:
+      return 0xFF;  // nothing plugged in: the pull-ups
+    case SimAdapter::Eprom:
+      return 0xFD;
+    case SimAdapter::Gang:
+      return 0xFE;
+    case SimAdapter::Socket8748:
+      return 0xFB;
+    case SimAdapter::Socket8751:
+      return 0xF7;
+    case SimAdapter::Socket8752:
+      return 0xE7;
   }
   return 0xFF;
 }
 
 std::string_view AdapterText(SimAdapter adapter) {
   switch (adapter) {
-    case SimAdapter::None: return "no adapter";
-    case SimAdapter::Eprom: return "8-bit EPROM socket";
-    case SimAdapter::Gang: return "gang adapter (eight 8-bit sockets)";
-    case SimAdapter::Socket8748: return "8748 socket";
-    case SimAdapter::Socket8751: return "8751 socket";
-    case SimAdapter::Socket8752: return "8751/52 socket";
+    case SimAdapter::None:
+      return "no adapter";
+    case SimAdapter::Eprom:
+      return "8-bit EPROM socket";
+    case SimAdapter::Gang:
+      return "gang adapter (eight 8-bit sockets)";
+    case SimAdapter::Socket8748:
+      return "8748 socket";
+    case SimAdapter::Socket8751:
+      return "8751 socket";
+    case SimAdapter::Socket8752:
+      return "8751/52 socket";
   }
   return "";
 }
 
 unsigned AdapterSockets(SimAdapter adapter) {
   switch (adapter) {
-    case SimAdapter::None: return 0;
-    case SimAdapter::Gang: return 8;
+    case SimAdapter::None:
+      return 0;
+    case SimAdapter::Gang:
+      return 8;
     case SimAdapter::Eprom:
     case SimAdapter::Socket8748:
     case SimAdapter::Socket8751:
@@ -232,11 +260,13 @@ unsigned AdapterSockets(SimAdapter adapter) {
 
 bool AdapterTakes(SimAdapter adapter, const SimDeviceSpec& spec) {
   switch (adapter) {
-    case SimAdapter::None: return false;
+    case SimAdapter::None:
+      return false;
     case SimAdapter::Eprom:
     case SimAdapter::Gang:
       return spec.Family == SimFamily::UvEprom || spec.Family == SimFamily::Eeprom;
-    case SimAdapter::Socket8748: return spec.Family == SimFamily::Mcs48;
+    case SimAdapter::Socket8748:
+      return spec.Family == SimFamily::Mcs48;
     case SimAdapter::Socket8751:
     case SimAdapter::Socket8752:
       return spec.Family == SimFamily::Mcs51;
@@ -260,7 +290,8 @@ void SimCard::FitAdapter(SimAdapter adapter) {
 
 SimChip* SimCard::Insert(unsigned socket, const SimDeviceSpec& spec) {
   if (socket < 1 || socket > Sockets_.size()) return nullptr;
-  if (SocketPowered()) Record("socket " + std::to_string(socket) + ": part changed while the socket is powered");
+  if (SocketPowered())
+    Record("socket " + std::to_string(socket) + ": part changed while the socket is powered");
   Socket& s = Sockets_[socket - 1];
   if (Wave_) Wave_->Forget(socket - 1, "part replaced", Clock_.NowNanos());
   s = Socket{};
@@ -271,7 +302,8 @@ SimChip* SimCard::Insert(unsigned socket, const SimDeviceSpec& spec) {
   for (const Wire& w : kZif) {
     if (w.AddressLine < 0) continue;
     const int p = int(w.Pin) - int(offset);
-    if (p < 1 || p > spec.PinCount || spec.Pinout[p - 1].Fn == PinFn::Nc) s.StrayPins |= uint64_t{1} << w.Pin;
+    if (p < 1 || p > spec.PinCount || spec.Pinout[p - 1].Fn == PinFn::Nc)
+      s.StrayPins |= uint64_t{1} << w.Pin;
   }
   Relive();
   Update(Clock_.NowNanos());
@@ -285,7 +317,8 @@ SimChip* SimCard::Insert(unsigned socket, std::string_view type) {
 
 void SimCard::Remove(unsigned socket) {
   if (socket < 1 || socket > Sockets_.size() || !Sockets_[socket - 1].Part) return;
-  if (SocketPowered()) Record("socket " + std::to_string(socket) + ": part pulled while the socket is powered");
+  if (SocketPowered())
+    Record("socket " + std::to_string(socket) + ": part pulled while the socket is powered");
   if (Wave_) Wave_->Forget(socket - 1, "part pulled", Clock_.NowNanos());
   Sockets_[socket - 1] = Socket{};
   Relive();
@@ -366,7 +399,8 @@ void SimCard::Relive() {
   LiveMask_ = 0;
   for (unsigned i = 0; i < Sockets_.size(); ++i) {
     const Socket& s = Sockets_[i];
-    if (i < AdapterSockets(Adapter_) && s.Part && AdapterTakes(Adapter_, s.Part->Spec())) LiveMask_ |= 1u << i;
+    if (i < AdapterSockets(Adapter_) && s.Part && AdapterTakes(Adapter_, s.Part->Spec()))
+      LiveMask_ |= 1u << i;
   }
 }
 
@@ -377,9 +411,12 @@ uint8_t SimCard::In(uint16_t port) {
   const uint64_t now = Clock_.NowNanos();
   Tick(now);
   switch (port - Jumper_) {
-    case 5: return (Reg_[4] & 0x01) ? Reg_[5] : ReadBus(now);
-    case 6: return AdapterCode(Adapter_);
-    default: return 0xFF;  // write-only registers: nothing drives the bus
+    case 5:
+      return (Reg_[4] & 0x01) ? Reg_[5] : ReadBus(now);
+    case 6:
+      return AdapterCode(Adapter_);
+    default:
+      return 0xFF;  // write-only registers: nothing drives the bus
   }
 }
 
@@ -400,8 +437,10 @@ void SimCard::Out(uint16_t port, uint8_t value) {
   // latch while the card drives the data lines, on the gang adapter the sockets whose
   // port-6 line moved.
   if (changed && offset != 7 && (offset != 5 || (Reg_[4] & 0x01))) {
-    if (offset != 6) Update(now);
-    else if (Adapter_ == SimAdapter::Gang) Update(now, changed);
+    if (offset != 6)
+      Update(now);
+    else if (Adapter_ == SimAdapter::Gang)
+      Update(now, changed);
   }
   if (offset == 3 && !SocketPowered()) {
     if (Wave_) Wave_->Flush(now);
@@ -447,10 +486,12 @@ void SimCard::Tick(uint64_t now) {
     }
     const SimDeviceSpec& spec = s.Part->Spec();
     const uint64_t limit = MaxPulseNanos(spec);
-    if (limit && s.Part->Pulsing() && s.LongPulse != s.Part->PulseStart() && now - s.Part->PulseStart() > limit) {
+    if (limit && s.Part->Pulsing() && s.LongPulse != s.Part->PulseStart() &&
+        now - s.Part->PulseStart() > limit) {
       s.LongPulse = s.Part->PulseStart();
-      Record(SocketName(i) + ": " + PinText(spec, PulsePin(spec)) + ": programming pulse longer than " +
-             std::to_string(limit / 1'000'000) + " ms, the longest any of the part's algorithms gives");
+      Record(SocketName(i) + ": " + PinText(spec, PulsePin(spec)) +
+             ": programming pulse longer than " + std::to_string(limit / 1'000'000) +
+             " ms, the longest any of the part's algorithms gives");
     }
   }
 }
@@ -471,7 +512,8 @@ void SimCard::Update(uint64_t now, uint8_t sockets) {
     const uint32_t target = part.PulseTarget();
     const uint8_t data = part.PulseData();
     const uint64_t start = part.PulseStart();
-    part.Apply(Sockets_[i].Inputs, now, [this, i](const std::string& text) { Record(SocketName(i) + ": " + text); });
+    part.Apply(Sockets_[i].Inputs, now,
+               [this, i](const std::string& text) { Record(SocketName(i) + ": " + text); });
     if (was) CheckPulseHeld(i, target, data, start, now);
     Check(i, now);
     if (Wave_) WaveSocket(i, now);
@@ -519,7 +561,8 @@ void SimCard::BuildInputs(unsigned index, const std::array<double, 33>& zif, dou
   }
 }
 
-void SimCard::CheckPulseHeld(unsigned index, uint32_t target, uint8_t data, uint64_t start, uint64_t now) {
+void SimCard::CheckPulseHeld(unsigned index, uint32_t target, uint8_t data, uint64_t start,
+                             uint64_t now) {
   const SimChip& part = *Sockets_[index].Part;
   // The part ends a pulse whose cell or data move and starts another at once.
   if (!part.Pulsing() || part.PulseStart() != now || start == now) return;
@@ -531,8 +574,9 @@ void SimCard::CheckPulseHeld(unsigned index, uint32_t target, uint8_t data, uint
     pin = PinOf(spec, PinFn::Data, __builtin_ctz(static_cast<unsigned>(part.PulseData() ^ data)));
   }
   if (pin == 0) pin = PulsePin(spec);
-  Record(SocketName(index) + ": " + PinText(spec, pin) + " changed while the programming pulse on " +
-         PinText(spec, PulsePin(spec)) + " was on (address and data must hold for the whole pulse)");
+  Record(SocketName(index) + ": " + PinText(spec, pin) +
+         " changed while the programming pulse on " + PinText(spec, PulsePin(spec)) +
+         " was on (address and data must hold for the whole pulse)");
 }
 
 bool SimCard::Stand(Socket::Standing& rule, bool on, uint64_t now) {
@@ -551,7 +595,8 @@ void SimCard::Check(unsigned index, uint64_t now) {
   const bool powered = part.Powered(s.Inputs);
   const bool wasPowered = s.WasPowered;
   s.WasPowered = powered;
-  if (!s.Inputs.HighVoltage && s.OverPins == 0 && !s.Unpowered.On && !s.StrayVpp.On) return;  // logic levels only
+  if (!s.Inputs.HighVoltage && s.OverPins == 0 && !s.Unpowered.On && !s.StrayVpp.On)
+    return;  // logic levels only
   const SimDeviceSpec& spec = part.Spec();
   bool highVoltage = false;
   unsigned highPin = 0;
@@ -563,17 +608,18 @@ void SimCard::Check(unsigned index, uint64_t now) {
     const bool over = v > part.MaxVolts(p) + 0.05;
     if (over && !(s.OverPins & mask)) {
       Record(SocketName(index) + ": " + Volts(v) + " V on pin " + std::to_string(p) + " (" +
-             PinFnText(spec.Pinout[p - 1]) + "), which stands at most " + Volts(part.MaxVolts(p)) + " V");
+             PinFnText(spec.Pinout[p - 1]) + "), which stands at most " + Volts(part.MaxVolts(p)) +
+             " V");
     }
     s.OverPins = over ? (s.OverPins | mask) : (s.OverPins & ~mask);
   }
   // The reasons are worded only when a rule comes on: Check runs on every port write.
   if (Stand(s.Unpowered, highVoltage && !powered, now)) {
     const std::string vcc = PinText(spec, PinOf(spec, PinFn::Vcc));
-    s.Unpowered.Why =
-        PinText(spec, highPin) + ": programming voltage on a part without supply (" +
-        (wasPowered ? "Vcc on " + vcc + " switched off before it" : "applied while Vcc on " + vcc + " is off") +
-        "; Vcc must come first and go last)";
+    s.Unpowered.Why = PinText(spec, highPin) + ": programming voltage on a part without supply (" +
+                      (wasPowered ? "Vcc on " + vcc + " switched off before it"
+                                  : "applied while Vcc on " + vcc + " is off") +
+                      "; Vcc must come first and go last)";
   }
   // The programming voltage only in the modes the data sheets give with it: a
   // controller's programming modes; on an EPROM program, verify and inhibit, never the
@@ -584,8 +630,10 @@ void SimCard::Check(unsigned index, uint64_t now) {
   const auto low = [&](PinFn fn) { return s.Inputs.Volts[PinOf(spec, fn)] < LogicLow; };
   if (powered && spec.Family == SimFamily::Mcs51) {
     vppPin = PinOf(spec, PinFn::EaVpp);
-    const bool p26 = high(PinFn::P26), p27 = high(PinFn::P27), p36 = high(PinFn::P36), p37 = high(PinFn::P37);
-    const bool mode = (p27 && p36 && p37) || (p26 && p27 && !p36 && !p37);  // program, lock bits 1 and 2
+    const bool p26 = high(PinFn::P26), p27 = high(PinFn::P27), p36 = high(PinFn::P36),
+               p37 = high(PinFn::P37);
+    const bool mode =
+        (p27 && p36 && p37) || (p26 && p27 && !p36 && !p37);  // program, lock bits 1 and 2
     stray = s.Inputs.Volts[vppPin] > LogicPinMax && !(high(PinFn::Rst) && mode);
   } else if (powered && spec.Family == SimFamily::Mcs48) {
     vppPin = PinOf(spec, PinFn::Vdd);
@@ -596,16 +644,19 @@ void SimCard::Check(unsigned index, uint64_t now) {
     // The parts pulsed on CE alone (27256) are left out: the gang adapter selects them
     // for verify with CE low, which reads them and harms nothing.
     vppPin = PinOf(spec, PinFn::Vpp);
-    const bool strobe = spec.Strobe == SimStrobe::CeLowPgmLow ? low(PinFn::Ce) && low(PinFn::Pgm) : high(PinFn::CePgm);
+    const bool strobe = spec.Strobe == SimStrobe::CeLowPgmLow ? low(PinFn::Ce) && low(PinFn::Pgm)
+                                                              : high(PinFn::CePgm);
     stray = vppPin != 0 && s.Inputs.Volts[vppPin] > LogicPinMax && strobe && low(PinFn::Oe);
   }
   if (Stand(s.StrayVpp, stray, now)) {
     const std::string rule =
-        spec.Family == SimFamily::Mcs51   ? "RST high and P2.6, P2.7, P3.6, P3.7 set for programming must come first"
+        spec.Family == SimFamily::Mcs51
+            ? "RST high and P2.6, P2.7, P3.6, P3.7 set for programming must come first"
         : spec.Family == SimFamily::Mcs48 ? "EA at 18 V and T0 low must come first"
                                           : "OE low while " + PinText(spec, PulsePin(spec)) +
                                                 " is active is neither program nor verify";
-    s.StrayVpp.Why = PinText(spec, vppPin) + ": programming voltage outside the programming modes (" + rule + ")";
+    s.StrayVpp.Why = PinText(spec, vppPin) +
+                     ": programming voltage outside the programming modes (" + rule + ")";
   }
 }
 

@@ -36,9 +36,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/text_sink.h"
 #include "platform/interfaces/clock.h"
 #include "platform/interfaces/ports.h"
-#include "platform/files/text_sink.h"
 #include "sim/sim_chip.h"
 #include "sim/sim_devices.h"
 #include "sim/sim_wave.h"
@@ -47,9 +47,9 @@ namespace viradav {
 
 enum class SimAdapter : uint8_t { None, Eprom, Gang, Socket8748, Socket8751, Socket8752 };
 
-uint8_t AdapterCode(SimAdapter adapter);           // what port 6 reads
-std::string_view AdapterText(SimAdapter adapter);  // "8-bit EPROM socket", ...
-unsigned AdapterSockets(SimAdapter adapter);       // sockets it has: 0, 1 or 8
+uint8_t AdapterCode(SimAdapter adapter);                           // what port 6 reads
+std::string_view AdapterText(SimAdapter adapter);                  // "8-bit EPROM socket", ...
+unsigned AdapterSockets(SimAdapter adapter);                       // sockets it has: 0, 1 or 8
 bool AdapterTakes(SimAdapter adapter, const SimDeviceSpec& spec);  // the part fits it
 
 struct SimViolation {
@@ -113,8 +113,8 @@ class SimCard : public Ports {
   struct Socket {
     std::unique_ptr<SimChip> Part;
     SocketInputs Inputs;
-    uint64_t StrayPins = 0;        // ZIF pins whose address line the part has no pin for
-    uint64_t OverPins = 0;         // pins already reported over their voltage
+    uint64_t StrayPins = 0;  // ZIF pins whose address line the part has no pin for
+    uint64_t OverPins = 0;   // pins already reported over their voltage
     // A state that breaks a rule once it stands across a wait (not for the microseconds
     // between two port writes); Why names the pin and the rule.
     struct Standing {
@@ -123,9 +123,9 @@ class SimCard : public Ports {
       bool Reported = false;
       std::string Why;
     };
-    Standing Unpowered;            // programming voltage on a part without supply
-    Standing StrayVpp;             // programming voltage outside the modes that take it
-    bool WasPowered = false;       // the part's supply at the last look
+    Standing Unpowered;                 // programming voltage on a part without supply
+    Standing StrayVpp;                  // programming voltage outside the modes that take it
+    bool WasPowered = false;            // the part's supply at the last look
     uint64_t LongPulse = ~uint64_t{0};  // start of the pulse reported too long
   };
 

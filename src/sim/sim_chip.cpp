@@ -66,7 +66,8 @@ SimChip::SimChip(const SimDeviceSpec& spec, uint32_t seed)
     const PinDef pin = spec.Pinout[p - 1];
     auto& first = FnPin_[static_cast<size_t>(pin.Fn)];
     if (first == 0) first = static_cast<uint8_t>(p);
-    if (pin.Fn == PinFn::Addr && pin.Index < AddrPin_.size()) AddrPin_[pin.Index] = static_cast<uint8_t>(p);
+    if (pin.Fn == PinFn::Addr && pin.Index < AddrPin_.size())
+      AddrPin_[pin.Index] = static_cast<uint8_t>(p);
     if (pin.Fn == PinFn::OeVpp) OeVpp_ = true;
   }
   for (unsigned p = 0; p < MaxVolts_.size(); ++p) MaxVolts_[p] = PinMaxVolts(spec, p);
@@ -98,7 +99,8 @@ void SimChip::Erase() {
 }
 
 bool SimChip::Dead(uint32_t address) const {
-  return std::find(Faults.DeadCells.begin(), Faults.DeadCells.end(), address) != Faults.DeadCells.end();
+  return std::find(Faults.DeadCells.begin(), Faults.DeadCells.end(), address) !=
+         Faults.DeadCells.end();
 }
 
 uint16_t SimChip::NeedOf(uint32_t target) const {
@@ -121,7 +123,9 @@ uint64_t SimChip::PulseNanos(uint32_t address) const {
   return address < PulseNanos_.size() ? PulseNanos_[address] : 0;
 }
 
-uint64_t SimChip::PulseMicros(uint32_t address) const { return PulseNanos(address) / NanosPerMicro; }
+uint64_t SimChip::PulseMicros(uint32_t address) const {
+  return PulseNanos(address) / NanosPerMicro;
+}
 
 uint64_t SimChip::NeedNanos(uint16_t need) {
   return (need * NeedUnitClocks * NanosPerSecond + TimerClockHz - 1) / TimerClockHz;
@@ -150,7 +154,9 @@ uint8_t SimChip::Shown(uint32_t address, uint8_t value) const {
 
 bool SimChip::Powered(const SocketInputs& in) const { return V(in, PinFn::Vcc) >= VccMin; }
 
-double SimChip::MaxVolts(unsigned pin) const { return pin < MaxVolts_.size() ? MaxVolts_[pin] : LogicPinMax; }
+double SimChip::MaxVolts(unsigned pin) const {
+  return pin < MaxVolts_.size() ? MaxVolts_[pin] : LogicPinMax;
+}
 
 // ---- Pulses ----
 
@@ -173,8 +179,9 @@ void SimChip::EndPulse(uint64_t now, const Report& report) {
   // A glitch between two port writes programs nothing and harms nothing.
   if (nanos < ShortestPulseNanos) return;
   if (PulseTarget_ < LockTarget) {
-    const std::string label = Spec_->Family == SimFamily::UvEprom ? "programming pulse at " + Hex(PulseShown_, 6)
-                                                                  : "PROG pulse at " + Hex(PulseShown_, 4);
+    const std::string label = Spec_->Family == SimFamily::UvEprom
+                                  ? "programming pulse at " + Hex(PulseShown_, 6)
+                                  : "PROG pulse at " + Hex(PulseShown_, 4);
     if (!PulseDriven_) report(label + " with the data lines not driven");
     if (!PulseInRange_) report(label + ", outside the part's address range");
     if (PulseData_ == Spec_->Erased) return;  // no bit to program
@@ -196,7 +203,8 @@ void SimChip::Programmed(uint32_t target, uint8_t data, uint64_t nanos) {
   PulseNanos_[target] += nanos;
   const uint16_t need = Need(target);
   if (need == 0 || PulseNanos_[target] < NeedNanos(need)) return;
-  if (Spec_->Family == SimFamily::Mcs51 && (LockBits_ & 1)) return;  // lock bit 1: no more programming
+  if (Spec_->Family == SimFamily::Mcs51 && (LockBits_ & 1))
+    return;  // lock bit 1: no more programming
   // Programming only moves bits away from the erased value.
   uint8_t& cell = Cells_[target];
   const uint8_t next = Spec_->Erased == 0xFF ? (cell & data) : (cell | data);
@@ -210,10 +218,18 @@ void SimChip::Programmed(uint32_t target, uint8_t data, uint64_t nanos) {
 
 void SimChip::Apply(const SocketInputs& in, uint64_t now, const Report& report) {
   switch (Spec_->Family) {
-    case SimFamily::UvEprom: ApplyUvEprom(in, now, report); return;
-    case SimFamily::Eeprom: ApplyEeprom(in, now, report); return;
-    case SimFamily::Mcs48: ApplyMcs48(in, now, report); return;
-    case SimFamily::Mcs51: ApplyMcs51(in, now, report); return;
+    case SimFamily::UvEprom:
+      ApplyUvEprom(in, now, report);
+      return;
+    case SimFamily::Eeprom:
+      ApplyEeprom(in, now, report);
+      return;
+    case SimFamily::Mcs48:
+      ApplyMcs48(in, now, report);
+      return;
+    case SimFamily::Mcs51:
+      ApplyMcs51(in, now, report);
+      return;
   }
 }
 
@@ -222,15 +238,23 @@ void SimChip::ApplyUvEprom(const SocketInputs& in, uint64_t now, const Report& r
   const double vpp = oeVpp ? V(in, PinFn::OeVpp) : V(in, PinFn::Vpp);
   bool strobe = false;
   switch (Spec_->Strobe) {
-    case SimStrobe::CeLow: strobe = Low(in, PinFn::Ce); break;
-    case SimStrobe::CeLowPgmLow: strobe = Low(in, PinFn::Ce) && Low(in, PinFn::Pgm); break;
-    case SimStrobe::CePgmHigh: strobe = High(in, PinFn::CePgm); break;
-    case SimStrobe::None: break;
+    case SimStrobe::CeLow:
+      strobe = Low(in, PinFn::Ce);
+      break;
+    case SimStrobe::CeLowPgmLow:
+      strobe = Low(in, PinFn::Ce) && Low(in, PinFn::Pgm);
+      break;
+    case SimStrobe::CePgmHigh:
+      strobe = High(in, PinFn::CePgm);
+      break;
+    case SimStrobe::None:
+      break;
   }
   const bool oeHigh = oeVpp || High(in, PinFn::Oe);
   const bool active = Powered(in) && vpp >= Spec_->VppMin && oeHigh && strobe;
   const uint32_t address = PinAddress(in);
-  Pulse(active, address, in.Bus.value_or(0xFF), now, report, address, in.Bus.has_value(), !in.StrayAddress);
+  Pulse(active, address, in.Bus.value_or(0xFF), now, report, address, in.Bus.has_value(),
+        !in.StrayAddress);
 }
 
 void SimChip::ApplyEeprom(const SocketInputs& in, uint64_t now, const Report& report) {
@@ -266,8 +290,10 @@ void SimChip::ApplyEeprom(const SocketInputs& in, uint64_t now, const Report& re
     return;
   }
   if (nanos < ShortestStrobeNanos || Busy_) return;  // a busy part ignores writes
-  if (!in.Bus) report("write strobe at " + Hex(StrobeAddress_, 6) + " with the data lines not driven");
-  if (!StrobeInRange_) report("write strobe at " + Hex(StrobeAddress_, 6) + ", outside the part's address range");
+  if (!in.Bus)
+    report("write strobe at " + Hex(StrobeAddress_, 6) + " with the data lines not driven");
+  if (!StrobeInRange_)
+    report("write strobe at " + Hex(StrobeAddress_, 6) + ", outside the part's address range");
   WriteAddress_ = StrobeAddress_;
   WriteData_ = in.Bus.value_or(0xFF);
   Busy_ = true;
@@ -283,10 +309,10 @@ void SimChip::ApplyMcs48(const SocketInputs& in, uint64_t now, const Report& rep
     Latched_ = (PinAddress(in) & 0x700u) | in.Bus.value_or(0xFF);
   }
   ResetHigh_ = reset;
-  const bool active = programMode && reset && Low(in, PinFn::T0) && V(in, PinFn::Prog) >= Mcs48HighMin &&
-                      V(in, PinFn::Vdd) >= Spec_->VppMin;
-  Pulse(active, Latched_ & (Spec_->Size - 1), in.Bus.value_or(0xFF), now, report, Latched_, in.Bus.has_value(),
-        Latched_ < Spec_->Size);
+  const bool active = programMode && reset && Low(in, PinFn::T0) &&
+                      V(in, PinFn::Prog) >= Mcs48HighMin && V(in, PinFn::Vdd) >= Spec_->VppMin;
+  Pulse(active, Latched_ & (Spec_->Size - 1), in.Bus.value_or(0xFF), now, report, Latched_,
+        in.Bus.has_value(), Latched_ < Spec_->Size);
 }
 
 void SimChip::ApplyMcs51(const SocketInputs& in, uint64_t now, const Report& report) {
@@ -300,7 +326,8 @@ void SimChip::ApplyMcs51(const SocketInputs& in, uint64_t now, const Report& rep
                       (program || lock1 || lock2);
   const uint32_t address = PinAddress(in);
   const uint32_t target = program ? (address & (Spec_->Size - 1)) : LockTarget + (lock1 ? 0 : 1);
-  Pulse(active, target, in.Bus.value_or(0xFF), now, report, address, in.Bus.has_value(), address < Spec_->Size);
+  Pulse(active, target, in.Bus.value_or(0xFF), now, report, address, in.Bus.has_value(),
+        address < Spec_->Size);
 }
 
 // ---- Outputs ----
@@ -308,7 +335,8 @@ void SimChip::ApplyMcs51(const SocketInputs& in, uint64_t now, const Report& rep
 std::optional<uint8_t> SimChip::Output(const SocketInputs& in, uint64_t now) {
   (void)now;
   const std::optional<uint8_t> out = Shows(in);
-  if (out && Spec_->Family == SimFamily::Eeprom && Busy_) Toggle_ = !Toggle_;  // bit 6 toggles on every read
+  if (out && Spec_->Family == SimFamily::Eeprom && Busy_)
+    Toggle_ = !Toggle_;  // bit 6 toggles on every read
   return out;
 }
 
@@ -318,7 +346,8 @@ std::optional<uint8_t> SimChip::Shows(const SocketInputs& in) const {
       if (!Powered(in) || Pulsing_) return std::nullopt;
       const bool oeVpp = OeVpp_;
       const bool oeLow = oeVpp ? Low(in, PinFn::OeVpp) : Low(in, PinFn::Oe);
-      const bool ceActive = Spec_->Strobe == SimStrobe::CePgmHigh ? Low(in, PinFn::CePgm) : Low(in, PinFn::Ce);
+      const bool ceActive =
+          Spec_->Strobe == SimStrobe::CePgmHigh ? Low(in, PinFn::CePgm) : Low(in, PinFn::Ce);
       // The 27256 shows its cell for program verify with CE high under Vpp.
       const bool verify = Spec_->VerifyCeHigh && V(in, PinFn::Vpp) >= Spec_->VppMin;
       if (!oeLow || !(ceActive || verify)) return std::nullopt;
@@ -326,16 +355,19 @@ std::optional<uint8_t> SimChip::Shows(const SocketInputs& in) const {
       return Shown(address, Cells_[address]);
     }
     case SimFamily::Eeprom: {
-      if (!Powered(in) || !Low(in, PinFn::Ce) || !Low(in, PinFn::Oe) || !High(in, PinFn::We)) return std::nullopt;
+      if (!Powered(in) || !Low(in, PinFn::Ce) || !Low(in, PinFn::Oe) || !High(in, PinFn::We))
+        return std::nullopt;
       if (Busy_) {
         // Data polling: bit 7 inverted until the cycle ends, bit 6 toggles on every read.
-        return static_cast<uint8_t>((WriteData_ & 0x3F) | (~WriteData_ & 0x80) | (Toggle_ ? 0x40 : 0));
+        return static_cast<uint8_t>((WriteData_ & 0x3F) | (~WriteData_ & 0x80) |
+                                    (Toggle_ ? 0x40 : 0));
       }
       const uint32_t address = PinAddress(in);
       return Shown(address, Cells_[address]);
     }
     case SimFamily::Mcs48: {
-      const bool programMode = Powered(in) && High(in, PinFn::Xtal) && V(in, PinFn::Ea) >= Mcs48HighMin;
+      const bool programMode =
+          Powered(in) && High(in, PinFn::Xtal) && V(in, PinFn::Ea) >= Mcs48HighMin;
       if (!programMode || !High(in, PinFn::Reset) || !High(in, PinFn::T0)) return std::nullopt;
       const uint32_t address = Latched_ & (Spec_->Size - 1);
       return Shown(address, Cells_[address]);
@@ -345,7 +377,8 @@ std::optional<uint8_t> SimChip::Shows(const SocketInputs& in) const {
       const bool verify = !High(in, PinFn::P26) && !High(in, PinFn::P27) && High(in, PinFn::P36) &&
                           High(in, PinFn::P37);
       const double ea = V(in, PinFn::EaVpp);
-      if (!run || !verify || !High(in, PinFn::AleProg) || ea < LogicHigh || ea > LogicPinMax) return std::nullopt;
+      if (!run || !verify || !High(in, PinFn::AleProg) || ea < LogicHigh || ea > LogicPinMax)
+        return std::nullopt;
       if (LockBits_ & 2) return uint8_t{0xFF};  // lock bit 2: verify shows nothing
       const uint32_t address = PinAddress(in) & (Spec_->Size - 1);
       return Shown(address, Cells_[address]);

@@ -40,20 +40,20 @@ struct SimStuckBit {
 
 // Faults that can be switched on for trying the program's error paths.
 struct SimFaults {
-  std::vector<uint32_t> DeadCells;       // these cells never take a pulse
-  std::vector<SimStuckBit> StuckBits;    // this bit of this cell always reads Level
-  uint16_t Need = 0;                     // every cell needs this many 100 us units (0: own spread)
-  bool NeverReady = false;               // an EEPROM whose write cycle never ends
+  std::vector<uint32_t> DeadCells;     // these cells never take a pulse
+  std::vector<SimStuckBit> StuckBits;  // this bit of this cell always reads Level
+  uint16_t Need = 0;                   // every cell needs this many 100 us units (0: own spread)
+  bool NeverReady = false;             // an EEPROM whose write cycle never ends
   bool Any() const { return !DeadCells.empty() || !StuckBits.empty() || Need != 0 || NeverReady; }
   friend bool operator==(const SimFaults&, const SimFaults&) = default;
 };
 
 // What the socket gives the chip: a voltage per package pin and the data lines.
 struct SocketInputs {
-  std::array<double, 41> Volts{};   // by package pin 1..PinCount; [0] unused
-  std::optional<uint8_t> Bus;       // the card drives the data lines with this byte
-  bool StrayAddress = false;        // the card drives an address line the part has no pin for
-  bool HighVoltage = false;         // some pin stands above the logic levels
+  std::array<double, 41> Volts{};  // by package pin 1..PinCount; [0] unused
+  std::optional<uint8_t> Bus;      // the card drives the data lines with this byte
+  bool StrayAddress = false;       // the card drives an address line the part has no pin for
+  bool HighVoltage = false;        // some pin stands above the logic levels
 };
 
 class SimChip {
@@ -126,8 +126,8 @@ class SimChip {
   // A programming pulse on `target` (a cell address, or LockTarget + bit) with `data`.
   // `shown` is the address the reports name; `driven` and `inRange` are checked when
   // the pulse ends long enough to count.
-  void Pulse(bool active, uint32_t target, uint8_t data, uint64_t now, const Report& report, uint32_t shown,
-             bool driven, bool inRange);
+  void Pulse(bool active, uint32_t target, uint8_t data, uint64_t now, const Report& report,
+             uint32_t shown, bool driven, bool inRange);
   void EndPulse(uint64_t now, const Report& report);
   void Programmed(uint32_t target, uint8_t data, uint64_t nanos);
 
@@ -139,10 +139,10 @@ class SimChip {
   std::array<uint64_t, 2> LockNanos_{};
   uint8_t LockBits_ = 0;
   bool Dirty_ = false;
-  std::array<uint8_t, 32> FnPin_{};     // first pin of each function, 0 when none
-  std::array<uint8_t, 18> AddrPin_{};   // pin of each address bit, 0 when none
-  std::array<double, 41> MaxVolts_{};   // by pin
-  bool OeVpp_ = false;                  // OE takes the programming voltage
+  std::array<uint8_t, 32> FnPin_{};    // first pin of each function, 0 when none
+  std::array<uint8_t, 18> AddrPin_{};  // pin of each address bit, 0 when none
+  std::array<double, 41> MaxVolts_{};  // by pin
+  bool OeVpp_ = false;                 // OE takes the programming voltage
 
   // The pulse in progress.
   bool Pulsing_ = false;

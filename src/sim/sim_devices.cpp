@@ -31,25 +31,50 @@ constexpr PinDef ParsePin(std::string_view t) {
     PinFn Fn;
   };
   constexpr Named names[] = {
-      {"NC", PinFn::Nc},          {"GND", PinFn::Gnd},         {"VSS", PinFn::Gnd},
-      {"VCC", PinFn::Vcc},        {"CE", PinFn::Ce},           {"OE", PinFn::Oe},
-      {"OE/VPP", PinFn::OeVpp},   {"CE/PGM", PinFn::CePgm},    {"PGM", PinFn::Pgm},
-      {"VPP", PinFn::Vpp},        {"WE", PinFn::We},           {"T0", PinFn::T0},
-      {"XTAL1", PinFn::Xtal},     {"XTAL2", PinFn::Xtal},      {"RESET", PinFn::Reset},
-      {"EA", PinFn::Ea},          {"PROG", PinFn::Prog},       {"VDD", PinFn::Vdd},
-      {"RST", PinFn::Rst},        {"ALE/PROG", PinFn::AleProg}, {"EA/VPP", PinFn::EaVpp},
-      {"PSEN", PinFn::Psen},      {"P2.6", PinFn::P26},        {"P2.7", PinFn::P27},
-      {"P3.6", PinFn::P36},       {"P3.7", PinFn::P37},
+      {"NC", PinFn::Nc},
+      {"GND", PinFn::Gnd},
+      {"VSS", PinFn::Gnd},
+      {"VCC", PinFn::Vcc},
+      {"CE", PinFn::Ce},
+      {"OE", PinFn::Oe},
+      {"OE/VPP", PinFn::OeVpp},
+      {"CE/PGM", PinFn::CePgm},
+      {"PGM", PinFn::Pgm},
+      {"VPP", PinFn::Vpp},
+      {"WE", PinFn::We},
+      {"T0", PinFn::T0},
+      {"XTAL1", PinFn::Xtal},
+      {"XTAL2", PinFn::Xtal},
+      {"RESET", PinFn::Reset},
+      {"EA", PinFn::Ea},
+      {"PROG", PinFn::Prog},
+      {"VDD", PinFn::Vdd},
+      {"RST", PinFn::Rst},
+      {"ALE/PROG", PinFn::AleProg},
+      {"EA/VPP", PinFn::EaVpp},
+      {"PSEN", PinFn::Psen},
+      {"P2.6", PinFn::P26},
+      {"P2.7", PinFn::P27},
+      {"P3.6", PinFn::P36},
+      {"P3.7", PinFn::P37},
       // Pins of the controllers that no programming mode uses.
-      {"SS", PinFn::Port},        {"INT", PinFn::Port},        {"RD", PinFn::Port},
-      {"WR", PinFn::Port},        {"ALE", PinFn::Port},        {"T1", PinFn::Port},
-      {"CS", PinFn::Port},        {"CMD", PinFn::Port},        {"SYNC", PinFn::Port},
+      {"SS", PinFn::Port},
+      {"INT", PinFn::Port},
+      {"RD", PinFn::Port},
+      {"WR", PinFn::Port},
+      {"ALE", PinFn::Port},
+      {"T1", PinFn::Port},
+      {"CS", PinFn::Port},
+      {"CMD", PinFn::Port},
+      {"SYNC", PinFn::Port},
   };
   for (const Named& n : names) {
     if (n.Text == t) return {n.Fn, 0};
   }
-  if (t.size() >= 2 && t[0] == 'A' && AllDigits(t.substr(1))) return {PinFn::Addr, Number(t.substr(1))};
-  if (t.size() >= 2 && t[0] == 'D' && AllDigits(t.substr(1))) return {PinFn::Data, Number(t.substr(1))};
+  if (t.size() >= 2 && t[0] == 'A' && AllDigits(t.substr(1)))
+    return {PinFn::Addr, Number(t.substr(1))};
+  if (t.size() >= 2 && t[0] == 'D' && AllDigits(t.substr(1)))
+    return {PinFn::Data, Number(t.substr(1))};
   if (t.size() >= 3 && t.substr(0, 2) == "DB" && AllDigits(t.substr(2))) {
     return {PinFn::Data, Number(t.substr(2))};
   }
@@ -150,25 +175,30 @@ using S = SimStrobe;
 // EEPROM write cycles: the NMOS 2816/2864 10 ms, the CMOS 28C16/28C64 1 ms, the 28C256
 // 5 ms.
 constexpr SimDeviceSpec kDevices[] = {
-    // Name     Family     Size    Erased Pins Pinout          Strobe          CEhi   VppMin VppMax Need       Write
-    {"2716",   F::UvEprom, 2048,   0xFF, 24, k2716.data(),   S::CePgmHigh,   false, 24.0, 26.0, 300, 450, 0},
-    {"2732",   F::UvEprom, 4096,   0xFF, 24, k2732.data(),   S::CeLow,       false, 12.0, 26.0, 5,   150, 0},
-    {"2764",   F::UvEprom, 8192,   0xFF, 28, k2764.data(),   S::CeLowPgmLow, false, 12.0, 22.0, 1,   12,  0},
-    {"27128",  F::UvEprom, 16384,  0xFF, 28, k27128.data(),  S::CeLowPgmLow, false, 12.0, 22.0, 1,   12,  0},
-    {"27256",  F::UvEprom, 32768,  0xFF, 28, k27256.data(),  S::CeLow,       true,  12.0, 22.0, 1,   12,  0},
-    {"27512",  F::UvEprom, 65536,  0xFF, 28, k27512.data(),  S::CeLow,       false, 12.0, 14.0, 1,   12,  0},
-    {"27010",  F::UvEprom, 131072, 0xFF, 32, k27010.data(),  S::CeLowPgmLow, false, 12.0, 14.0, 1,   12,  0},
-    {"27020",  F::UvEprom, 262144, 0xFF, 32, k27020.data(),  S::CeLowPgmLow, false, 12.0, 14.0, 1,   12,  0},
-    {"8741",   F::Mcs48,   1024,   0x00, 40, k8741.data(),   S::None,        false, 20.5, 26.0, 200, 450, 0},
-    {"8748",   F::Mcs48,   1024,   0x00, 40, k8748.data(),   S::None,        false, 20.5, 26.0, 200, 450, 0},
-    {"8749",   F::Mcs48,   2048,   0x00, 40, k8748.data(),   S::None,        false, 20.5, 22.0, 200, 450, 0},
-    {"8751",   F::Mcs51,   4096,   0xFF, 40, k8751.data(),   S::None,        false, 12.0, 21.5, 1,   20,  0},
-    {"8752",   F::Mcs51,   8192,   0xFF, 40, k8751.data(),   S::None,        false, 12.0, 21.5, 1,   20,  0},
-    {"2816",   F::Eeprom,  2048,   0xFF, 24, k2816.data(),   S::None,        false, 0.0,  0.0,  0,   0,   10000},
-    {"2864",   F::Eeprom,  8192,   0xFF, 28, k2864.data(),   S::None,        false, 0.0,  0.0,  0,   0,   10000},
-    {"28C16",  F::Eeprom,  2048,   0xFF, 24, k2816.data(),   S::None,        false, 0.0,  0.0,  0,   0,   1000},
-    {"28C64",  F::Eeprom,  8192,   0xFF, 28, k2864.data(),   S::None,        false, 0.0,  0.0,  0,   0,   1000},
-    {"28C256", F::Eeprom,  32768,  0xFF, 28, k28C256.data(), S::None,        false, 0.0,  0.0,  0,   0,   5000},
+    // Name     Family     Size    Erased Pins Pinout          Strobe          CEhi   VppMin VppMax
+    // Need       Write
+    {"2716", F::UvEprom, 2048, 0xFF, 24, k2716.data(), S::CePgmHigh, false, 24.0, 26.0, 300, 450,
+     0},
+    {"2732", F::UvEprom, 4096, 0xFF, 24, k2732.data(), S::CeLow, false, 12.0, 26.0, 5, 150, 0},
+    {"2764", F::UvEprom, 8192, 0xFF, 28, k2764.data(), S::CeLowPgmLow, false, 12.0, 22.0, 1, 12, 0},
+    {"27128", F::UvEprom, 16384, 0xFF, 28, k27128.data(), S::CeLowPgmLow, false, 12.0, 22.0, 1, 12,
+     0},
+    {"27256", F::UvEprom, 32768, 0xFF, 28, k27256.data(), S::CeLow, true, 12.0, 22.0, 1, 12, 0},
+    {"27512", F::UvEprom, 65536, 0xFF, 28, k27512.data(), S::CeLow, false, 12.0, 14.0, 1, 12, 0},
+    {"27010", F::UvEprom, 131072, 0xFF, 32, k27010.data(), S::CeLowPgmLow, false, 12.0, 14.0, 1, 12,
+     0},
+    {"27020", F::UvEprom, 262144, 0xFF, 32, k27020.data(), S::CeLowPgmLow, false, 12.0, 14.0, 1, 12,
+     0},
+    {"8741", F::Mcs48, 1024, 0x00, 40, k8741.data(), S::None, false, 20.5, 26.0, 200, 450, 0},
+    {"8748", F::Mcs48, 1024, 0x00, 40, k8748.data(), S::None, false, 20.5, 26.0, 200, 450, 0},
+    {"8749", F::Mcs48, 2048, 0x00, 40, k8748.data(), S::None, false, 20.5, 22.0, 200, 450, 0},
+    {"8751", F::Mcs51, 4096, 0xFF, 40, k8751.data(), S::None, false, 12.0, 21.5, 1, 20, 0},
+    {"8752", F::Mcs51, 8192, 0xFF, 40, k8751.data(), S::None, false, 12.0, 21.5, 1, 20, 0},
+    {"2816", F::Eeprom, 2048, 0xFF, 24, k2816.data(), S::None, false, 0.0, 0.0, 0, 0, 10000},
+    {"2864", F::Eeprom, 8192, 0xFF, 28, k2864.data(), S::None, false, 0.0, 0.0, 0, 0, 10000},
+    {"28C16", F::Eeprom, 2048, 0xFF, 24, k2816.data(), S::None, false, 0.0, 0.0, 0, 0, 1000},
+    {"28C64", F::Eeprom, 8192, 0xFF, 28, k2864.data(), S::None, false, 0.0, 0.0, 0, 0, 1000},
+    {"28C256", F::Eeprom, 32768, 0xFF, 28, k28C256.data(), S::None, false, 0.0, 0.0, 0, 0, 5000},
 };
 
 }  // namespace
@@ -191,43 +221,74 @@ const SimDeviceSpec* FindSimDevice(std::string_view name) {
 
 std::string_view SimFamilyText(SimFamily family) {
   switch (family) {
-    case SimFamily::UvEprom: return "EPROM";
-    case SimFamily::Eeprom: return "EEPROM";
-    case SimFamily::Mcs48: return "MCS-48 controller";
-    case SimFamily::Mcs51: return "MCS-51 controller";
+    case SimFamily::UvEprom:
+      return "EPROM";
+    case SimFamily::Eeprom:
+      return "EEPROM";
+    case SimFamily::Mcs48:
+      return "MCS-48 controller";
+    case SimFamily::Mcs51:
+      return "MCS-51 controller";
   }
   return "";
 }
 
 std::string PinFnText(PinDef pin) {
   switch (pin.Fn) {
-    case PinFn::Nc: return "NC";
-    case PinFn::Gnd: return "GND";
-    case PinFn::Vcc: return "Vcc";
-    case PinFn::Addr: return "A" + std::to_string(pin.Index);
-    case PinFn::Data: return "D" + std::to_string(pin.Index);
-    case PinFn::Ce: return "CE";
-    case PinFn::Oe: return "OE";
-    case PinFn::OeVpp: return "OE/Vpp";
-    case PinFn::CePgm: return "CE/PGM";
-    case PinFn::Pgm: return "PGM";
-    case PinFn::Vpp: return "Vpp";
-    case PinFn::We: return "WE";
-    case PinFn::T0: return "T0";
-    case PinFn::Xtal: return "XTAL";
-    case PinFn::Reset: return "RESET";
-    case PinFn::Ea: return "EA";
-    case PinFn::Prog: return "PROG";
-    case PinFn::Vdd: return "Vdd";
-    case PinFn::Rst: return "RST";
-    case PinFn::AleProg: return "ALE/PROG";
-    case PinFn::EaVpp: return "EA/Vpp";
-    case PinFn::Psen: return "PSEN";
-    case PinFn::P26: return "P2.6";
-    case PinFn::P27: return "P2.7";
-    case PinFn::P36: return "P3.6";
-    case PinFn::P37: return "P3.7";
-    case PinFn::Port: return "port pin";
+    case PinFn::Nc:
+      return "NC";
+    case PinFn::Gnd:
+      return "GND";
+    case PinFn::Vcc:
+      return "Vcc";
+    case PinFn::Addr:
+      return "A" + std::to_string(pin.Index);
+    case PinFn::Data:
+      return "D" + std::to_string(pin.Index);
+    case PinFn::Ce:
+      return "CE";
+    case PinFn::Oe:
+      return "OE";
+    case PinFn::OeVpp:
+      return "OE/Vpp";
+    case PinFn::CePgm:
+      return "CE/PGM";
+    case PinFn::Pgm:
+      return "PGM";
+    case PinFn::Vpp:
+      return "Vpp";
+    case PinFn::We:
+      return "WE";
+    case PinFn::T0:
+      return "T0";
+    case PinFn::Xtal:
+      return "XTAL";
+    case PinFn::Reset:
+      return "RESET";
+    case PinFn::Ea:
+      return "EA";
+    case PinFn::Prog:
+      return "PROG";
+    case PinFn::Vdd:
+      return "Vdd";
+    case PinFn::Rst:
+      return "RST";
+    case PinFn::AleProg:
+      return "ALE/PROG";
+    case PinFn::EaVpp:
+      return "EA/Vpp";
+    case PinFn::Psen:
+      return "PSEN";
+    case PinFn::P26:
+      return "P2.6";
+    case PinFn::P27:
+      return "P2.7";
+    case PinFn::P36:
+      return "P3.6";
+    case PinFn::P37:
+      return "P3.7";
+    case PinFn::Port:
+      return "port pin";
   }
   return "";
 }

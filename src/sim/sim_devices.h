@@ -43,7 +43,7 @@ enum class PinFn : uint8_t {
   P27,
   P36,
   P37,
-  Port,     // a pin none of the programming modes uses
+  Port,  // a pin none of the programming modes uses
 };
 
 struct PinDef {
@@ -62,19 +62,19 @@ enum class SimStrobe : uint8_t {
 };
 
 struct SimDeviceSpec {
-  std::string_view Name;     // "2764", "28C256", "8751"
+  std::string_view Name;  // "2764", "28C256", "8751"
   SimFamily Family;
-  uint32_t Size;             // bytes
-  uint8_t Erased;            // value of an erased cell
+  uint32_t Size;   // bytes
+  uint8_t Erased;  // value of an erased cell
   uint8_t PinCount;
-  const PinDef* Pinout;      // PinCount entries, pin 1 first
+  const PinDef* Pinout;  // PinCount entries, pin 1 first
   SimStrobe Strobe;
-  bool VerifyCeHigh;         // program verify with CE high, OE low (27256)
-  double VppMin;             // below this the programming pin does not program
-  double VppMax;             // above this the part is overstressed
-  uint16_t NeedMin;          // pulse time a cell needs, 100 us units, spread over
-  uint16_t NeedMax;          //   NeedMin..NeedMax cell by cell
-  uint32_t WriteMicros;      // EEPROM byte write cycle
+  bool VerifyCeHigh;     // program verify with CE high, OE low (27256)
+  double VppMin;         // below this the programming pin does not program
+  double VppMax;         // above this the part is overstressed
+  uint16_t NeedMin;      // pulse time a cell needs, 100 us units, spread over
+  uint16_t NeedMax;      //   NeedMin..NeedMax cell by cell
+  uint32_t WriteMicros;  // EEPROM byte write cycle
 };
 
 // Every part the simulated card knows, in catalogue order of the data books.
@@ -89,13 +89,13 @@ std::string_view SimFamilyText(SimFamily family);
 std::string PinFnText(PinDef pin);
 
 // Voltages the card's checks use.
-inline constexpr double LogicHigh = 2.0;   // an input reads 1 from here
-inline constexpr double LogicLow = 0.8;    // and 0 below this
-inline constexpr double VccMin = 4.5;      // a part is powered from here
-inline constexpr double LogicPinMax = 7.0;     // absolute maximum of an ordinary pin
-inline constexpr double EepromOeMax = 13.5;    // EEPROM OE pin in chip-clear mode
-inline constexpr double EepromClearMin = 11.0; // OE from here clears the whole chip
-inline constexpr double Mcs48HighMin = 17.5;   // EA and PROG of the 8748 (18 V +- 0,5)
+inline constexpr double LogicHigh = 2.0;        // an input reads 1 from here
+inline constexpr double LogicLow = 0.8;         // and 0 below this
+inline constexpr double VccMin = 4.5;           // a part is powered from here
+inline constexpr double LogicPinMax = 7.0;      // absolute maximum of an ordinary pin
+inline constexpr double EepromOeMax = 13.5;     // EEPROM OE pin in chip-clear mode
+inline constexpr double EepromClearMin = 11.0;  // OE from here clears the whole chip
+inline constexpr double Mcs48HighMin = 17.5;    // EA and PROG of the 8748 (18 V +- 0,5)
 inline constexpr double Mcs48HighMax = 19.0;
 
 }  // namespace viradav

@@ -32,8 +32,10 @@ std::string PinName(PinDef pin) {
     case PinFn::We:
     case PinFn::Psen:
       return "/" + PinFnText(pin);
-    case PinFn::Xtal: return "XTAL1";
-    default: return PinFnText(pin);
+    case PinFn::Xtal:
+      return "XTAL1";
+    default:
+      return PinFnText(pin);
   }
 }
 
@@ -46,7 +48,8 @@ SimWave::SimWave(TextSink& out, uint64_t origin) : Out_(out), Origin_(origin) {
 
 size_t SimWave::Declare(std::string kind, unsigned width, std::string name) {
   const bool real = kind == "real";
-  Signals_.push_back({Code(Signals_.size()), std::move(kind), width, std::move(name), real ? "0" : "x"});
+  Signals_.push_back(
+      {Code(Signals_.size()), std::move(kind), width, std::move(name), real ? "0" : "x"});
   return Signals_.size() - 1;
 }
 
@@ -65,19 +68,23 @@ void SimWave::AddSocket(unsigned index, const SimChip& part) {
       if (pin.Index > high) high = pin.Index;
       continue;
     }
-    if (pin.Fn == PinFn::Nc || pin.Fn == PinFn::Gnd || pin.Fn == PinFn::Data || pin.Fn == PinFn::Port) continue;
+    if (pin.Fn == PinFn::Nc || pin.Fn == PinFn::Gnd || pin.Fn == PinFn::Data ||
+        pin.Fn == PinFn::Port)
+      continue;
     const size_t fn = static_cast<size_t>(pin.Fn);
     if (fn >= 32 || seen[fn]) continue;  // XTAL2 follows XTAL1
     seen[fn] = true;
     const bool real = pin.Fn == PinFn::Vcc || part.MaxVolts(p) > LogicPinMax;
-    scope.Pins.push_back({static_cast<uint8_t>(p), real, Declare(real ? "real" : "wire", real ? 64 : 1, PinName(pin))});
+    scope.Pins.push_back({static_cast<uint8_t>(p), real,
+                          Declare(real ? "real" : "wire", real ? 64 : 1, PinName(pin))});
   }
   if (low >= 0) {
     scope.AddrLow = static_cast<unsigned>(low);
     scope.AddrPins.assign(static_cast<size_t>(high - low + 1), 0);
     for (unsigned p = 1; p <= spec.PinCount; ++p) {
       const PinDef pin = spec.Pinout[p - 1];
-      if (pin.Fn == PinFn::Addr) scope.AddrPins[pin.Index - scope.AddrLow] = static_cast<uint8_t>(p);
+      if (pin.Fn == PinFn::Addr)
+        scope.AddrPins[pin.Index - scope.AddrLow] = static_cast<uint8_t>(p);
     }
     for (int bit = high; bit >= low; --bit) {
       const size_t id = Declare("wire", 1, "A[" + std::to_string(bit) + "]");
@@ -101,7 +108,8 @@ void SimWave::Begin() {
       "$timescale 1ns $end\n"
       "$scope module card $end\n";
   auto var = [&](const Signal& s) {
-    text += "$var " + s.Kind + " " + std::to_string(s.Width) + " " + s.Code + " " + s.Name + " $end\n";
+    text +=
+        "$var " + s.Kind + " " + std::to_string(s.Width) + " " + s.Code + " " + s.Name + " $end\n";
   };
   var(Signals_[Marker_]);
   size_t next = Marker_ + 1;
@@ -143,7 +151,8 @@ void SimWave::Pins(unsigned index, const SocketInputs& in, uint64_t now) {
 void SimWave::Data(unsigned index, std::optional<uint8_t> value, WaveDriver who, uint64_t now) {
   Scope* scope = ScopeOf(index);
   if (!scope) return;
-  for (unsigned b = 0; b < 8; ++b) Change(scope->Data + (7 - b), !value ? "z" : ((*value >> b) & 1) ? "1" : "0", now);
+  for (unsigned b = 0; b < 8; ++b)
+    Change(scope->Data + (7 - b), !value ? "z" : ((*value >> b) & 1) ? "1" : "0", now);
   Change(scope->ByCard, who == WaveDriver::Card ? "1" : "0", now);
   Change(scope->ByPart, who == WaveDriver::Part ? "1" : "0", now);
 }
@@ -152,7 +161,8 @@ void SimWave::Mark(std::string_view text, uint64_t now) {
   if (!Started_) return;
   Stamp(now);
   std::string comment(text);
-  for (size_t at; (at = comment.find('$')) != std::string::npos;) comment[at] = '_';  // "$end" ends a comment
+  for (size_t at; (at = comment.find('$')) != std::string::npos;)
+    comment[at] = '_';  // "$end" ends a comment
   Out_.Write("$comment violation: " + comment + " $end\n");
   if (Signals_[Marker_].Value != "1") {
     Signals_[Marker_].Value = "1";
@@ -166,7 +176,8 @@ void SimWave::Forget(unsigned index, std::string_view why, uint64_t now) {
   if (!scope) return;
   if (Started_) {
     Stamp(now);
-    Out_.Write("$comment " + scope->Name + ": " + std::string(why) + "; not recorded from here on $end\n");
+    Out_.Write("$comment " + scope->Name + ": " + std::string(why) +
+               "; not recorded from here on $end\n");
   }
   for (const Pin& p : scope->Pins) Change(p.Id, p.Real ? "0" : "x", now);
   for (size_t i = 0; i < scope->AddrPins.size(); ++i) Change(scope->Addr + i, "x", now);
@@ -209,8 +220,10 @@ void SimWave::Stamp(uint64_t now) {
 
 void SimWave::Line(size_t id) {
   const Signal& s = Signals_[id];
-  if (s.Kind == "real") Out_.Write("r" + s.Value + " " + s.Code + "\n");
-  else Out_.Write(s.Value + s.Code + "\n");
+  if (s.Kind == "real")
+    Out_.Write("r" + s.Value + " " + s.Code + "\n");
+  else
+    Out_.Write(s.Value + s.Code + "\n");
 }
 
 }  // namespace viradav

@@ -7,12 +7,11 @@
 // drives them) and two lines that tell who drives D: D_by_card and D_by_part. The buses
 // are written bit by bit, highest bit first, which GTKWave shows as the vectors A and D
 // again (it puts together lines named X[n] in the order they are declared), and which
-// sigrok's VCD input also reads (it takes no multi-bit values). The card's scope holds `violation`, high for 1 ns at every violation the
-// card records; each is also written as a comment. Times in nanoseconds from the start
-// of the recording.
-// The scopes are fixed by the parts in the sockets when the recording starts; a part
-// replaced or pulled later leaves its scope at x from then on (a comment says so).
-// Owns the signal bookkeeping; writes only to the TextSink it is given.
+// sigrok's VCD input also reads (it takes no multi-bit values). The card's scope holds `violation`,
+// high for 1 ns at every violation the card records; each is also written as a comment. Times in
+// nanoseconds from the start of the recording. The scopes are fixed by the parts in the sockets
+// when the recording starts; a part replaced or pulled later leaves its scope at x from then on (a
+// comment says so). Owns the signal bookkeeping; writes only to the TextSink it is given.
 #pragma once
 
 #include <cstdint>
@@ -63,13 +62,13 @@ class SimWave {
     std::vector<Pin> Pins;
     std::vector<uint8_t> AddrPins;  // package pin of address bit AddrLow + i, 0 when none
     unsigned AddrLow = 0;
-    size_t Addr = 0;                // signal of the highest address bit; the lower ones follow
-    size_t Data = 0;                // signal of D[7]; D[6]..D[0] follow
+    size_t Addr = 0;  // signal of the highest address bit; the lower ones follow
+    size_t Data = 0;  // signal of D[7]; D[6]..D[0] follow
     size_t ByCard = 0, ByPart = 0;
   };
   struct Signal {
-    std::string Code;   // VCD identifier
-    std::string Kind;   // "wire" or "real"
+    std::string Code;  // VCD identifier
+    std::string Kind;  // "wire" or "real"
     unsigned Width;
     std::string Name;
     std::string Value;  // last value written, in VCD form without the identifier
@@ -87,8 +86,8 @@ class SimWave {
   std::vector<Signal> Signals_;
   std::vector<Scope> Scopes_;
   size_t Marker_ = 0;
-  uint64_t Time_ = 0;     // of the last timestamp written
-  bool MarkOpen_ = false; // the marker is high since Time_
+  uint64_t Time_ = 0;      // of the last timestamp written
+  bool MarkOpen_ = false;  // the marker is high since Time_
 };
 
 }  // namespace viradav

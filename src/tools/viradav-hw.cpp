@@ -185,18 +185,21 @@ std::optional<Failure> Tool::Insert(const std::vector<std::string>& args) {
       if (!Files_.WriteImage(image, std::vector<uint8_t>(spec->Size, spec->Erased), &why)) {
         return Failure{1, "image not created: " + why};
       }
-      Said_.push_back("created " + Files_.HostPath(image) + ": an erased " + std::string(spec->Name) + " (" +
-                      Size(spec->Size) + " of " + Hex(spec->Erased, 2) + ")");
+      Said_.push_back("created " + Files_.HostPath(image) + ": an erased " +
+                      std::string(spec->Name) + " (" + Size(spec->Size) + " of " +
+                      Hex(spec->Erased, 2) + ")");
       break;
     case FileRead::Ok:
       if (data.size() > spec->Size) {
-        return Failure{1, "image " + Files_.HostPath(image) + " holds " + std::to_string(data.size()) +
-                              " bytes, more than the " + std::string(spec->Name) + "'s " +
-                              std::to_string(spec->Size) + "; name another image"};
+        return Failure{1, "image " + Files_.HostPath(image) + " holds " +
+                              std::to_string(data.size()) + " bytes, more than the " +
+                              std::string(spec->Name) + "'s " + std::to_string(spec->Size) +
+                              "; name another image"};
       }
       if (data.size() < spec->Size) {
-        Said_.push_back("note: " + Files_.HostPath(image) + " holds " + std::to_string(data.size()) +
-                        " bytes; the rest of the " + std::string(spec->Name) + " reads erased");
+        Said_.push_back("note: " + Files_.HostPath(image) + " holds " +
+                        std::to_string(data.size()) + " bytes; the rest of the " +
+                        std::string(spec->Name) + " reads erased");
       }
       break;
   }
@@ -205,7 +208,8 @@ std::optional<Failure> Tool::Insert(const std::vector<std::string>& args) {
     socket.Type = std::string(spec->Name);
     socket.Image = image;
   }
-  Said_.push_back("socket " + std::to_string(Socket_) + ": " + std::string(spec->Name) + " in " + image);
+  Said_.push_back("socket " + std::to_string(Socket_) + ": " + std::string(spec->Name) + " in " +
+                  image);
   Notes(socket, Socket_);
   return std::nullopt;
 }
@@ -224,8 +228,8 @@ std::optional<Failure> Tool::Erase() {
     return Failure{1, "not erased: " + why};
   }
   socket.LockBits = 0;
-  Said_.push_back("socket " + std::to_string(Socket_) + ": the " + std::string(spec->Name) + " is erased (every byte " +
-                  Hex(spec->Erased, 2) + ")");
+  Said_.push_back("socket " + std::to_string(Socket_) + ": the " + std::string(spec->Name) +
+                  " is erased (every byte " + Hex(spec->Erased, 2) + ")");
   return std::nullopt;
 }
 
@@ -249,7 +253,8 @@ std::optional<Failure> Tool::Fault(const std::vector<std::string>& args) {
     return std::nullopt;
   }
   SocketSetup& socket = Hw_.Sockets[Socket_ - 1];
-  if (socket.Type.empty()) return Failure{1, "socket " + std::to_string(Socket_) + " is empty: insert a part first"};
+  if (socket.Type.empty())
+    return Failure{1, "socket " + std::to_string(Socket_) + " is empty: insert a part first"};
   std::string text;
   for (const std::string& a : args) text += (text.empty() ? "" : " ") + a;
   std::string why;
@@ -266,8 +271,10 @@ std::optional<Failure> Tool::Fault(const std::vector<std::string>& args) {
 
 std::optional<Failure> Tool::Command(const std::string& command, std::vector<std::string>& args) {
   if (auto f = TakeSocket(args)) return f;
-  const bool socketCommand = command == "insert" || command == "remove" || command == "erase" || command == "fault";
-  if (SocketGiven_ && !socketCommand) return Failure{2, "--socket belongs to insert, remove, erase and fault"};
+  const bool socketCommand =
+      command == "insert" || command == "remove" || command == "erase" || command == "fault";
+  if (SocketGiven_ && !socketCommand)
+    return Failure{2, "--socket belongs to insert, remove, erase and fault"};
 
   if (command == "show" || command == "types") {
     if (!args.empty()) return Failure{2, command + " takes no arguments"};
@@ -283,18 +290,22 @@ std::optional<Failure> Tool::Command(const std::string& command, std::vector<std
     if (args.size() == 2 && !ParseJumper(args[1], &Hw_.Jumper, &why)) return Failure{2, why};
     // The simulated card may sit anywhere; the real one never on the PC's own ports.
     if (Hw_.Card == CardBackend::Direct && TouchesSystemPorts(Hw_.Jumper, 8)) {
-      return Failure{2, "the real card at " + Hex(Hw_.Jumper, 3) + " would take ports " + Hex(Hw_.Jumper, 3) + "-" +
-                            Hex(Hw_.Jumper + 7, 3) + ", which belong to the PC's own devices; set its jumpers to a free "
+      return Failure{2, "the real card at " + Hex(Hw_.Jumper, 3) + " would take ports " +
+                            Hex(Hw_.Jumper, 3) + "-" + Hex(Hw_.Jumper + 7, 3) +
+                            ", which belong to the PC's own devices; set its jumpers to a free "
                             "address such as 300"};
     }
     Said_.push_back("card: " + args[0] + " at " + Hex(Hw_.Jumper, 3));
     if (Hw_.Card == CardBackend::Direct) {
-      Said_.push_back("note: the real card needs an x86 PC and the right to its ports (run as root)");
+      Said_.push_back(
+          "note: the real card needs an x86 PC and the right to its ports (run as root)");
     }
   } else if (command == "adapter") {
     if (args.size() != 1) return Failure{2, "adapter eprom|gang|8748|8751|8752|none"};
     const auto adapter = AdapterFromWord(args[0]);
-    if (!adapter) return Failure{2, "adapter is eprom, gang, 8748, 8751, 8752 or none, not \"" + args[0] + "\""};
+    if (!adapter)
+      return Failure{2,
+                     "adapter is eprom, gang, 8748, 8751, 8752 or none, not \"" + args[0] + "\""};
     Hw_.Adapter = *adapter;
     Said_.push_back("adapter: " + std::string(AdapterText(*adapter)));
     for (unsigned n = 1; n <= 8; ++n) Notes(Hw_.Sockets[n - 1], n);
@@ -333,8 +344,8 @@ std::optional<Failure> Tool::Command(const std::string& command, std::vector<std
     }
     Said_.push_back(command + ": " + args[0]);
     if (command == "wave" && !file.empty() && Hw_.Card != CardBackend::Sim) {
-      Said_.push_back("note: only the simulated card records its pins; the " + std::string(CardWord(Hw_.Card)) +
-                      " card records none");
+      Said_.push_back("note: only the simulated card records its pins; the " +
+                      std::string(CardWord(Hw_.Card)) + " card records none");
     }
   } else {
     return Failure{2, "unknown command \"" + command + "\" (viradav-hw --help lists them)"};
@@ -357,32 +368,38 @@ void Tool::Notes(const SocketSetup& socket, unsigned n) {
 
 void Tool::Types() {
   for (const SimDeviceSpec& d : SimDevices()) {
-    std::printf("%-7s %-18s %8s, erased %02X\n", std::string(d.Name).c_str(), std::string(SimFamilyText(d.Family)).c_str(),
-                Size(d.Size).c_str(), d.Erased);
+    std::printf("%-7s %-18s %8s, erased %02X\n", std::string(d.Name).c_str(),
+                std::string(SimFamilyText(d.Family)).c_str(), Size(d.Size).c_str(), d.Erased);
   }
 }
 
 void Tool::Show() {
   std::printf("Hardware description: %s\n", Files_.DescriptionPath().c_str());
-  if (!Exists_) std::printf("  (not there: the program uses these defaults; the first change writes the file)\n");
+  if (!Exists_)
+    std::printf(
+        "  (not there: the program uses these defaults; the first change writes the file)\n");
   switch (Hw_.Card) {
     case CardBackend::Sim:
-      std::printf("Card:     simulated interface card, jumper %s (ports %s-%s)\n", Hex(Hw_.Jumper, 3).c_str(),
-                  Hex(Hw_.Jumper, 3).c_str(), Hex(Hw_.Jumper + 7, 3).c_str());
+      std::printf("Card:     simulated interface card, jumper %s (ports %s-%s)\n",
+                  Hex(Hw_.Jumper, 3).c_str(), Hex(Hw_.Jumper, 3).c_str(),
+                  Hex(Hw_.Jumper + 7, 3).c_str());
       if (Hw_.NoCard) std::printf("          fault: the card is missing (nocard)\n");
       break;
     case CardBackend::Direct:
-      std::printf("Card:     the real card at %s, direct port access (x86, needs root)\n", Hex(Hw_.Jumper, 3).c_str());
+      std::printf("Card:     the real card at %s, direct port access (x86, needs root)\n",
+                  Hex(Hw_.Jumper, 3).c_str());
       break;
     case CardBackend::None:
       std::printf("Card:     none (nothing answers at the ports)\n");
       break;
   }
   std::printf("Adapter:  %s", std::string(AdapterText(Hw_.Adapter)).c_str());
-  if (Hw_.Adapter != SimAdapter::None) std::printf(" (code %s on port 6)", Hex(AdapterCode(Hw_.Adapter), 2).c_str());
+  if (Hw_.Adapter != SimAdapter::None)
+    std::printf(" (code %s on port 6)", Hex(AdapterCode(Hw_.Adapter), 2).c_str());
   std::printf("\n");
-  std::printf("Clock:    %s\n", Hw_.Clock == ClockSpeed::Virtual ? "virtual (programming takes no wall time)"
-                                                                  : "real (pulses take their real time)");
+  std::printf("Clock:    %s\n", Hw_.Clock == ClockSpeed::Virtual
+                                    ? "virtual (programming takes no wall time)"
+                                    : "real (pulses take their real time)");
   std::printf("Trace:    %s\n", Hw_.Trace.empty() ? "off" : Files_.HostPath(Hw_.Trace).c_str());
   std::printf("Wave:     %s\n", Hw_.Wave.empty() ? "off" : Files_.HostPath(Hw_.Wave).c_str());
 
@@ -395,7 +412,8 @@ void Tool::Show() {
       continue;
     }
     std::printf("Socket %u: %s %s, %s, erased %s\n", n, std::string(spec->Name).c_str(),
-                std::string(SimFamilyText(spec->Family)).c_str(), Size(spec->Size).c_str(), Hex(spec->Erased, 2).c_str());
+                std::string(SimFamilyText(spec->Family)).c_str(), Size(spec->Size).c_str(),
+                Hex(spec->Erased, 2).c_str());
     if (socket.Image.empty()) {
       std::printf("          kept in memory only: every run starts with it erased\n");
     } else {
@@ -403,17 +421,20 @@ void Tool::Show() {
       std::string why;
       switch (Files_.ReadImage(socket.Image, &data, &why)) {
         case FileRead::Missing:
-          std::printf("          image %s (not there yet: the part is erased)\n", socket.Image.c_str());
+          std::printf("          image %s (not there yet: the part is erased)\n",
+                      socket.Image.c_str());
           break;
         case FileRead::Failed:
           std::printf("          image %s\n", why.c_str());
           break;
         case FileRead::Ok: {
           size_t programmed = 0;
-          for (size_t i = 0; i < data.size() && i < spec->Size; ++i) programmed += data[i] != spec->Erased;
+          for (size_t i = 0; i < data.size() && i < spec->Size; ++i)
+            programmed += data[i] != spec->Erased;
           std::printf("          image %s: ", socket.Image.c_str());
           if (data.size() > spec->Size) {
-            std::printf("%zu bytes, more than the part holds: the program will not use it\n", data.size());
+            std::printf("%zu bytes, more than the part holds: the program will not use it\n",
+                        data.size());
           } else if (programmed == 0) {
             std::printf("blank\n");
           } else {
@@ -423,22 +444,29 @@ void Tool::Show() {
         }
       }
     }
-    for (uint32_t a : socket.Faults.DeadCells) std::printf("          fault: cell %s never programs\n", Hex(a, 4).c_str());
+    for (uint32_t a : socket.Faults.DeadCells)
+      std::printf("          fault: cell %s never programs\n", Hex(a, 4).c_str());
     for (const SimStuckBit& s : socket.Faults.StuckBits) {
-      std::printf("          fault: bit %u of cell %s always reads %d\n", s.Bit, Hex(s.Address, 4).c_str(), s.Level ? 1 : 0);
+      std::printf("          fault: bit %u of cell %s always reads %d\n", s.Bit,
+                  Hex(s.Address, 4).c_str(), s.Level ? 1 : 0);
     }
     if (socket.Faults.Need) {
-      std::printf("          fault: every cell needs %u x 100 us of programming pulses\n", socket.Faults.Need);
+      std::printf("          fault: every cell needs %u x 100 us of programming pulses\n",
+                  socket.Faults.Need);
     }
-    if (socket.Faults.NeverReady) std::printf("          fault: its write cycle never ends (data polling never answers)\n");
+    if (socket.Faults.NeverReady)
+      std::printf("          fault: its write cycle never ends (data polling never answers)\n");
     if (socket.LockBits) {
-      std::printf("          lock bits set:%s%s%s\n", (socket.LockBits & 1) ? " 1" : "", (socket.LockBits & 2) ? " 2" : "",
+      std::printf("          lock bits set:%s%s%s\n", (socket.LockBits & 1) ? " 1" : "",
+                  (socket.LockBits & 2) ? " 2" : "",
                   (socket.LockBits & 2) ? " (its contents read FF)" : " (no more programming)");
     }
     if (n > used) {
-      std::printf("          (not used by the %s)\n", std::string(AdapterText(Hw_.Adapter)).c_str());
+      std::printf("          (not used by the %s)\n",
+                  std::string(AdapterText(Hw_.Adapter)).c_str());
     } else if (!AdapterTakes(Hw_.Adapter, *spec)) {
-      std::printf("          (does not fit the %s: it stays silent)\n", std::string(AdapterText(Hw_.Adapter)).c_str());
+      std::printf("          (does not fit the %s: it stays silent)\n",
+                  std::string(AdapterText(Hw_.Adapter)).c_str());
     }
   }
   // What the simulated card saw broken in the program's last run (time: us of its clock).
@@ -460,7 +488,8 @@ int Tool::Run(std::vector<std::string> args) {
     return 0;
   }
   if (args[0] == "--version") {
-    std::printf("viradav-hw %s, the hardware tool of viradav\n", std::string(ProgramVersion()).c_str());
+    std::printf("viradav-hw %s, the hardware tool of viradav\n",
+                std::string(ProgramVersion()).c_str());
     return 0;
   }
   const std::string command = args[0];

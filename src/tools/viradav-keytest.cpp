@@ -90,7 +90,8 @@ std::string Hex2(unsigned value) {
 
 // A readable name for the diagnostic list (code page 437 bytes).
 std::string KeyName(BiosKey key) {
-  static const char* const Function[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};
+  static const char* const Function[] = {"F1", "F2", "F3", "F4", "F5",
+                                         "F6", "F7", "F8", "F9", "F10"};
   if (key.Char == 0) {
     const uint8_t s = key.Scan;
     if (s >= 0x3B && s <= 0x44) return Function[s - 0x3B];
@@ -98,50 +99,88 @@ std::string KeyName(BiosKey key) {
     if (s >= 0x5E && s <= 0x67) return std::string("Ctrl-") + Function[s - 0x5E];
     if (s >= 0x68 && s <= 0x71) return std::string("Alt-") + Function[s - 0x68];
     switch (s) {
-      case 0x85: return "F11";
-      case 0x86: return "F12";
-      case 0x87: return "Shift-F11";
-      case 0x88: return "Shift-F12";
-      case 0x89: return "Ctrl-F11";
-      case 0x8A: return "Ctrl-F12";
-      case 0x8B: return "Alt-F11";
-      case 0x8C: return "Alt-F12";
-      case 0x47: return "Home";
-      case 0x48: return "\x18 Up";
-      case 0x49: return "PgUp";
-      case 0x4B: return "\x1B Left";
-      case 0x4C: return "keypad 5";
-      case 0x4D: return "\x1A Right";
-      case 0x4F: return "End";
-      case 0x50: return "\x19 Down";
-      case 0x51: return "PgDn";
-      case 0x52: return "Ins";
-      case 0x53: return "Del";
-      case 0x73: return "Ctrl-Left";
-      case 0x74: return "Ctrl-Right";
-      case 0x75: return "Ctrl-End";
-      case 0x76: return "Ctrl-PgDn";
-      case 0x77: return "Ctrl-Home";
-      case 0x84: return "Ctrl-PgUp";
-      case 0x8D: return "Ctrl-Up";
-      case 0x91: return "Ctrl-Down";
-      case 0x92: return "Ctrl-Ins";
-      case 0x93: return "Ctrl-Del";
-      case 0x0F: return "Shift-Tab";
-      case 0x94: return "Ctrl-Tab";
-      case 0x03: return "Ctrl-2";
-      default: break;
+      case 0x85:
+        return "F11";
+      case 0x86:
+        return "F12";
+      case 0x87:
+        return "Shift-F11";
+      case 0x88:
+        return "Shift-F12";
+      case 0x89:
+        return "Ctrl-F11";
+      case 0x8A:
+        return "Ctrl-F12";
+      case 0x8B:
+        return "Alt-F11";
+      case 0x8C:
+        return "Alt-F12";
+      case 0x47:
+        return "Home";
+      case 0x48:
+        return "\x18 Up";
+      case 0x49:
+        return "PgUp";
+      case 0x4B:
+        return "\x1B Left";
+      case 0x4C:
+        return "keypad 5";
+      case 0x4D:
+        return "\x1A Right";
+      case 0x4F:
+        return "End";
+      case 0x50:
+        return "\x19 Down";
+      case 0x51:
+        return "PgDn";
+      case 0x52:
+        return "Ins";
+      case 0x53:
+        return "Del";
+      case 0x73:
+        return "Ctrl-Left";
+      case 0x74:
+        return "Ctrl-Right";
+      case 0x75:
+        return "Ctrl-End";
+      case 0x76:
+        return "Ctrl-PgDn";
+      case 0x77:
+        return "Ctrl-Home";
+      case 0x84:
+        return "Ctrl-PgUp";
+      case 0x8D:
+        return "Ctrl-Up";
+      case 0x91:
+        return "Ctrl-Down";
+      case 0x92:
+        return "Ctrl-Ins";
+      case 0x93:
+        return "Ctrl-Del";
+      case 0x0F:
+        return "Shift-Tab";
+      case 0x94:
+        return "Ctrl-Tab";
+      case 0x03:
+        return "Ctrl-2";
+      default:
+        break;
     }
     if (s >= 0x97 && s <= 0xA3) return "Alt-cursor block";
     if (s >= 0x78 && s <= 0x81) return "Alt-digit";
     return "Alt or other extended key";
   }
   switch (key.Char) {
-    case 8: return "Backspace";
-    case 9: return "Tab";
-    case 13: return key.Scan == 0xE0 ? "keypad Enter" : "Enter";
-    case 27: return "Esc";
-    default: break;
+    case 8:
+      return "Backspace";
+    case 9:
+      return "Tab";
+    case 13:
+      return key.Scan == 0xE0 ? "keypad Enter" : "Enter";
+    case 27:
+      return "Esc";
+    default:
+      break;
   }
   if (key.Char < 32) return std::string("Ctrl-") + static_cast<char>('@' + key.Char);
   std::string name = "'";
@@ -225,10 +264,10 @@ int main(int argc, char** argv) {
   for (;;) {
     card.Fill(24, Title);
     card.Text(1, 24,
-              "Tasten: " + std::to_string(count) + "   verworfen: " +
-                  std::to_string(keyboard.Dropped()) + "   Bytes: " +
-                  std::to_string(screen.BytesWritten()) + "   Cursor: " +
-                  (block ? "Block" : "Unterstrich") + " (Ins)",
+              "Tasten: " + std::to_string(count) +
+                  "   verworfen: " + std::to_string(keyboard.Dropped()) +
+                  "   Bytes: " + std::to_string(screen.BytesWritten()) +
+                  "   Cursor: " + (block ? "Block" : "Unterstrich") + " (Ins)",
               Title);
     if (!ready) {
       screen.Present();

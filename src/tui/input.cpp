@@ -120,8 +120,7 @@ void Input::ResetFieldState() {
   LastKey = 0;
 }
 
-void Input::EditLine(uint8_t mode, int col, int row, std::string& text, int width,
-                     FieldKind kind) {
+void Input::EditLine(uint8_t mode, int col, int row, std::string& text, int width, FieldKind kind) {
   FieldFunctionKey = false;
   Run_.AbortFlag = false;
   FieldChanged = false;
@@ -145,7 +144,7 @@ void Input::EditLine(uint8_t mode, int col, int row, std::string& text, int widt
       const uint8_t k = GetKey();
       LastRead_ = k;
       LastKey = k;
-      const bool accepted = kind == FieldKind::Text     ? TextChars(k)
+      const bool accepted = kind == FieldKind::Text       ? TextChars(k)
                             : kind == FieldKind::FileName ? FileNameChars(k)
                                                           : HexChars(k);
       if (accepted) {
@@ -305,13 +304,11 @@ void Input::EditLine(uint8_t mode, int col, int row, std::string& text, int widt
   if (mode == 0) FieldDone = true;
 }
 
-void Input::RunField(uint8_t mode, int col, int row, std::string& text, int width,
-                     FieldKind kind) {
+void Input::RunField(uint8_t mode, int col, int row, std::string& text, int width, FieldKind kind) {
   do {
     EditLine(mode, col, row, text, width, kind);
     text = Trim(text);
-  } while (!(FieldDone || Run_.AbortFlag || FieldFunctionKey || FieldVerticalKey) &&
-           mode != 0);
+  } while (!(FieldDone || Run_.AbortFlag || FieldFunctionKey || FieldVerticalKey) && mode != 0);
 }
 
 void Input::EditTextField(uint8_t mode, int col, int row, const std::string& label,

@@ -21,23 +21,23 @@ namespace viradav {
 
 // Codes GetKey returns. Cursor keys share their code with their Ctrl-letter twin.
 namespace InputKey {
-constexpr uint8_t None = 0;        // an extended key without a code of its own
-constexpr uint8_t CtrlLeft = 1;    // Ctrl-A
-constexpr uint8_t Right = 4;       // Ctrl-D
-constexpr uint8_t Up = 5;          // Ctrl-E
-constexpr uint8_t CtrlRight = 6;   // Ctrl-F
-constexpr uint8_t Del = 7;         // Ctrl-G
+constexpr uint8_t None = 0;       // an extended key without a code of its own
+constexpr uint8_t CtrlLeft = 1;   // Ctrl-A
+constexpr uint8_t Right = 4;      // Ctrl-D
+constexpr uint8_t Up = 5;         // Ctrl-E
+constexpr uint8_t CtrlRight = 6;  // Ctrl-F
+constexpr uint8_t Del = 7;        // Ctrl-G
 constexpr uint8_t Backspace = 8;
 constexpr uint8_t Tab = 9;
 constexpr uint8_t Enter = 13;
 constexpr uint8_t CtrlR = 18;
-constexpr uint8_t Left = 19;       // Ctrl-S
+constexpr uint8_t Left = 19;  // Ctrl-S
 constexpr uint8_t CtrlT = 20;
-constexpr uint8_t Ins = 22;        // Ctrl-V
-constexpr uint8_t Down = 24;       // Ctrl-X
+constexpr uint8_t Ins = 22;   // Ctrl-V
+constexpr uint8_t Down = 24;  // Ctrl-X
 constexpr uint8_t CtrlY = 25;
 constexpr uint8_t Esc = 27;
-constexpr uint8_t F1 = 187;        // F1..F10 are 187..196 (128 + scan code)
+constexpr uint8_t F1 = 187;  // F1..F10 are 187..196 (128 + scan code)
 constexpr uint8_t F10 = 196;
 constexpr uint8_t Home = 199;
 constexpr uint8_t PgUp = 201;
@@ -48,22 +48,36 @@ constexpr uint8_t F(int n) { return static_cast<uint8_t>(F1 + n - 1); }
 
 // Colours of the program by role, 4-bit colour numbers.
 struct ColourScheme {
-  uint8_t ScreenFg, ScreenBg;       // outside any window, the command indicator, clearing
-  uint8_t WindowFg, WindowBg;       // windows, dialogs, input fields at rest
-  uint8_t ChangedFg;                // a field's text once changed (on WindowBg)
-  uint8_t BoxFg, BoxBg;             // help line, notice and question boxes
-  uint8_t BoxHighlight;             // key names in the help line, marked letters in boxes
+  uint8_t ScreenFg, ScreenBg;                // outside any window, the command indicator, clearing
+  uint8_t WindowFg, WindowBg;                // windows, dialogs, input fields at rest
+  uint8_t ChangedFg;                         // a field's text once changed (on WindowBg)
+  uint8_t BoxFg, BoxBg;                      // help line, notice and question boxes
+  uint8_t BoxHighlight;                      // key names in the help line, marked letters in boxes
   uint8_t ErrorFg, ErrorHighlight, ErrorBg;  // the error box
 };
 
-constexpr ColourScheme ColourVariant{
-    .ScreenFg = 7, .ScreenBg = 0, .WindowFg = 14, .WindowBg = 1, .ChangedFg = 15,
-    .BoxFg = 0, .BoxBg = 7, .BoxHighlight = 4,
-    .ErrorFg = 15, .ErrorHighlight = 14, .ErrorBg = 4};
-constexpr ColourScheme MonochromeVariant{
-    .ScreenFg = 7, .ScreenBg = 0, .WindowFg = 7, .WindowBg = 0, .ChangedFg = 15,
-    .BoxFg = 0, .BoxBg = 7, .BoxHighlight = 0,
-    .ErrorFg = 0, .ErrorHighlight = 0, .ErrorBg = 7};
+constexpr ColourScheme ColourVariant{.ScreenFg = 7,
+                                     .ScreenBg = 0,
+                                     .WindowFg = 14,
+                                     .WindowBg = 1,
+                                     .ChangedFg = 15,
+                                     .BoxFg = 0,
+                                     .BoxBg = 7,
+                                     .BoxHighlight = 4,
+                                     .ErrorFg = 15,
+                                     .ErrorHighlight = 14,
+                                     .ErrorBg = 4};
+constexpr ColourScheme MonochromeVariant{.ScreenFg = 7,
+                                         .ScreenBg = 0,
+                                         .WindowFg = 7,
+                                         .WindowBg = 0,
+                                         .ChangedFg = 15,
+                                         .BoxFg = 0,
+                                         .BoxBg = 7,
+                                         .BoxHighlight = 0,
+                                         .ErrorFg = 0,
+                                         .ErrorHighlight = 0,
+                                         .ErrorBg = 7};
 
 // displayClass as Video::DisplayClass: 1 monochrome, 2 colour.
 constexpr ColourScheme ColourSchemeFor(uint8_t displayClass) {
@@ -108,8 +122,8 @@ class Input {
   bool FieldChanged = false;
   bool FieldFunctionKey = false;
   bool FieldVerticalKey = false;
-  uint8_t LastKey = 0;           // last key the editor read (callers may store theirs too)
-  bool FirstKeyClears = true;    // the next accepted character replaces the whole text
+  uint8_t LastKey = 0;         // last key the editor read (callers may store theirs too)
+  bool FirstKeyClears = true;  // the next accepted character replaces the whole text
 
   // Chosen by SaveScreenState from the display class.
   ColourScheme Colours = ColourVariant;
@@ -140,11 +154,10 @@ class Input {
   void EditLine(uint8_t mode, int col, int row, std::string& text, int width, FieldKind kind);
   // Label at (col, row), field right after it. The text comes back without leading
   // blanks, padded to width. kind is Text or FileName.
-  void EditTextField(uint8_t mode, int col, int row, const std::string& label,
-                     std::string& text, int width, FieldKind kind = FieldKind::Text);
+  void EditTextField(uint8_t mode, int col, int row, const std::string& label, std::string& text,
+                     int width, FieldKind kind = FieldKind::Text);
   // Two hex digits. A non-empty entry is parsed into value; an empty one leaves it.
-  void EditHexByteField(uint8_t mode, int col, int row, const std::string& label,
-                        uint8_t& value);
+  void EditHexByteField(uint8_t mode, int col, int row, const std::string& label, uint8_t& value);
   // Six hex digits; what is entered is cut to 24 bits.
   void EditHexAddressField(uint8_t mode, int col, int row, const std::string& label,
                            int32_t& value);
@@ -168,7 +181,7 @@ class Input {
   Keyboard& Keyboard_;
   Speaker& Speaker_;
   RunValues& Run_;
-  uint8_t LastRead_ = 0;         // last key any field read; LastKey after a display-only call
+  uint8_t LastRead_ = 0;  // last key any field read; LastKey after a display-only call
   SavedScreen Saved_;
 };
 

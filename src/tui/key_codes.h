@@ -35,12 +35,12 @@ uint8_t TableScanCodeOf(uint8_t ch);
 
 // The KeyNumbers the program binds or looks for.
 namespace KeyNumbers {
-inline constexpr KeyNumber CtrlTwo = 0;        // code 0x0300, also "no key" for MenuSelect
+inline constexpr KeyNumber CtrlTwo = 0;  // code 0x0300, also "no key" for MenuSelect
 inline constexpr KeyNumber Enter = 128;
 inline constexpr KeyNumber Esc = 129;
 inline constexpr KeyNumber Backspace = 130;
 inline constexpr KeyNumber Tab = 131;
-inline constexpr KeyNumber F1 = 132;           // F1..F10 are 132..141
+inline constexpr KeyNumber F1 = 132;  // F1..F10 are 132..141
 inline constexpr KeyNumber F2 = 133;
 inline constexpr KeyNumber F3 = 134;
 inline constexpr KeyNumber F4 = 135;
@@ -73,8 +73,8 @@ inline constexpr KeyNumber BlockPgDn = 168;
 inline constexpr KeyNumber BlockIns = 169;
 inline constexpr KeyNumber BlockDel = 170;
 inline constexpr KeyNumber ShiftTab = 171;
-inline constexpr KeyNumber AltZero = 238;      // Alt-1..Alt-9 are 239..247
-inline constexpr KeyNumber AltA = 248;         // Alt-A..Alt-Z are 248..273
+inline constexpr KeyNumber AltZero = 238;  // Alt-1..Alt-9 are 239..247
+inline constexpr KeyNumber AltA = 248;     // Alt-A..Alt-Z are 248..273
 }  // namespace KeyNumbers
 
 // Alt with a letter (either case) and Alt with a digit; 0 for any other character.

@@ -88,9 +88,9 @@ void MainScreen::InitMainScreen() {
     const std::vector<std::string>& texts = PullDownTexts[m - 1];
     const int left = 4 + BarItems_[m - 1]->Column;
     const int right = left + static_cast<int>(texts.front().size()) - 1;
-    PullDowns_[m - 1] = Menus_.BuildMenu(
-        static_cast<uint8_t>(left), 5, static_cast<uint8_t>(right),
-        static_cast<uint8_t>(4 + texts.size()), "", style, texts, static_cast<uint8_t>(texts.size()));
+    PullDowns_[m - 1] = Menus_.BuildMenu(static_cast<uint8_t>(left), 5, static_cast<uint8_t>(right),
+                                         static_cast<uint8_t>(4 + texts.size()), "", style, texts,
+                                         static_cast<uint8_t>(texts.size()));
   }
 
   for (KeyNumber k : RightKeys) Menus_.UnbindGlobalKey(k);

@@ -30,8 +30,8 @@ struct Window;
 // The bar array's seventh entry is the title of the HEX format chooser.
 extern const std::array<std::string, 7> BarTexts;
 extern const std::array<std::vector<std::string>, 6> PullDownTexts;  // index 0 = menu 1
-extern const std::string TitleLine;        // 80 characters
-extern const std::string FunctionKeyLine;  // 80 characters
+extern const std::string TitleLine;                                  // 80 characters
+extern const std::string FunctionKeyLine;                            // 80 characters
 
 constexpr uint8_t QuitMenu = 6;
 
@@ -58,8 +58,12 @@ class MainScreen {
   Window* SecondKeyLine = nullptr;
   Window* FileDialogWindow = nullptr;
   Menu* Bar() const { return Bar_; }
-  Menu* PullDown(uint8_t menu) const { return menu >= 1 && menu <= 6 ? PullDowns_[menu - 1] : nullptr; }
-  MenuItem* BarItem(uint8_t menu) const { return menu >= 1 && menu <= 6 ? BarItems_[menu - 1] : nullptr; }
+  Menu* PullDown(uint8_t menu) const {
+    return menu >= 1 && menu <= 6 ? PullDowns_[menu - 1] : nullptr;
+  }
+  MenuItem* BarItem(uint8_t menu) const {
+    return menu >= 1 && menu <= 6 ? BarItems_[menu - 1] : nullptr;
+  }
 
  private:
   MenuItem* RunPullDown(uint8_t& m);

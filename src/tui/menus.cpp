@@ -51,8 +51,8 @@ uint8_t HotLetterPosition(const std::string& text) {
   for (std::size_t i = 0; i < text.size() && i < 255; ++i) {
     const auto ch = static_cast<uint8_t>(text[i]);
     if (ch == ' ' || ch == '\t') continue;
-    const bool alnum = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
-                       (ch >= '0' && ch <= '9');
+    const bool alnum =
+        (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
     return alnum ? static_cast<uint8_t>(i + 1) : 0;
   }
   return 0;
@@ -190,8 +190,8 @@ KeyBinding* Menus::BindMenuKey(Menu* menu, MenuItem* target, KeyNumber keyNumber
 
 // ---- building ------------------------------------------------------------------------
 
-Menu* Menus::NewMenu(Window* window, uint8_t highlightFg, uint8_t highlightBg,
-                     uint8_t disabledFg, uint8_t disabledBg) {
+Menu* Menus::NewMenu(Window* window, uint8_t highlightFg, uint8_t highlightBg, uint8_t disabledFg,
+                     uint8_t disabledBg) {
   if (!Windows_.Contains(window)) {
     MenuError = MenuErrors::BadWindow;
     return nullptr;
@@ -210,9 +210,8 @@ Menu* Menus::NewMenu(Window* window, uint8_t highlightFg, uint8_t highlightBg,
   return menu;
 }
 
-MenuItem* Menus::AddMenuItem(Menu* menu, uint8_t column, uint8_t row, uint8_t hotPos,
-                             uint8_t hotFg, uint8_t hotBg, uint8_t disabled,
-                             const std::string& text) {
+MenuItem* Menus::AddMenuItem(Menu* menu, uint8_t column, uint8_t row, uint8_t hotPos, uint8_t hotFg,
+                             uint8_t hotBg, uint8_t disabled, const std::string& text) {
   if (!IsMenu(menu)) {
     MenuError = MenuErrors::NotAMenu;
     return nullptr;
@@ -281,8 +280,8 @@ Menu* Menus::BuildMenu(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom,
     cursorStart = 6;
     cursorEnd = 7;
   }
-  Window* window = Windows_.CreateWindow(left, top, right, bottom, cursorStart, cursorEnd,
-                                         s.TextFg, s.TextBg, s.Frame, s.FrameFg, s.FrameBg);
+  Window* window = Windows_.CreateWindow(left, top, right, bottom, cursorStart, cursorEnd, s.TextFg,
+                                         s.TextBg, s.Frame, s.FrameFg, s.FrameBg);
   if (window == nullptr) {
     MenuError = MenuErrors::BadWindow;
     return nullptr;
@@ -335,8 +334,10 @@ Menu* Menus::BuildMenu(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom,
           const bool letter = c >= 'A' && c <= 'Z';
           // Typing the letter in either case steps to the next item that has it.
           BindMenuKey(menu, item, c, 0, MenuAction::HotLetter);
-          if (letter) BindMenuKey(menu, item, static_cast<KeyNumber>(c + 32), 0, MenuAction::HotLetter);
-          if (s.AltKeys) BindMenuKey(menu, item, AltKeyNumber(c), BindFlags::Select, MenuAction::GoTarget);
+          if (letter)
+            BindMenuKey(menu, item, static_cast<KeyNumber>(c + 32), 0, MenuAction::HotLetter);
+          if (s.AltKeys)
+            BindMenuKey(menu, item, AltKeyNumber(c), BindFlags::Select, MenuAction::GoTarget);
         }
       }
     }

@@ -52,14 +52,14 @@ struct BindFlags {
 
 // Flags of one MenuSelect call; a caller combines them.
 struct MenuSelectFlags {
-  static constexpr uint16_t HideWhenDone = 1;     // HideMenu at the end
-  static constexpr uint16_t KeepHighlight = 2;    // leave the chosen item highlighted
-  static constexpr uint16_t ConfirmTone = 4;      // sound the confirm tone at the end
-  static constexpr uint16_t BeepUnbound = 8;      // error tone for an unbound key
-  static constexpr uint16_t EndOnUnbound = 16;    // an unbound key ends, with the current item
-  static constexpr uint16_t AnyBoundKeyEnds = 32; // every bound key ends the selection
-  static constexpr uint16_t KeepCursor = 64;      // show the cursor meanwhile (else hidden)
-  static constexpr uint16_t NoKeyRead = 128;      // highlight the start item and return it
+  static constexpr uint16_t HideWhenDone = 1;      // HideMenu at the end
+  static constexpr uint16_t KeepHighlight = 2;     // leave the chosen item highlighted
+  static constexpr uint16_t ConfirmTone = 4;       // sound the confirm tone at the end
+  static constexpr uint16_t BeepUnbound = 8;       // error tone for an unbound key
+  static constexpr uint16_t EndOnUnbound = 16;     // an unbound key ends, with the current item
+  static constexpr uint16_t AnyBoundKeyEnds = 32;  // every bound key ends the selection
+  static constexpr uint16_t KeepCursor = 64;       // show the cursor meanwhile (else hidden)
+  static constexpr uint16_t NoKeyRead = 128;       // highlight the start item and return it
 };
 
 // Values of MenuError. Nothing but InitMenus clears it.
@@ -75,11 +75,11 @@ struct MenuErrors {
 
 struct MenuItem {
   char Tag = 'I';
-  std::string Text;          // code page 437, at most 80 characters, drawn unchanged
-  uint8_t HotPos = 0;        // 1-based position of the hot letter in Text, 0 none
+  std::string Text;    // code page 437, at most 80 characters, drawn unchanged
+  uint8_t HotPos = 0;  // 1-based position of the hot letter in Text, 0 none
   uint8_t HotFg = 0, HotBg = 0;
-  bool Disabled = false;     // drawn in the disabled colours, cannot be chosen
-  bool Visible = true;       // inside the interior; recomputed by every DrawMenu
+  bool Disabled = false;  // drawn in the disabled colours, cannot be chosen
+  bool Visible = true;    // inside the interior; recomputed by every DrawMenu
   MenuItem* Prev = nullptr;
   MenuItem* Next = nullptr;
   uint8_t Column = 0, Row = 0;  // interior position of the first character
@@ -91,16 +91,16 @@ struct KeyBinding {
   MenuAction Action = MenuAction::None;
   MenuItem* TargetItem = nullptr;  // for GoTarget; none in the global list
   KeyBinding* Next = nullptr;
-  KeyCode Code = 0;                // KeyCodeTable[KeyNumber] at binding time
+  KeyCode Code = 0;  // KeyCodeTable[KeyNumber] at binding time
 };
 
 struct Menu {
-  char Tag = 'M';                  // a blank once disposed
-  Window* MenuWindow = nullptr;    // owned by the menu
-  MenuItem* FirstItem = nullptr;   // in the order the items were added
+  char Tag = 'M';                 // a blank once disposed
+  Window* MenuWindow = nullptr;   // owned by the menu
+  MenuItem* FirstItem = nullptr;  // in the order the items were added
   MenuItem* LastItem = nullptr;
-  MenuItem* CurrentItem = nullptr; // the highlighted item, kept between selections
-  KeyBinding* Bindings = nullptr;  // the menu's own list
+  MenuItem* CurrentItem = nullptr;  // the highlighted item, kept between selections
+  KeyBinding* Bindings = nullptr;   // the menu's own list
   uint8_t HighlightFg = 0, HighlightBg = 0;
   uint8_t DisabledFg = 0, DisabledBg = 0;
 };

@@ -42,16 +42,15 @@ int Messages::BoxLeft(int lineLength) {
 
 int Messages::BoxRow() const { return Windows_.Output().ScreenRows / 2; }
 
-Window* Messages::OpenBox(const std::string& line, int width, bool error,
-                          std::string_view title) {
+Window* Messages::OpenBox(const std::string& line, int width, bool error, std::string_view title) {
   const ColourScheme& c = Input_.Colours;
   const uint8_t fg = error ? c.ErrorFg : c.BoxFg;
   const uint8_t bg = error ? c.ErrorBg : c.BoxBg;
   const int x = BoxLeft(static_cast<int>(line.size()));
   const int y = BoxRow();
   Window* box = Windows_.CreateWindow(static_cast<uint8_t>(x), static_cast<uint8_t>(y),
-                                      static_cast<uint8_t>(x + width - 1),
-                                      static_cast<uint8_t>(y), 0, 0, fg, bg, BoxFrame, fg, bg);
+                                      static_cast<uint8_t>(x + width - 1), static_cast<uint8_t>(y),
+                                      0, 0, fg, bg, BoxFrame, fg, bg);
   if (box == nullptr) return nullptr;
   Windows_.SetWindowTitle(box, std::string(title), fg, bg, 0);
   if (!Windows_.ShowWindow(box)) {

@@ -67,9 +67,7 @@ int32_t HexAddressValue(const std::string& text) {
   return ParseHex(text, v) ? static_cast<int32_t>(v & 0xFFFFFF) : 0;
 }
 
-std::string DecimalText(int32_t value, int width) {
-  return PadLeft(std::to_string(value), width);
-}
+std::string DecimalText(int32_t value, int width) { return PadLeft(std::to_string(value), width); }
 
 std::string TimeText(unsigned hours, unsigned minutes, unsigned seconds) {
   return TwoDigits(hours) + ":" + TwoDigits(minutes) + ":" + TwoDigits(seconds);
@@ -91,9 +89,7 @@ std::string FitText(const std::string& text, int n) {
   return fitted;
 }
 
-void PadToWidth(std::string& text, int n) {
-  text.resize(static_cast<size_t>(ClampLength(n)), ' ');
-}
+void PadToWidth(std::string& text, int n) { text.resize(static_cast<size_t>(ClampLength(n)), ' '); }
 
 int LastNonBlank(std::string& text, int n) {
   PadToWidth(text, n);
@@ -123,10 +119,14 @@ std::string Trim(const std::string& text) {
 uint8_t UpcaseChar(uint8_t c) {
   if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
   switch (c) {
-    case 0x84: return 0x8E;  // ä -> Ä
-    case 0x94: return 0x99;  // ö -> Ö
-    case 0x81: return 0x9A;  // ü -> Ü
-    default: return c;
+    case 0x84:
+      return 0x8E;  // ä -> Ä
+    case 0x94:
+      return 0x99;  // ö -> Ö
+    case 0x81:
+      return 0x9A;  // ü -> Ü
+    default:
+      return c;
   }
 }
 

@@ -19,9 +19,7 @@ constexpr uint16_t ColourStatus = 0x3DA;  // bit 0: horizontal retrace (display 
 
 constexpr uint8_t Unknown = 255;
 
-uint8_t Attribute(uint8_t fg, uint8_t bg) {
-  return static_cast<uint8_t>((bg << 4) | (fg & 0x0F));
-}
+uint8_t Attribute(uint8_t fg, uint8_t bg) { return static_cast<uint8_t>((bg << 4) | (fg & 0x0F)); }
 
 bool IsMonoMode(uint8_t mode) { return mode == 7 || mode == 15; }
 
@@ -86,14 +84,29 @@ void Video::DetectAdapters() {
     for (int i = 0; i < 2; ++i) {
       bool active = i == 0;
       switch (active ? dcc.BL : dcc.BH) {
-        case 1: AdapterState[AdMDA] = 1; break;
-        case 2: AdapterState[AdCGA] = 2; break;
-        case 4: AdapterState[AdEGA] = 2; break;
-        case 5: AdapterState[AdEGA] = 1; break;
+        case 1:
+          AdapterState[AdMDA] = 1;
+          break;
+        case 2:
+          AdapterState[AdCGA] = 2;
+          break;
+        case 4:
+          AdapterState[AdEGA] = 2;
+          break;
+        case 5:
+          AdapterState[AdEGA] = 1;
+          break;
         // The class of a VGA's display is settled by the mode below.
-        case 7: case 8: AdapterState[AdVGA] = active ? 1 : 2; break;
-        case 11: case 12: AdapterState[AdMCGA] = 2; break;
-        default: break;
+        case 7:
+        case 8:
+          AdapterState[AdVGA] = active ? 1 : 2;
+          break;
+        case 11:
+        case 12:
+          AdapterState[AdMCGA] = 2;
+          break;
+        default:
+          break;
       }
     }
   } else {
@@ -119,8 +132,10 @@ void Video::DetectAdapters() {
     }
   }
   if (AdapterState[AdEGA] != 0) {
-    if ((ega.CL & 3) == 3 || (ega.CL & 9) == 9) EgaSwitches = 3;
-    else if (EgaSwitches != 1) EgaSwitches = 2;
+    if ((ega.CL & 3) == 3 || (ega.CL & 9) == 9)
+      EgaSwitches = 3;
+    else if (EgaSwitches != 1)
+      EgaSwitches = 2;
   }
 
   if (AdapterState[AdMDA] == Unknown) AdapterState[AdMDA] = CrtAnswers(MonoCrtIndex) ? 1 : 0;
@@ -130,12 +145,15 @@ void Video::DetectAdapters() {
     VideoRegs state{.AH = 0x0F};
     Screen_.VideoBios(state);
     bool mono = IsMonoMode(state.AL & 0x7F);
-    if (AdapterState[AdVGA] == 1) AdapterState[AdVGA] = mono ? 1 : 2;
-    else AdapterState[AdVGA] = mono ? 2 : 1;
+    if (AdapterState[AdVGA] == 1)
+      AdapterState[AdVGA] = mono ? 1 : 2;
+    else
+      AdapterState[AdVGA] = mono ? 2 : 1;
   }
 
   TwoDisplays = AdapterState[AdMDA] + AdapterState[AdCGA] + AdapterState[AdEGA] +
-                    AdapterState[AdMCGA] + AdapterState[AdVGA] > 2;
+                    AdapterState[AdMCGA] + AdapterState[AdVGA] >
+                2;
   BuildModeSets();
 
   // The Hercules card answers like an MDA, but its status bit 7 follows the vertical
@@ -148,29 +166,57 @@ void Video::DetectAdapters() {
 }
 
 void Video::AddColourSets(AdapterIndex adapter) {
-  auto modes = [this](std::initializer_list<int> list) { for (int m : list) ColourModes.set(m); };
-  auto rows = [this](std::initializer_list<int> list) { for (int r : list) ColourRows.set(r); };
+  auto modes = [this](std::initializer_list<int> list) {
+    for (int m : list) ColourModes.set(m);
+  };
+  auto rows = [this](std::initializer_list<int> list) {
+    for (int r : list) ColourRows.set(r);
+  };
   switch (adapter) {
-    case AdVGA: modes({0, 1, 2, 3, 4, 5, 6, 13, 14, 16, 17, 18, 19}); rows({25, 30, 43, 50}); break;
-    case AdMCGA: modes({0, 1, 2, 3, 4, 5, 6, 17, 19}); rows({25, 30}); break;
-    case AdCGA: modes({0, 1, 2, 3, 4, 5, 6}); rows({25}); break;
+    case AdVGA:
+      modes({0, 1, 2, 3, 4, 5, 6, 13, 14, 16, 17, 18, 19});
+      rows({25, 30, 43, 50});
+      break;
+    case AdMCGA:
+      modes({0, 1, 2, 3, 4, 5, 6, 17, 19});
+      rows({25, 30});
+      break;
+    case AdCGA:
+      modes({0, 1, 2, 3, 4, 5, 6});
+      rows({25});
+      break;
     case AdEGA:
       modes({0, 1, 2, 3, 4, 5, 6, 13, 14});
       if (EgaSwitches == 3) modes({16});  // 640 x 350 colour needs the enhanced display
       rows({25, 43});
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
 void Video::AddMonoSets(AdapterIndex adapter) {
-  auto modes = [this](std::initializer_list<int> list) { for (int m : list) MonoModes.set(m); };
-  auto rows = [this](std::initializer_list<int> list) { for (int r : list) MonoRows.set(r); };
+  auto modes = [this](std::initializer_list<int> list) {
+    for (int m : list) MonoModes.set(m);
+  };
+  auto rows = [this](std::initializer_list<int> list) {
+    for (int r : list) MonoRows.set(r);
+  };
   switch (adapter) {
-    case AdVGA: modes({7, 15}); rows({25, 43, 50}); break;
-    case AdMDA: modes({7}); rows({25}); break;
-    case AdEGA: modes({7, 15}); rows({25, 43}); break;
-    default: break;
+    case AdVGA:
+      modes({7, 15});
+      rows({25, 43, 50});
+      break;
+    case AdMDA:
+      modes({7});
+      rows({25});
+      break;
+    case AdEGA:
+      modes({7, 15});
+      rows({25, 43});
+      break;
+    default:
+      break;
   }
 }
 
@@ -202,8 +248,7 @@ void Video::BuildModeSets() {
   } else if (a[AdEGA] == 2 && a[AdMDA] == 1) {
     AddColourSets(AdEGA);
     AddMonoSets(AdMDA);
-  } else if (a[AdMDA] == 1 && a[AdCGA] == 2 && a[AdEGA] == 0 && a[AdVGA] == 0 &&
-             a[AdMCGA] == 0) {
+  } else if (a[AdMDA] == 1 && a[AdCGA] == 2 && a[AdEGA] == 0 && a[AdVGA] == 0 && a[AdMCGA] == 0) {
     AddMonoSets(AdMDA);
     AddColourSets(AdCGA);
   }
@@ -234,16 +279,20 @@ void Video::ReadVideoState() {
   DisplayClass = IsMonoMode(mode) ? 1 : 2;
   VideoBase = mode == 7 ? 0xB000 : (mode < 13 ? 0xB800 : 0xA000);
 
-  if (DisplayOn(AdMDA) || DisplayOn(AdHercules)) height = 14;
-  else if (DisplayOn(AdCGA)) height = 8;
+  if (DisplayOn(AdMDA) || DisplayOn(AdHercules))
+    height = 14;
+  else if (DisplayOn(AdCGA))
+    height = 8;
 
   if (!vga) {
     if (DisplayOn(AdEGA)) {
       VideoRegs font{.AH = 0x11, .AL = 0x30, .BH = 0};
       Screen_.VideoBios(font);
       rows = static_cast<uint8_t>(font.DL + 1);
-      if (rows == 25) height = 14;
-      else if (rows == 43) height = 8;
+      if (rows == 25)
+        height = 14;
+      else if (rows == 43)
+        height = 8;
     } else {
       rows = 25;
     }
@@ -282,10 +331,9 @@ std::span<uint8_t> Video::PageCells(size_t cell, size_t count) {
   return memory.subspan(offset, bytes);
 }
 
-void Video::WriteRun(int col, int row, const uint8_t* source, int count, uint8_t fg,
-                     uint8_t bg, uint8_t mode) {
-  if (count <= 0 || col < 1 || row < 1 || col > ScreenCols || row > ScreenRows ||
-      GraphicsMode())
+void Video::WriteRun(int col, int row, const uint8_t* source, int count, uint8_t fg, uint8_t bg,
+                     uint8_t mode) {
+  if (count <= 0 || col < 1 || row < 1 || col > ScreenCols || row > ScreenRows || GraphicsMode())
     return;
   if (mode > AttrOnly) mode = CharsOnly;
   if (source == nullptr && mode != AttrOnly) return;
@@ -298,7 +346,9 @@ void Video::WriteRun(int col, int row, const uint8_t* source, int count, uint8_t
     uint8_t* cell = &cells[i * 2];
     if (snow) WaitRetrace();
     switch (mode) {
-      case CharsOnly: cell[0] = source[i]; break;
+      case CharsOnly:
+        cell[0] = source[i];
+        break;
       case CharsWithAttr:
         cell[0] = source[i];
         cell[1] = attr;
@@ -307,8 +357,11 @@ void Video::WriteRun(int col, int row, const uint8_t* source, int count, uint8_t
         cell[0] = source[i * 2];
         cell[1] = source[i * 2 + 1];
         break;
-      case AttrOnly: cell[1] = attr; break;
-      default: break;
+      case AttrOnly:
+        cell[1] = attr;
+        break;
+      default:
+        break;
     }
   }
 }
@@ -382,8 +435,8 @@ void Video::RestoreRect(int left, int top, int right, int bottom, const uint8_t*
   }
 }
 
-void Video::ScrollRect(int left, int top, int right, int bottom, int lines, uint8_t fg,
-                       uint8_t bg, bool up) {
+void Video::ScrollRect(int left, int top, int right, int bottom, int lines, uint8_t fg, uint8_t bg,
+                       bool up) {
   if (ScreenCols == 0 || ScreenRows == 0) return;
   // Kept on the screen: the BIOS takes the corners as bytes and would read a row or
   // column before the first as 255.
@@ -461,14 +514,17 @@ VideoRegs Video::CursorRegs() {
 }
 
 void Video::SetCursorPos(int col, int row) {
-  VideoRegs regs{.AH = 0x02, .BH = OutputPage, .DH = static_cast<uint8_t>(row - 1),
+  VideoRegs regs{.AH = 0x02,
+                 .BH = OutputPage,
+                 .DH = static_cast<uint8_t>(row - 1),
                  .DL = static_cast<uint8_t>(col - 1)};
   Screen_.VideoBios(regs);
 }
 
 CursorInfo Video::GetCursorPos() {
   VideoRegs regs = CursorRegs();
-  return {.Col = static_cast<uint8_t>(regs.DL + 1), .Row = static_cast<uint8_t>(regs.DH + 1),
+  return {.Col = static_cast<uint8_t>(regs.DL + 1),
+          .Row = static_cast<uint8_t>(regs.DH + 1),
           .FirstLine = static_cast<uint8_t>(regs.CH & 0x0F),
           .LastLine = static_cast<uint8_t>(regs.CL & 0x0F)};
 }
@@ -484,8 +540,10 @@ void Video::HideCursor(bool hide) {
 
 void Video::SetCursorShape(uint8_t first, uint8_t last) {
   first = std::min(first, MaxScanLine);
-  if (last < first) last = first;
-  else if (last > MaxScanLine) last = MaxScanLine;
+  if (last < first)
+    last = first;
+  else if (last > MaxScanLine)
+    last = MaxScanLine;
   VideoRegs regs = CursorRegs();
   VideoRegs shape{.AH = 0x01, .CH = static_cast<uint8_t>((regs.CH & 0x20) | first), .CL = last};
   Screen_.VideoBios(shape);
@@ -499,14 +557,17 @@ void Video::SetCursorType(uint8_t type) {
   bool emulation = CursorEmulationOn();
   int h = emulation ? 7 : MaxScanLine;
   auto shape = [this](int first, int last) {
-    SetCursorShape(static_cast<uint8_t>(std::max(first, 0)), static_cast<uint8_t>(std::max(last, 0)));
+    SetCursorShape(static_cast<uint8_t>(std::max(first, 0)),
+                   static_cast<uint8_t>(std::max(last, 0)));
   };
   switch (type) {
     case 0:
       if (DisplayOn(AdEGA) || DisplayOn(AdVGA)) {
         if (emulation) {
-          if (ScreenRows == 25) shape(6, 7);
-          else shape(h - 3, h - 1);
+          if (ScreenRows == 25)
+            shape(6, 7);
+          else
+            shape(h - 3, h - 1);
         } else {
           shape(h - 2, h);
         }
@@ -514,10 +575,17 @@ void Video::SetCursorType(uint8_t type) {
         shape(h - 1, h);
       }
       break;
-    case 2: shape(0, h); break;
-    case 6: HideCursor(true); break;
-    case 7: HideCursor(false); break;
-    default: break;
+    case 2:
+      shape(0, h);
+      break;
+    case 6:
+      HideCursor(true);
+      break;
+    case 7:
+      HideCursor(false);
+      break;
+    default:
+      break;
   }
 }
 
@@ -527,11 +595,20 @@ uint8_t Video::CheckMode(uint8_t mode, uint8_t rows) const {
   if (mode == 11 || mode == 12 || mode >= 20) return 2;
   bool suits = false;
   switch (rows) {
-    case 43: suits = mode <= 3 || mode == 7 || mode == 15 || mode == 16; break;
-    case 30: suits = mode == 17 || mode == 18; break;
-    case 25: suits = mode <= 16 || mode == 19; break;
-    case 50: suits = mode <= 3 || mode == 7; break;
-    default: break;
+    case 43:
+      suits = mode <= 3 || mode == 7 || mode == 15 || mode == 16;
+      break;
+    case 30:
+      suits = mode == 17 || mode == 18;
+      break;
+    case 25:
+      suits = mode <= 16 || mode == 19;
+      break;
+    case 50:
+      suits = mode <= 3 || mode == 7;
+      break;
+    default:
+      break;
   }
   if (!suits) return 5;
   if (ColourModes[mode]) return ColourRows[rows] ? 0 : 5;
@@ -545,16 +622,23 @@ uint8_t Video::CheckMode(uint8_t mode, uint8_t rows) const {
 uint8_t Video::SetVideoMode(uint8_t mode, uint8_t rows) {
   if (mode == 255) {
     switch (Screen_.BiosData(BdaEquipment) & 0x30) {
-      case 0x10: case 0x20: mode = 3; break;
-      case 0x30: mode = 7; break;
-      default: break;
+      case 0x10:
+      case 0x20:
+        mode = 3;
+        break;
+      case 0x30:
+        mode = 7;
+        break;
+      default:
+        break;
     }
   }
   uint8_t code = CheckMode(mode, rows);
   if (code != 0) return code;
 
   uint8_t bits = 0x20, displayClass = 2;
-  if (mode <= 1) bits = 0x10;
+  if (mode <= 1)
+    bits = 0x10;
   else if (IsMonoMode(mode)) {
     bits = 0x30;
     displayClass = 1;

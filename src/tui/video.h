@@ -22,10 +22,17 @@ namespace viradav {
 enum WriteMode : uint8_t { CharsOnly = 0, CharsWithAttr = 1, Cells = 2, AttrOnly = 3 };
 
 // Index into AdapterState.
-enum AdapterIndex : uint8_t { AdMDA = 0, AdCGA = 1, AdEGA = 2, AdHercules = 3, AdVGA = 4, AdMCGA = 5 };
+enum AdapterIndex : uint8_t {
+  AdMDA = 0,
+  AdCGA = 1,
+  AdEGA = 2,
+  AdHercules = 3,
+  AdVGA = 4,
+  AdMCGA = 5
+};
 
 struct CursorInfo {
-  uint8_t Col = 1, Row = 1;         // counted from 1
+  uint8_t Col = 1, Row = 1;  // counted from 1
   uint8_t FirstLine = 0, LastLine = 0;
 };
 
@@ -37,8 +44,8 @@ class Video {
   uint8_t VideoMode = 3;
   uint8_t ScreenCols = 80;
   uint8_t ScreenRows = 25;
-  uint8_t DisplayClass = 2;         // 1 monochrome (mode 7 or 15), 2 colour
-  uint16_t VideoBase = 0xB800;      // segment of video memory
+  uint8_t DisplayClass = 2;     // 1 monochrome (mode 7 or 15), 2 colour
+  uint16_t VideoBase = 0xB800;  // segment of video memory
   uint8_t OutputPage = 0;
   uint8_t BiosPage = 0;
   uint8_t MaxScanLine = 15;
@@ -46,7 +53,7 @@ class Video {
   bool TwoDisplays = false;
   uint8_t EgaSwitches = 0;
   std::bitset<24> ColourModes, MonoModes;
-  std::bitset<56> ColourRows, MonoRows;   // indexed by row count (24..55 used)
+  std::bitset<56> ColourRows, MonoRows;  // indexed by row count (24..55 used)
 
   // Detects the adapters, reads the mode in force; OutputPage becomes 0.
   void InitScreen();
@@ -74,7 +81,7 @@ class Video {
   bool CursorVisible();
   void HideCursor(bool hide);
   void SetCursorShape(uint8_t first, uint8_t last);
-  void SetCursorType(uint8_t type);   // 0 underline, 2 block, 6 hide, 7 show
+  void SetCursorType(uint8_t type);  // 0 underline, 2 block, 6 hide, 7 show
   bool CursorEmulationOn();
   // mode 255: the mode the BIOS equipment word names. Returns 0 when done, else the check's code.
   uint8_t SetVideoMode(uint8_t mode, uint8_t rows);

@@ -6,9 +6,7 @@ namespace viradav {
 
 namespace {
 
-uint8_t Attribute(uint8_t fg, uint8_t bg) {
-  return static_cast<uint8_t>(bg * 16 + fg % 16);
-}
+uint8_t Attribute(uint8_t fg, uint8_t bg) { return static_cast<uint8_t>(bg * 16 + fg % 16); }
 
 bool HasFrame(const Window& w) { return w.Frame != NoFrame; }
 
@@ -105,9 +103,14 @@ void Windows::DrawTitle(const Window& w) {
   int n = std::min<int>(static_cast<int>(w.Title.size()), width);
   int col = w.Left;
   switch (w.TitlePos % 3) {
-    case 0: col = w.Left + (width - n) / 2; break;
-    case 1: col = w.Left + width - n; break;
-    default: break;
+    case 0:
+      col = w.Left + (width - n) / 2;
+      break;
+    case 1:
+      col = w.Left + width - n;
+      break;
+    default:
+      break;
   }
   int row = w.TitlePos < 3 ? w.Top - 1 : w.Bottom + 1;
   Video_.WriteRun(col, row, reinterpret_cast<const uint8_t*>(w.Title.data()), n, w.TitleFg,
@@ -297,8 +300,7 @@ void Windows::WindowGotoXY(uint8_t col, uint8_t row) {
   Video_.SetCursorPos(RectLeft_ - 1 + c, RectTop_ - 1 + r);
 }
 
-void Windows::WindowWhereXY(uint8_t& col, uint8_t& row, uint8_t& cursorStart,
-                            uint8_t& cursorEnd) {
+void Windows::WindowWhereXY(uint8_t& col, uint8_t& row, uint8_t& cursorStart, uint8_t& cursorEnd) {
   CursorInfo c = Video_.GetCursorPos();
   col = static_cast<uint8_t>(c.Col - (RectLeft_ - 1));
   row = static_cast<uint8_t>(c.Row - (RectTop_ - 1));

@@ -27,9 +27,9 @@ struct Window {
   uint8_t Frame = NoFrame;
   uint8_t FrameFg = 7, FrameBg = 0;
   uint8_t TitlePos = 0;
-  std::string Title;                                 // code page 437, up to 80 characters
+  std::string Title;  // code page 437, up to 80 characters
   uint8_t TitleFg = 7, TitleBg = 0;
-  std::vector<uint8_t> SaveArea;                     // empty unless shown
+  std::vector<uint8_t> SaveArea;  // empty unless shown
   uint16_t SaveSize = 0;
   bool Shown = false;
 };
@@ -78,7 +78,7 @@ class Windows {
   Video& Video_;
   std::list<std::unique_ptr<Window>> WindowList_;  // front = bottom of the stacking order
   Window* Current_ = nullptr;
-  Window Desktop_;                                  // the DesktopState
+  Window Desktop_;  // the DesktopState
   // The current rectangle (absolute interior) that positioned output works in.
   uint8_t RectLeft_ = 1, RectTop_ = 1, RectRight_ = 80, RectBottom_ = 25;
 
@@ -89,7 +89,7 @@ class Windows {
   std::list<std::unique_ptr<Window>>::iterator Find(const Window* window);
   Rect Outer(const Window& window) const;  // interior plus frame, kept on the screen
   void DrawTitle(const Window& window);
-  void StoreCursor(Window& window);        // cursor position relative to its interior
+  void StoreCursor(Window& window);  // cursor position relative to its interior
   void ApplyEnvironment(const Window& env, int col, int row);
   void MoveToTop(Window* window);
 };

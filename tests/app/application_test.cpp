@@ -90,11 +90,11 @@ TEST_F(ProgramTest, TheSwapFileExistsWhileTheProgramRuns) {
 }
 
 TEST_F(ProgramTest, SaveOptionsWritesARecordTheNextStartReads) {
-  keyboard.Type(Esc);        // error 32
-  keyboard.Type(Esc);        // close File
-  keyboard.Type("o");        // bar: Options
-  keyboard.Type("\r");       // open it
-  keyboard.Type("s");        // Save Options
+  keyboard.Type(Esc);   // error 32
+  keyboard.Type(Esc);   // close File
+  keyboard.Type("o");   // bar: Options
+  keyboard.Type("\r");  // open it
+  keyboard.Type("s");   // Save Options
   keyboard.Type("\r");
   Quit();
   EXPECT_EQ(RunProgram(), 0);
@@ -188,11 +188,14 @@ TEST_F(ProgramTest, APairOutsideTheTableDoesNothing) {
 
 TEST_F(ProgramTest, NoSwapFileEndsAtOnceWithANonZeroExitCode) {
   dos.AddFile("C:\\VIRADAV.CFG", Record(1));
-  dos.FailCall(DosCall::Open, 2, DosFailMode::FromThenOn);  // the settings file opens, the swap file not
-  keyboard.Type(Esc);  // error 23
+  dos.FailCall(DosCall::Open, 2,
+               DosFailMode::FromThenOn);  // the settings file opens, the swap file not
+  keyboard.Type(Esc);                     // error 23
   EXPECT_EQ(RunProgram(), Application::SwapFileExitCode);
   EXPECT_NE(Application::SwapFileExitCode, 0);
-  EXPECT_TRUE(SawBox("VIRADAV.$$$ nicht ge\x94" "ffnet"));
+  EXPECT_TRUE(
+      SawBox("VIRADAV.$$$ nicht ge\x94"
+             "ffnet"));
   EXPECT_EQ(keyboard.Pending(), 0u);
 }
 
@@ -218,7 +221,10 @@ TEST_F(ProgramTest, ASecondProgramInTheFolderIsRefusedAndLeavesTheFirstOnesSwapF
     EXPECT_EQ(second.Run(), Application::SwapFileExitCode);
     EXPECT_EQ(second.Shared.LastIOError, DosCode::SharingViolation);
   }
-  EXPECT_NE(secondBox.find("VIRADAV.$$$ nicht ge\x94" "ffnet"), std::string::npos) << secondBox;
+  EXPECT_NE(secondBox.find("VIRADAV.$$$ nicht ge\x94"
+                           "ffnet"),
+            std::string::npos)
+      << secondBox;
   EXPECT_EQ(secondKeys.Pending(), 0u);
   EXPECT_EQ(dos.Contents("C:\\VIRADAV.$$$"), held);
 

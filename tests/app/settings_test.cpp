@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/run_values.h"
-#include "platform/interfaces/dos.h"
-#include "platform/headless/dos_memory.h"
 #include "platform/files/dos_posix.h"
+#include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
+#include "platform/interfaces/dos.h"
 #include "platform/terminal/pc_video.h"
 #include "support/screen_text.h"
 #include "support/temp_folder.h"
@@ -52,14 +52,14 @@ TEST(SettingsRecordLayout, FieldsSitAtTheirOffsetsLittleEndian) {
   const SettingsRecord r = EncodeSettings(Sample());
   EXPECT_EQ(r[0], 0x18);  // IoBase low byte first
   EXPECT_EQ(r[1], 0x03);
-  EXPECT_EQ(r[2], 3);     // DeviceIndex
-  EXPECT_EQ(r[3], 1);     // VppIndex
-  EXPECT_EQ(r[4], 1);     // MemoryKind
-  EXPECT_EQ(r[5], 2);     // ModeIndex
-  EXPECT_EQ(r[6], 13);    // length of "C:\DATA\*.HEX"
+  EXPECT_EQ(r[2], 3);   // DeviceIndex
+  EXPECT_EQ(r[3], 1);   // VppIndex
+  EXPECT_EQ(r[4], 1);   // MemoryKind
+  EXPECT_EQ(r[5], 2);   // ModeIndex
+  EXPECT_EQ(r[6], 13);  // length of "C:\DATA\*.HEX"
   EXPECT_EQ(std::string(r.begin() + 7, r.begin() + 20), "C:\\DATA\\*.HEX");
   for (size_t i = 20; i < 86; ++i) EXPECT_EQ(r[i], 0) << "byte " << i;
-  EXPECT_EQ(r[86], 1);    // ModifyAllowed
+  EXPECT_EQ(r[86], 1);  // ModifyAllowed
 
   Settings back;
   EXPECT_TRUE(DecodeSettings(r, back));
@@ -310,23 +310,35 @@ TEST_F(SettingsFixture, PathEntriesAreSearchedInOrder) {
   struct Case {
     const char* what;
     std::string path;
-    std::vector<std::string> files;  // settings files on the drive
-    std::vector<std::string> others; // directories, or a volume label where noted
-    std::string found;               // "" for none
+    std::vector<std::string> files;   // settings files on the drive
+    std::vector<std::string> others;  // directories, or a volume label where noted
+    std::string found;                // "" for none
   };
   const Case cases[] = {
       {"second entry", "C:\\NONE;C:\\CFG", {"C:\\CFG\\VIRADAV.CFG"}, {}, "C:\\CFG\\VIRADAV.CFG"},
-      {"first of two", "C:\\A;C:\\B", {"C:\\A\\VIRADAV.CFG", "C:\\B\\VIRADAV.CFG"}, {},
+      {"first of two",
+       "C:\\A;C:\\B",
+       {"C:\\A\\VIRADAV.CFG", "C:\\B\\VIRADAV.CFG"},
+       {},
        "C:\\A\\VIRADAV.CFG"},
-      {"entry ending in a backslash", "C:\\CFG\\", {"C:\\CFG\\VIRADAV.CFG"}, {},
+      {"entry ending in a backslash",
+       "C:\\CFG\\",
+       {"C:\\CFG\\VIRADAV.CFG"},
+       {},
        "C:\\CFG\\VIRADAV.CFG"},
       {"root entry", "C:\\", {"C:\\VIRADAV.CFG"}, {}, "C:\\VIRADAV.CFG"},
       // "C:" names the current directory of C:, not the root.
       {"entry ending in a colon", "C:", {"C:\\VIRADAV.CFG"}, {}, ""},
-      {"empty entries and other drives skipped", ";D:\\CFG;;C:\\CFG;",
-       {"C:\\CFG\\VIRADAV.CFG"}, {}, "C:\\CFG\\VIRADAV.CFG"},
-      {"a directory of that name is no file", "C:\\D;C:\\CFG", {"C:\\CFG\\VIRADAV.CFG"},
-       {"C:\\WORK\\VIRADAV.CFG", "C:\\D\\VIRADAV.CFG"}, "C:\\CFG\\VIRADAV.CFG"},
+      {"empty entries and other drives skipped",
+       ";D:\\CFG;;C:\\CFG;",
+       {"C:\\CFG\\VIRADAV.CFG"},
+       {},
+       "C:\\CFG\\VIRADAV.CFG"},
+      {"a directory of that name is no file",
+       "C:\\D;C:\\CFG",
+       {"C:\\CFG\\VIRADAV.CFG"},
+       {"C:\\WORK\\VIRADAV.CFG", "C:\\D\\VIRADAV.CFG"},
+       "C:\\CFG\\VIRADAV.CFG"},
       {"no PATH", "", {"C:\\CFG\\VIRADAV.CFG"}, {}, ""},
   };
   for (const Case& c : cases) {
@@ -426,16 +438,24 @@ TEST_F(SettingsFixture, SaveFailuresAreReportedAndKeepTheOldFile) {
   };
   const Case cases[] = {
       {"create", DosCall::Open, 1, DosCode::TooManyOpenFiles,
-       " Fehler beim \x99" "ffnen von  VIRADAV.CFG (4). Abbruch mit <ESC> ", false},
+       " Fehler beim \x99"
+       "ffnen von  VIRADAV.CFG (4). Abbruch mit <ESC> ",
+       false},
       {"write", DosCall::Write, 1, DosCode::DiskWrite,
        " Schreibfehler  VIRADAV.CFG (101). Abbruch mit <ESC> ", false},
       {"commit", DosCall::Close, 1, DosCode::DiskWrite,
-       " Fehler beim Schlie\xE1" "en von  VIRADAV.CFG (101). Abbruch mit <ESC> ", false},
+       " Fehler beim Schlie\xE1"
+       "en von  VIRADAV.CFG (101). Abbruch mit <ESC> ",
+       false},
       {"replace", DosCall::Rename, 1, DosCode::AccessDenied,
-       " Fehler beim \x99" "ffnen von  VIRADAV.CFG (5). Abbruch mit <ESC> ", false},
+       " Fehler beim \x99"
+       "ffnen von  VIRADAV.CFG (5). Abbruch mit <ESC> ",
+       false},
       // Once the new file is in place, a failing close is still reported.
       {"close", DosCall::Close, 2, DosCode::InvalidHandle,
-       " Fehler beim Schlie\xE1" "en von  VIRADAV.CFG (6). Abbruch mit <ESC> ", true},
+       " Fehler beim Schlie\xE1"
+       "en von  VIRADAV.CFG (6). Abbruch mit <ESC> ",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -455,7 +475,8 @@ TEST_F(SettingsFixture, SaveFailuresAreReportedAndKeepTheOldFile) {
     expected.IoBase = 0x0348;
     expected.ModifyAllowed = 0;
     EXPECT_EQ(Cfg.Record, expected);
-    EXPECT_EQ(FileBytes("C:\\VIRADAV.CFG"), c.replaced ? Bytes(EncodeSettings(expected)) : oldBytes);
+    EXPECT_EQ(FileBytes("C:\\VIRADAV.CFG"),
+              c.replaced ? Bytes(EncodeSettings(expected)) : oldBytes);
     EXPECT_EQ(Drive.OpenFiles(), 0u);
     for (char letter = 'N'; letter <= 'Z'; ++letter) {
       EXPECT_FALSE(Drive.Exists(std::string("C:\\VIRADAV.$$") + letter)) << letter;
@@ -544,12 +565,9 @@ TEST_F(SettingsFixture, DataModifyAsksAndToggles) {
   const std::string lock = " Modify m\x94glich. SPERREN?  Ja/Nein ";
   const std::string unlock = " Modify gesperrt. ERLAUBEN?  Ja/Nein ";
   const Case cases[] = {
-      {true, "J", lock, false, false},
-      {true, "N", lock, true, false},
-      {true, "\x1B", lock, true, true},
-      {false, "j", unlock, true, false},
-      {false, "n", unlock, false, false},
-      {false, "\x1B", unlock, false, true},
+      {true, "J", lock, false, false},    {true, "N", lock, true, false},
+      {true, "\x1B", lock, true, true},   {false, "j", unlock, true, false},
+      {false, "n", unlock, false, false}, {false, "\x1B", unlock, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.allowed ? "allowed, " : "locked, ") + "key " + c.key);

@@ -5,7 +5,6 @@
 #include "app/signal_exit.h"
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,11 +17,11 @@
 #include <vector>
 
 #include "app/application.h"
-#include "core/run_values.h"
 #include "app/settings.h"
 #include "buffer/buffer_descriptor.h"
-#include "platform/headless/dos_memory.h"
+#include "core/run_values.h"
 #include "platform/files/hardware_host.h"
+#include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
 #include "support/temp_folder.h"
@@ -63,7 +62,8 @@ struct CardInFolder {
     hw.Trace = "ports.txt";
     std::string error;
     std::vector<std::string> notes;
-    if (!Files.WriteDescription(FormatHardware(hw), &error) || !Hardware.Open(&notes) || Hardware.Sim() == nullptr) {
+    if (!Files.WriteDescription(FormatHardware(hw), &error) || !Hardware.Open(&notes) ||
+        Hardware.Sim() == nullptr) {
       _exit(2);
     }
   }
@@ -162,7 +162,8 @@ TEST(SignalExit, ASignalWhileProgrammingEndsTheByteThenSwitchesOffAndStoresTheIm
     SCOPED_TRACE("signal " + std::to_string(signal));
     testing::TempFolder folder;
     const int status = InChild(folder.Path.string(), signal, 16);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    ASSERT_TRUE(WIFSIGNALED(status))
+        << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     EXPECT_EQ(WTERMSIG(status), signal);
     const Lines trace = ReadLines((folder.Path / "ports.txt").string());
     EXPECT_EQ(trace, expected);
@@ -232,7 +233,8 @@ constexpr uint32_t Bytes = 0x40;
   settings.DefaultFileName = "*.BIN";
   const SettingsRecord record = EncodeSettings(settings);
   dos.AddFile("C:\\VIRADAV.CFG", std::string(record.begin(), record.end()));
-  Application app(Platform{screen, keyboard, speaker, host, dos, hardware.Card(), hardware.PulseClock(), &sender});
+  Application app(Platform{screen, keyboard, speaker, host, dos, hardware.Card(),
+                           hardware.PulseClock(), &sender});
   if (!app.StartUp()) _exit(4);
   BufferStore& store = app.Store;
   for (uint32_t a = 0; a < Bytes; ++a) {
@@ -276,7 +278,8 @@ TEST(SignalExit, EveryAdapterEndsTheByteInProgressThenSwitchesOffWithoutAViolati
     if (child == 0) ProgramCommandUntilKilled(folder.Path.string(), c);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    ASSERT_TRUE(WIFSIGNALED(status))
+        << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     const Lines trace = ReadLines((folder.Path / "ports.txt").string());
     ASSERT_GT(trace.size(), switchOff.size());
@@ -287,7 +290,8 @@ TEST(SignalExit, EveryAdapterEndsTheByteInProgressThenSwitchesOffWithoutAViolati
       const std::string cells = ReadFile(folder.Path / ("socket" + std::to_string(n) + ".bin"));
       ASSERT_GE(cells.size(), Bytes) << "socket " << n;
       EXPECT_EQ(static_cast<uint8_t>(cells[0]), Pattern(0)) << "socket " << n << ": the first byte";
-      EXPECT_EQ(static_cast<uint8_t>(cells[Bytes - 1]), erased) << "socket " << n << ": the run was not cut short";
+      EXPECT_EQ(static_cast<uint8_t>(cells[Bytes - 1]), erased)
+          << "socket " << n << ": the run was not cut short";
       for (size_t a = 0; a < cells.size(); ++a) {
         const uint8_t cell = static_cast<uint8_t>(cells[a]);
         if (cell != erased && (a >= Bytes || cell != Pattern(static_cast<uint32_t>(a)))) {

@@ -32,7 +32,9 @@ constexpr int32_t Page = SwapPageSize;
 // Box texts of the store's errors as the error box shows them.
 constexpr char Error3[] = " Fehler mit VIRADAV.$$$. ";
 constexpr char Error22[] = " VIRADAV.$$$ nicht gel\x94scht. ";
-constexpr char Error23[] = " VIRADAV.$$$ nicht ge\x94" "ffnet. ";
+constexpr char Error23[] =
+    " VIRADAV.$$$ nicht ge\x94"
+    "ffnet. ";
 
 // A drive whose failed block reads leave garbage in the caller's buffer, as a host
 // read that broke off in the middle of a record may.
@@ -293,8 +295,8 @@ TEST_F(StoreTest, EnsureWritePageInsideTheResidentPageTouchesNothing) {
 
 TEST_F(StoreTest, EnsureReadPageDropsUnwrittenChangesOfThePageItReplaces) {
   ASSERT_TRUE(Write(0, {0x01}));
-  ASSERT_TRUE(Write(Page, {0x02}));        // page 1 resident
-  Store.PageBuffer[5] = 0x77;              // changed but not written
+  ASSERT_TRUE(Write(Page, {0x02}));  // page 1 resident
+  Store.PageBuffer[5] = 0x77;        // changed but not written
   EXPECT_EQ(Read(0), 0x01);
   EXPECT_EQ(Read(Page + 5), 0xFF);
 }
@@ -414,7 +416,7 @@ TEST_F(StoreTest, DiskFullGives101Error3AndAbort) {
   Cur().Cursor = Page;
   ASSERT_TRUE(Store.EnsureWritePage());  // page 1 resident, not yet in the file
   Store.PageBuffer[1] = 0x20;
-  Drive.SetFreeSpace(100);                // less than a record
+  Drive.SetFreeSpace(100);  // less than a record
   const BufferDescriptor before = Cur();
   Cur().Cursor = 2 * Page;
   EXPECT_FALSE(Store.EnsureWritePage());
@@ -572,7 +574,8 @@ TEST_F(StoreTest, AFailedTruncationShowsError3AndChangesNothing) {
     const char* what;
     DosCall call;
   };
-  for (const Case& c : {Case{"seek fails", DosCall::Seek}, Case{"truncate fails", DosCall::Write}}) {
+  for (const Case& c :
+       {Case{"seek fails", DosCall::Seek}, Case{"truncate fails", DosCall::Write}}) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(Store.ResetBuffer());
     ASSERT_TRUE(WriteByte(Page, 0x21));
@@ -645,10 +648,10 @@ TEST_F(StoreTest, TheFirstPageWriteWithoutATargetRunsTheSelectionFirst) {
     Run.FillByte = 0x00;
   };
   ASSERT_TRUE(Write(Page + 2, {0x12}));  // page 0 and page 1 written
-  ASSERT_EQ(seen.size(), 1u);             // once: the choice stands afterwards
-  EXPECT_EQ(seen[0], "");                 // nothing written before the choice
+  ASSERT_EQ(seen.size(), 1u);            // once: the choice stands afterwards
+  EXPECT_EQ(seen[0], "");                // nothing written before the choice
   EXPECT_EQ(SwapFile().size(), 2u * Page);
-  EXPECT_EQ(Read(Page + 3), 0x00);        // the new page takes the device's value
+  EXPECT_EQ(Read(Page + 3), 0x00);  // the new page takes the device's value
 }
 
 TEST_F(StoreTest, RequireTargetOnAnEmptyBufferTakesTheNewFillByte) {

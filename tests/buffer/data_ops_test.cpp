@@ -274,16 +274,15 @@ TEST_F(DataOpsTest, CompareCountsTheDifferingBytesAcrossPages) {
     uint32_t differing;
   };
   const Case cases[] = {
-      {0x0, 0x7FFF, 0x8000, 3},
-      {0x3FFF, 0x4000, 0xBFFF, 2},  // both sides across a page boundary
-      {0x10, 0x7FFF, 0x8010, 2},    // 0x8005 left out
-      {0x6, 0x3FFE, 0x8006, 0},
-      {0x0, 0xFFFF, 0x0, 0},        // the range against itself
-      {0x8000, 0xFFFF, 0x0, 3},     // the other way round
-      {0x1, 0x4000, 0x8001, 3},     // neither side on a page start
+      {0x0, 0x7FFF, 0x8000, 3},  {0x3FFF, 0x4000, 0xBFFF, 2},  // both sides across a page boundary
+      {0x10, 0x7FFF, 0x8010, 2},                               // 0x8005 left out
+      {0x6, 0x3FFE, 0x8006, 0},  {0x0, 0xFFFF, 0x0, 0},        // the range against itself
+      {0x8000, 0xFFFF, 0x0, 3},                                // the other way round
+      {0x1, 0x4000, 0x8001, 3},                                // neither side on a page start
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << std::hex << c.first << ".." << c.last << " with " << c.target);
+    SCOPED_TRACE(::testing::Message()
+                 << std::hex << c.first << ".." << c.last << " with " << c.target);
     uint32_t count = 12345;
     ASSERT_TRUE(Ops.CompareBytes(c.first, c.last, c.target, count));
     EXPECT_EQ(count, c.differing);

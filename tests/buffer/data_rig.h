@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/run_values.h"
 #include "buffer/buffer_store.h"
 #include "buffer/data_ops.h"
 #include "buffer/data_view.h"
 #include "buffer/range_dialog.h"
+#include "core/run_values.h"
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
@@ -130,8 +130,8 @@ struct DataRig : ::testing::Test {
                                     [](uint8_t e, char f) { return e == static_cast<uint8_t>(f); });
     if (diff.first != expected.end()) {
       const auto a = diff.first - expected.begin();
-      ADD_FAILURE() << "first difference at " << std::hex << a << ": expected "
-                    << int(*diff.first) << ", file holds " << int(static_cast<uint8_t>(*diff.second));
+      ADD_FAILURE() << "first difference at " << std::hex << a << ": expected " << int(*diff.first)
+                    << ", file holds " << int(static_cast<uint8_t>(*diff.second));
     }
   }
 

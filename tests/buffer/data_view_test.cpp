@@ -117,18 +117,18 @@ TEST_F(DataViewTest, DumpLaysOutTheBlockInItsColumns) {
 TEST_F(DataViewTest, DumpPagesOnlyInsideTheRange) {
   Seed(0x180, 0x2C0);
   Cur().Offset = 0x77;
-  Press(ScPgUp);   // on 100: nothing
-  Press(ScPgDn);   // 200
-  Press(ScPgDn);   // on 200: nothing
-  Press(ScUp);     // counts as PgUp: 100
-  Press(ScDown);   // counts as PgDn: 200
-  Type("x");       // beeps
+  Press(ScPgUp);  // on 100: nothing
+  Press(ScPgDn);  // 200
+  Press(ScPgDn);  // on 200: nothing
+  Press(ScUp);    // counts as PgUp: 100
+  Press(ScDown);  // counts as PgDn: 200
+  Type("x");      // beeps
   Type("\x1B");
   View.DataDump();
   std::vector<std::string> blocks;
   for (const Shot& s : Shots) blocks.push_back(s.Block());
   EXPECT_EQ(blocks, (std::vector<std::string>{"000100", "000100", "000200", "000200", "000100",
-                                               "000200", "000200"}));
+                                              "000200", "000200"}));
   EXPECT_EQ(Beeps(), 1u);
   // Bytes outside the range show what the page holds.
   EXPECT_EQ(Shots[0].Hex(0x7F), "FF");
@@ -179,10 +179,10 @@ TEST_F(DataViewTest, BlocksThePagesNeverReachedShowTheFillByteAndCanBeStored) {
   Run.FillByte = 0xFF;
   Type("J");
   Press(ScF(9));
-  Type("8040\r");   // goto: block 8000, in page 2
-  Type("5A");       // byte 0 of it
+  Type("8040\r");  // goto: block 8000, in page 2
+  Type("5A");      // byte 0 of it
   Press(ScF(5));
-  Press(ScPgDn);    // 8100
+  Press(ScPgDn);  // 8100
   Type("\x1B");
   View.DataEdit();
   EXPECT_FALSE(SawBox(Error3));
@@ -286,7 +286,9 @@ TEST_F(DataViewTest, TwoHexDigitsChangeTheByteMarkItAndMoveOn) {
   EXPECT_EQ(afterTyping.ByteAttr(0), HighlightAttr);
   EXPECT_EQ(afterTyping.ByteAttr(1), WindowAttr);
   EXPECT_TRUE(afterTyping.CursorOnHex(1));
-  EXPECT_TRUE(SawBox(" \x8Enderungen \x81" "bernehmen? "));
+  EXPECT_TRUE(
+      SawBox(" \x8Enderungen \x81"
+             "bernehmen? "));
   EXPECT_EQ(SwapFile(), file) << "no: nothing stored";
   EXPECT_FALSE(Run.BufferModified);
 }
@@ -294,12 +296,12 @@ TEST_F(DataViewTest, TwoHexDigitsChangeTheByteMarkItAndMoveOn) {
 TEST_F(DataViewTest, CursorKeysMoveTheBytePosition) {
   Seed(0, 0xFF);
   struct Step {
-    uint8_t scan;     // 0: Enter
-    int position;     // after the key
+    uint8_t scan;  // 0: Enter
+    int position;  // after the key
   };
   const Step steps[] = {
-      {ScRight, 1}, {ScLeft, 0}, {ScLeft, 0},  {ScDown, 16}, {ScUp, 0},    {ScUp, 0},
-      {ScEnd, 255}, {ScDown, 255}, {ScRight, 255}, {ScUp, 239}, {ScHome, 0}, {0, 1},
+      {ScRight, 1}, {ScLeft, 0},   {ScLeft, 0},    {ScDown, 16}, {ScUp, 0},   {ScUp, 0},
+      {ScEnd, 255}, {ScDown, 255}, {ScRight, 255}, {ScUp, 239},  {ScHome, 0}, {0, 1},
   };
   for (const Step& s : steps) {
     if (s.scan == 0) {
@@ -411,13 +413,37 @@ TEST_F(DataViewTest, AStoredEditOutsideTheRangeWidensIt) {
   };
   const Case cases[] = {
       {"behind the end, F5", 0, 0x17F, {ScPgDn, ScEnd}, ScF(5), "\x1B", 0, 0x1FF, 0x1FF, true},
-      {"behind the end, question 8 yes", 0, 0x17F, {ScPgDn, ScEnd}, 0, "\x1BJ", 0, 0x1FF, 0x1FF,
+      {"behind the end, question 8 yes",
+       0,
+       0x17F,
+       {ScPgDn, ScEnd},
+       0,
+       "\x1BJ",
+       0,
+       0x1FF,
+       0x1FF,
        true},
       {"before the start, F5", 0x180, 0x2C0, {ScHome}, ScF(5), "\x1B", 0x100, 0x2C0, 0x100, true},
       {"inside the range", 0x180, 0x2C0, {ScEnd}, ScF(5), "\x1B", 0x180, 0x2C0, 0x1FF, true},
-      {"behind the end, dropped with F6", 0, 0x17F, {ScPgDn, ScEnd}, ScF(6), "\x1B", 0, 0x17F,
-       0x1FF, false},
-      {"behind the end, question 8 no", 0, 0x17F, {ScPgDn, ScEnd}, 0, "\x1BN", 0, 0x17F, 0x1FF,
+      {"behind the end, dropped with F6",
+       0,
+       0x17F,
+       {ScPgDn, ScEnd},
+       ScF(6),
+       "\x1B",
+       0,
+       0x17F,
+       0x1FF,
+       false},
+      {"behind the end, question 8 no",
+       0,
+       0x17F,
+       {ScPgDn, ScEnd},
+       0,
+       "\x1BN",
+       0,
+       0x17F,
+       0x1FF,
        false},
   };
   for (const Case& c : cases) {
@@ -461,10 +487,10 @@ TEST_F(DataViewTest, F6DropsTheChangesAndReturnsToByteZero) {
 TEST_F(DataViewTest, F8TypesCharactersAndSwitchesBack) {
   Seed(0, 0xFF);
   Press(ScF(8));
-  Type("A");      // byte 0 as a character
-  Type("z");      // byte 1
+  Type("A");  // byte 0 as a character
+  Type("z");  // byte 1
   Press(ScF(8));
-  Type("7F");     // byte 2 in hex again
+  Type("7F");  // byte 2 in hex again
   Press(ScF(5));
   Type("\x1B");
   View.DataEdit();
@@ -489,11 +515,8 @@ TEST_F(DataViewTest, LeavingAChangedBlockAsksQuestion8) {
     const char* lastBlock;  // empty: the editor ended
   };
   const Case cases[] = {
-      {ScPgDn, "N", false, "000100"},
-      {ScPgDn, "J", true, "000100"},
-      {ScF(10), "J", true, ""},
-      {ScF(10), "N", false, ""},
-      {ScF(9), "J", true, "000100"},
+      {ScPgDn, "N", false, "000100"}, {ScPgDn, "J", true, "000100"}, {ScF(10), "J", true, ""},
+      {ScF(10), "N", false, ""},      {ScF(9), "J", true, "000100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.leave) << " " << c.answer);

@@ -60,12 +60,18 @@ BufferDescriptor Sample() {
 
 const char* Name(RangeKind kind) {
   switch (kind) {
-    case RangeKind::FileRange: return "FileRange";
-    case RangeKind::FillRange: return "FillRange";
-    case RangeKind::DeviceRange: return "DeviceRange";
-    case RangeKind::FileOffset: return "FileOffset";
-    case RangeKind::DataRange: return "DataRange";
-    case RangeKind::IoRange: return "IoRange";
+    case RangeKind::FileRange:
+      return "FileRange";
+    case RangeKind::FillRange:
+      return "FillRange";
+    case RangeKind::DeviceRange:
+      return "DeviceRange";
+    case RangeKind::FileOffset:
+      return "FileOffset";
+    case RangeKind::DataRange:
+      return "DataRange";
+    case RangeKind::IoRange:
+      return "IoRange";
   }
   return "?";
 }
@@ -141,7 +147,7 @@ TEST(RangeLabels, PrefixWordDotsAndDollar) {
       {"Ziel-", "Start", "Ziel-Start" + Dots(8) + " $"},
       {"IO-", "Start", "IO-Start" + Dots(10) + " $"},
       {"F\x81llbyte", "", "F\x81llbyte" + Dots(10) + " $"},            // no word
-      {"", "Start", "Start" + Dots(13) + " $"},                          // no prefix
+      {"", "Start", "Start" + Dots(13) + " $"},                        // no prefix
       {"ABCDEFGHIJKLM", "Start", "ABCDEFGHIJKLMStart $"},              // 18: still laid
       {"ABCDEFGHIJKLMN", "Start", "ABCDEFGHIJKLMN" + Dots(4) + " $"},  // 19: left out
   };
@@ -203,19 +209,29 @@ TEST_F(RangeDialogTest, EachKindShowsItsTitleFieldsAndLengthLine) {
   };
   const std::string l1 = "Speicher-L\x84nge" + Dots(4) + " $000100";
   const Case cases[] = {
-      {RangeKind::FileRange, " File-Bereich ", 3,
+      {RangeKind::FileRange,
+       " File-Bereich ",
+       3,
        {"", "Speicher-Start" + Dots(4) + " $000100", "Speicher-Ende" + Dots(5) + " $0001FF", l1}},
-      {RangeKind::FillRange, " Bereich f\x81llen ", 5,
-       {"", "Speicher-Start" + Dots(4) + " $000100", "Speicher-Ende" + Dots(5) + " $0001FF", l1,
-        "", "F\x81llbyte" + Dots(14) + " $A5"}},
-      {RangeKind::DeviceRange, " EPROM-Aktion ", 5,
+      {RangeKind::FillRange,
+       " Bereich f\x81llen ",
+       5,
+       {"", "Speicher-Start" + Dots(4) + " $000100", "Speicher-Ende" + Dots(5) + " $0001FF", l1, "",
+        "F\x81llbyte" + Dots(14) + " $A5"}},
+      {RangeKind::DeviceRange,
+       " EPROM-Aktion ",
+       5,
        {"", "EPROM-Start" + Dots(7) + " $000100", "EPROM-Ende" + Dots(8) + " $0001FF",
         "EPROM-L\x84nge" + Dots(7) + " $000100", "", "Speicher-Start" + Dots(4) + " $000040"}},
-      {RangeKind::FileOffset, " File-Offset ", 1,
+      {RangeKind::FileOffset,
+       " File-Offset ",
+       1,
        {"", "Speicher-Start" + Dots(4) + " $000040"}},  // the one field edits Offset
-      {RangeKind::DataRange, " Data-Aktion ", 5,
-       {"", "Speicher-Start" + Dots(4) + " $000100", "Speicher-Ende" + Dots(5) + " $0001FF", l1,
-        "", "Ziel-Start" + Dots(8) + " $000040"}},
+      {RangeKind::DataRange,
+       " Data-Aktion ",
+       5,
+       {"", "Speicher-Start" + Dots(4) + " $000100", "Speicher-Ende" + Dots(5) + " $0001FF", l1, "",
+        "Ziel-Start" + Dots(8) + " $000040"}},
       {RangeKind::IoRange, " IO-Adre\xE1raum ", 1, {"", "IO-Start" + Dots(10) + " $000100"}},
   };
   run.MemoryKind = 1;  // the width chooser comes only after the end field is left
@@ -313,7 +329,7 @@ TEST_F(RangeDialogTest, EscInTheLastFieldLeavesTheDescriptorUntouched) {
     std::string keys;
   };
   const Case cases[] = {
-      {RangeKind::FileRange, "80\r300\x1B"},      {RangeKind::FillRange, "80\r300\r0\x1B"},
+      {RangeKind::FileRange, "80\r300\x1B"},       {RangeKind::FillRange, "80\r300\r0\x1B"},
       {RangeKind::DeviceRange, "180\r1F0\r7\x1B"}, {RangeKind::FileOffset, "4000\x1B"},
       {RangeKind::DataRange, "180\r1F0\r7\x1B"},   {RangeKind::IoRange, "2F8\x1B"},
   };
@@ -392,15 +408,15 @@ TEST_F(RangeDialogTest, DeviceAndDataRangesKeepStartAndEndAtOrBelowTheEnd) {
     d.Start = 0;
     d.End = 0x1FFF;
     d.Offset = 0;
-    Type("1500\r");        // accepted
-    Type("2000\r");        // refused: beep, the end field again
-    Type("1000\r");        // accepted, but below the start: error 20
-    Type("\x1B");          // closes the error box
-    Type("\r");            // start 1500 is now above the limit 1000: refused
-    Type("0800\r");        // accepted
-    Type("1001\r");        // refused; the field offers 1001 again
-    Type("1000\r");        // accepted
-    Type("3000\r");        // the third field has no limit
+    Type("1500\r");  // accepted
+    Type("2000\r");  // refused: beep, the end field again
+    Type("1000\r");  // accepted, but below the start: error 20
+    Type("\x1B");    // closes the error box
+    Type("\r");      // start 1500 is now above the limit 1000: refused
+    Type("0800\r");  // accepted
+    Type("1001\r");  // refused; the field offers 1001 again
+    Type("1000\r");  // accepted
+    Type("3000\r");  // the third field has no limit
     EXPECT_TRUE(dialogs.RangeDialog(d, kind));
     EXPECT_EQ(d.Start, 0x800);
     EXPECT_EQ(d.End, 0x1000);
@@ -423,7 +439,7 @@ TEST_F(RangeDialogTest, StartAboveTheEndBeepsWhenShownAndCannotBeConfirmed) {
   BufferDescriptor d = Sample();
   d.Start = 0x3000;
   d.End = 0x1FFF;
-  Type("\r");     // 3000 refused
+  Type("\r");  // 3000 refused
   Type("0\r\r\r");
   EXPECT_TRUE(dialogs.RangeDialog(d, RangeKind::DataRange));
   ASSERT_FALSE(shots.empty());
@@ -478,7 +494,7 @@ TEST_F(RangeDialogTest, VerticalKeysJumpToTheFirstOrLastField) {
   d.Offset = 0;
   Keys({Ext(ScDown)});  // from the start field straight to the target field
   Type("10");
-  Keys({Ext(ScUp)});    // the target takes 10, back to the start field
+  Keys({Ext(ScUp)});  // the target takes 10, back to the start field
   Type("20\r\r\r");
   EXPECT_TRUE(dialogs.RangeDialog(d, RangeKind::DataRange));
   EXPECT_EQ(d.Start, 0x20);
@@ -508,12 +524,9 @@ TEST_F(RangeDialogTest, ChooseWidthOpensOnTheGivenWidth) {
   };
   const BiosKey enter = Ch('\r'), esc = Ch(27);
   const Case cases[] = {
-      {1, {enter}, 1},
-      {1, {Ext(ScDown), enter}, 2},
-      {3, {enter}, 3},
-      {3, {Ext(ScDown), enter}, 1},  // wraps
-      {2, {esc}, 0},
-      {0, {}, 0},  // not a width: no chooser, no key read
+      {1, {enter}, 1}, {1, {Ext(ScDown), enter}, 2},
+      {3, {enter}, 3}, {3, {Ext(ScDown), enter}, 1},  // wraps
+      {2, {esc}, 0},   {0, {}, 0},                    // not a width: no chooser, no key read
       {4, {}, 0},
   };
   for (const Case& c : cases) {

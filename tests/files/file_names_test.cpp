@@ -29,12 +29,12 @@ TEST(NormalizeFileName, Cases) {
   } cases[] = {
       {"c:\\data\\test.hex", "", "C:\\DATA\\TEST.HEX"},
       {"C:\\DATA\\  TEST  .HEX", "", "C:\\DATA\\TEST.HEX"},  // blanks around the name part
-      {"C:\\A.HEX", ".BIN", "C:\\A.BIN"},                      // extension replaced
-      {"C:\\A", ".BIN", "C:\\A.BIN"},                          // or added
-      {"readme", "", "README"},                                // no directory stays so
-      {"c:\\\x84\x94\x81.bin", "", "C:\\\x8E\x99\x9A.BIN"},    // äöü -> ÄÖÜ
+      {"C:\\A.HEX", ".BIN", "C:\\A.BIN"},                    // extension replaced
+      {"C:\\A", ".BIN", "C:\\A.BIN"},                        // or added
+      {"readme", "", "README"},                              // no directory stays so
+      {"c:\\\x84\x94\x81.bin", "", "C:\\\x8E\x99\x9A.BIN"},  // äöü -> ÄÖÜ
       {"*.com", "", "*.COM"},
-      {"c:\\my dir\\a b.c", "", "C:\\MY DIR\\A B.C"},          // inner blanks stay
+      {"c:\\my dir\\a b.c", "", "C:\\MY DIR\\A B.C"},  // inner blanks stay
   };
   for (const Case& c : cases) {
     std::string name = c.In;
@@ -161,7 +161,7 @@ TEST_F(FileNamesTest, BinaryExtensionsNeverShowTheChooser) {
       {FileDialogMode::Load, "a.com", "C:\\DATA\\A.COM", 0},
       {FileDialogMode::Load, "c:\\x.com\\data.hex", "C:\\X.COM\\DATA.HEX", 0},  // whole name
       {FileDialogMode::Save, "new.bin", "C:\\DATA\\NEW.BIN", 0},
-      {FileDialogMode::Save, "out.hex", "C:\\DATA\\OUT.HEX", 1},  // saved raw, no question
+      {FileDialogMode::Save, "out.hex", "C:\\DATA\\OUT.HEX", 1},        // saved raw, no question
       {FileDialogMode::Existing, "test.hex", "C:\\DATA\\TEST.HEX", 5},  // unchanged
   };
   for (const Case& c : cases) {
@@ -181,7 +181,7 @@ TEST_F(FileNamesTest, BinaryExtensionsNeverShowTheChooser) {
 
 TEST_F(FileNamesTest, MaskOpensTheBrowserAndEscThereAsksAgain) {
   keyboard.Type("*.hex\r");
-  keyboard.Type(Esc);  // leave the browser
+  keyboard.Type(Esc);   // leave the browser
   keyboard.Type("\r");  // the name again: still the mask
   Key(Scan::Down);      // TEST.HEX, after A.HEX
   keyboard.Type("\r");
@@ -333,7 +333,7 @@ TEST_F(FileNamesTest, SavingOverAnExistingFileAsksFirst) {
 TEST_F(FileNamesTest, EmptyEntryBeepsAndAsksAgain) {
   keyboard.Type(" \r");  // a blank replaces the text: empty after trimming
   keyboard.Type("a.hex\r");
-  keyboard.Type("\r");   // the HEX chooser
+  keyboard.Type("\r");  // the HEX chooser
   files().FileNameDialog("Datei lesen", FileDialogMode::Load);
   EXPECT_FALSE(run().AbortFlag);
   EXPECT_EQ(speaker.Tones, std::vector<ToneRecord>{ErrorBeep});
@@ -474,8 +474,12 @@ TEST_F(FileNamesTest, DeleteErrors) {
       {"x.bin", 2, " Kein File: C:\\DATA\\X.BIN. "},
       {"x.bin", 5, " Dateizugriff nicht m\x94glich: C:\\DATA\\X.BIN. "},
       // Other codes: the text alone, as error number 0 shows it.
-      {"x.bin", 3, "\xBA" "DOS-Error 3 bei ERASE: C:\\DATA\\X.BIN. Abbruch mit <ESC> \xBA"},
-      {"x.bin", 162, "\xBA" "DOS-Error 162 bei ERASE: C:\\DATA\\X.BIN. "},
+      {"x.bin", 3,
+       "\xBA"
+       "DOS-Error 3 bei ERASE: C:\\DATA\\X.BIN. Abbruch mit <ESC> \xBA"},
+      {"x.bin", 162,
+       "\xBA"
+       "DOS-Error 162 bei ERASE: C:\\DATA\\X.BIN. "},
       {"\\viradav.$$$", 0, " Dateizugriff nicht m\x94glich: C:\\VIRADAV.$$$. "},
   };
   dos.AddFile("C:\\DATA\\RO.BIN", "x", DosAttr::ReadOnly | DosAttr::Archive);
@@ -545,11 +549,17 @@ TEST_F(FileNamesTest, RenameErrors) {
     uint16_t Fault;
     const char* Box;
   } cases[] = {
-      {"d:\\b.bin", 0, " RENAME nicht \x81" "ber Drives: C:\\DATA\\A.BIN. "},
+      {"d:\\b.bin", 0,
+       " RENAME nicht \x81"
+       "ber Drives: C:\\DATA\\A.BIN. "},
       {"c:\\data\\test.bin", 0, " Dateizugriff nicht m\x94glich: C:\\DATA\\A.BIN. "},  // exists
       {"b.bin", 2, " Kein File: C:\\DATA\\A.BIN. "},
-      {"b.bin", 162, "\xBA" "DOS-Error 162 bei RENAME: C:\\DATA\\A.BIN. "},
-      {"c:\\nodir\\b.bin", 0, "\xBA" "DOS-Error 3 bei RENAME: C:\\DATA\\A.BIN. "},
+      {"b.bin", 162,
+       "\xBA"
+       "DOS-Error 162 bei RENAME: C:\\DATA\\A.BIN. "},
+      {"c:\\nodir\\b.bin", 0,
+       "\xBA"
+       "DOS-Error 3 bei RENAME: C:\\DATA\\A.BIN. "},
   };
   dos.AddFile("C:\\DATA\\A.BIN", "contents");
   for (const Case& c : cases) {

@@ -14,8 +14,8 @@
 
 #include "app/application.h"
 #include "app/settings.h"
-#include "platform/interfaces/dos.h"
 #include "platform/headless/headless.h"
+#include "platform/interfaces/dos.h"
 #include "platform/terminal/pc_video.h"
 #include "support/screen_text.h"
 

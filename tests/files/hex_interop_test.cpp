@@ -3,7 +3,6 @@
 // loaded through File / Load on a host folder, saved back with File / Save as binary,
 // and compared with the original. A case whose tool is not installed is skipped.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,15 +36,14 @@ const Converter Converters[] = {
     {"srec_cat Intel 16-bit", "srec_cat",
      "srec_cat in.bin -binary -o i8.hex -intel -address-length=2", 40000, "i8.hex",
      FormatIntellec8},
-    {"srec_cat Intel 32-bit below 64K", "srec_cat",
-     "srec_cat in.bin -binary -o i32.hex -intel", 40000, "i32.hex", FormatMcs86},
+    {"srec_cat Intel 32-bit below 64K", "srec_cat", "srec_cat in.bin -binary -o i32.hex -intel",
+     40000, "i32.hex", FormatMcs86},
     {"srec_cat Intel segmented", "srec_cat",
-     "srec_cat in.bin -binary -o i16.hex -intel -address-length=3", 200000, "i16.hex",
-     FormatMcs86},
+     "srec_cat in.bin -binary -o i16.hex -intel -address-length=3", 200000, "i16.hex", FormatMcs86},
     {"objcopy Intel below 64K", "objcopy", "objcopy -I binary -O ihex in.bin oc8.hex", 40000,
      "oc8.hex", FormatIntellec8},
-    {"objcopy Intel segmented", "objcopy", "objcopy -I binary -O ihex in.bin oc16.hex",
-     200000, "oc16.hex", FormatMcs86},
+    {"objcopy Intel segmented", "objcopy", "objcopy -I binary -O ihex in.bin oc16.hex", 200000,
+     "oc16.hex", FormatMcs86},
     {"srec_cat S19", "srec_cat",
      "srec_cat in.bin -binary -o s19.s19 -motorola -address-length=2 "
      "-execution-start-address=0",
@@ -54,17 +52,17 @@ const Converter Converters[] = {
      "srec_cat in.bin -binary -o s28.s28 -motorola -address-length=3 "
      "-execution-start-address=0",
      200000, "s28.s28", FormatExormax},
-    {"objcopy S28", "objcopy", "objcopy -I binary -O srec in.bin ocs28.s28", 200000,
-     "ocs28.s28", FormatExormax},
+    {"objcopy S28", "objcopy", "objcopy -I binary -O srec in.bin ocs28.s28", 200000, "ocs28.s28",
+     FormatExormax},
     {"srec_cat S37", "srec_cat",
      "srec_cat in.bin -binary -o s37.s37 -motorola -address-length=4 "
      "-execution-start-address=0",
      200000, "s37.s37", FormatMotorolaS3},
-    {"objcopy S37", "objcopy", "objcopy -I binary -O srec --srec-forceS3 in.bin ocs37.s37",
-     200000, "ocs37.s37", FormatMotorolaS3},
+    {"objcopy S37", "objcopy", "objcopy -I binary -O srec --srec-forceS3 in.bin ocs37.s37", 200000,
+     "ocs37.s37", FormatMotorolaS3},
     {"srec_cat Tektronix", "srec_cat",
-     "srec_cat in.bin -binary -o tek.tek -tektronix -execution-start-address=0", 40000,
-     "tek.tek", FormatTektronix},
+     "srec_cat in.bin -binary -o tek.tek -tektronix -execution-start-address=0", 40000, "tek.tek",
+     FormatTektronix},
 };
 
 void PrintTo(const Converter& c, std::ostream* os) { *os << c.note; }
@@ -166,8 +164,7 @@ const LargeIntel LargeIntelFiles[] = {
     {"srec_cat 1 MB at 345678h", "srec_cat",
      "srec_cat in.bin -binary -offset 0x345678 -o big.hex -intel", 0x100000, 0x345678},
     {"objcopy across 1 MB", "objcopy",
-     "objcopy -I binary -O ihex --change-addresses 0xF8000 in.bin big.hex", 0x20003,
-     0xF8000},
+     "objcopy -I binary -O ihex --change-addresses 0xF8000 in.bin big.hex", 0x20003, 0xF8000},
     {"objcopy 3 MB", "objcopy", "objcopy -I binary -O ihex in.bin big.hex", 0x300000, 0},
     {"srec_cat 16 MB", "srec_cat", "srec_cat in.bin -binary -o big.hex -intel", 0x1000000, 0},
 };

@@ -12,11 +12,16 @@ namespace viradav {
 
 std::ostream& operator<<(std::ostream& os, RecordKind k) {
   switch (k) {
-    case RecordKind::Skipped: return os << "Skipped";
-    case RecordKind::Data: return os << "Data";
-    case RecordKind::End: return os << "End";
-    case RecordKind::Base: return os << "Base";
-    case RecordKind::BaseTooLarge: return os << "BaseTooLarge";
+    case RecordKind::Skipped:
+      return os << "Skipped";
+    case RecordKind::Data:
+      return os << "Data";
+    case RecordKind::End:
+      return os << "End";
+    case RecordKind::Base:
+      return os << "Base";
+    case RecordKind::BaseTooLarge:
+      return os << "BaseTooLarge";
   }
   return os << "?";
 }
@@ -39,8 +44,8 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 // A correct Intel record of the given type, address and payload.
 std::string IntelLine(uint8_t type, uint16_t address, const std::vector<uint8_t>& payload) {
   std::vector<uint8_t> rec = {static_cast<uint8_t>(payload.size()),
-                              static_cast<uint8_t>(address >> 8),
-                              static_cast<uint8_t>(address), type};
+                              static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address),
+                              type};
   rec.insert(rec.end(), payload.begin(), payload.end());
   unsigned sum = 0;
   for (uint8_t b : rec) sum += b;
@@ -77,17 +82,16 @@ struct LineCase {
   uint8_t format;
   const char* line;
   RecordKind kind;
-  int64_t address;   // for Data and Base (RecordBase)
-  uint16_t count;    // data bytes
-  uint8_t first;     // first data byte
-  uint32_t bad;      // failed checks
-  bool end;          // EndRecordSeen afterwards
+  int64_t address;  // for Data and Base (RecordBase)
+  uint16_t count;   // data bytes
+  uint8_t first;    // first data byte
+  uint32_t bad;     // failed checks
+  bool end;         // EndRecordSeen afterwards
 };
 
 void RunLineCases(const std::vector<LineCase>& cases) {
   for (const LineCase& c : cases) {
-    SCOPED_TRACE(std::string(c.note) + ": \"" + c.line + "\" format " +
-                 std::to_string(c.format));
+    SCOPED_TRACE(std::string(c.note) + ": \"" + c.line + "\" format " + std::to_string(c.format));
     HexDecoder d(c.format, Mem16M);
     std::array<uint8_t, RecordBufferSize> buf;
     buf.fill(0xEE);
@@ -114,52 +118,50 @@ TEST(HexRecords, PutTheByte41hAtAddressZeroInEveryFormat) {
       {"S1", FormatMotorolaS1, "S104000041BA", RecordKind::Data, 0, 1, 0x41, 0, false},
       {"S1", FormatExormax, "S104000041BA", RecordKind::Data, 0, 1, 0x41, 0, false},
       {"S1", FormatMotorolaS3, "S104000041BA", RecordKind::Data, 0, 1, 0x41, 0, false},
-      {"Tektronix", FormatTektronix, "/000001014105", RecordKind::Data, 0, 1, 0x41, 0,
-       false},
+      {"Tektronix", FormatTektronix, "/000001014105", RecordKind::Data, 0, 1, 0x41, 0, false},
   });
 }
 
 TEST(IntelRecords, FollowTheirTypeTable) {
   RunLineCases({
-      {"data at 1234h", FormatIntellec8, ":03123400010203B1",
-       RecordKind::Data, 0x1234, 3, 0x01, 0, false},
-      {"wrong checksum still stores", FormatIntellec8, ":0100000041BF", RecordKind::Data, 0,
-       1, 0x41, 1, false},
-      {"lower-case digits", FormatMcs86, ":0100000041be", RecordKind::Data, 0, 1, 0x41, 0,
+      {"data at 1234h", FormatIntellec8, ":03123400010203B1", RecordKind::Data, 0x1234, 3, 0x01, 0,
        false},
-      {"count 00 is one bad check", FormatIntellec8, ":0000000000", RecordKind::Skipped, 0, 0,
-       0, 1, false},
+      {"wrong checksum still stores", FormatIntellec8, ":0100000041BF", RecordKind::Data, 0, 1,
+       0x41, 1, false},
+      {"lower-case digits", FormatMcs86, ":0100000041be", RecordKind::Data, 0, 1, 0x41, 0, false},
+      {"count 00 is one bad check", FormatIntellec8, ":0000000000", RecordKind::Skipped, 0, 0, 0, 1,
+       false},
       {"end record", FormatIntellec8, ":00000001FF", RecordKind::End, 0, 0, 0, 0, true},
       {"end record, bad sum", FormatMcs86, ":00000001FE", RecordKind::End, 0, 0, 0, 1, true},
       {"segment in MCS86", FormatMcs86, ":020000021000EC", RecordKind::Base, 0x10000, 0, 0, 0,
        false},
       {"segment, bad sum", FormatMcs86, ":020000021000ED", RecordKind::Base, 0x10000, 0, 0, 1,
        false},
-      {"segment counted in Intellec 8", FormatIntellec8, ":020000021000EC",
-       RecordKind::Skipped, 0, 0, 0, 1, false},
-      {"segment 0 ignored in Intellec 8", FormatIntellec8, ":020000020000FC",
-       RecordKind::Skipped, 0, 0, 0, 0, false},
+      {"segment counted in Intellec 8", FormatIntellec8, ":020000021000EC", RecordKind::Skipped, 0,
+       0, 0, 1, false},
+      {"segment 0 ignored in Intellec 8", FormatIntellec8, ":020000020000FC", RecordKind::Skipped,
+       0, 0, 0, 0, false},
       {"type 03 ignored", FormatMcs86, ":0400000300001234B3", RecordKind::Skipped, 0, 0, 0, 0,
        false},
-      {"linear address 0 in MCS86", FormatMcs86, ":020000040000FA", RecordKind::Base, 0, 0,
+      {"linear address 0 in MCS86", FormatMcs86, ":020000040000FA", RecordKind::Base, 0, 0, 0, 0,
+       false},
+      {"linear address 1 in MCS86", FormatMcs86, ":020000040001F9", RecordKind::Base, 0x10000, 0, 0,
+       0, false},
+      {"linear address FFh in MCS86", FormatMcs86, ":0200000400FFFB", RecordKind::Base, 0xFF0000, 0,
        0, 0, false},
-      {"linear address 1 in MCS86", FormatMcs86, ":020000040001F9", RecordKind::Base, 0x10000,
-       0, 0, 0, false},
-      {"linear address FFh in MCS86", FormatMcs86, ":0200000400FFFB", RecordKind::Base,
-       0xFF0000, 0, 0, 0, false},
-      {"linear address, bad sum", FormatMcs86, ":020000040001F8", RecordKind::Base, 0x10000, 0,
-       0, 1, false},
-      {"type 04 counted in Intellec 8", FormatIntellec8, ":020000040001F9",
-       RecordKind::Skipped, 0, 0, 0, 1, false},
+      {"linear address, bad sum", FormatMcs86, ":020000040001F8", RecordKind::Base, 0x10000, 0, 0,
+       1, false},
+      {"type 04 counted in Intellec 8", FormatIntellec8, ":020000040001F9", RecordKind::Skipped, 0,
+       0, 0, 1, false},
       {"type 05 ignored", FormatMcs86, ":0400000500001234B1", RecordKind::Skipped, 0, 0, 0, 0,
        false},
-      {"bad type digits ignored", FormatMcs86, ":0100000Z41BE", RecordKind::Skipped, 0, 0, 0,
-       0, false},
+      {"bad type digits ignored", FormatMcs86, ":0100000Z41BE", RecordKind::Skipped, 0, 0, 0, 0,
+       false},
       {"not a record: empty", FormatMcs86, "", RecordKind::Skipped, 0, 0, 0, 0, false},
-      {"not a record: leading blank", FormatMcs86, " :0100000041BE", RecordKind::Skipped, 0,
-       0, 0, 0, false},
-      {"not a record: Motorola line", FormatIntellec8, "S104000041BA", RecordKind::Skipped, 0,
-       0, 0, 0, false},
+      {"not a record: leading blank", FormatMcs86, " :0100000041BE", RecordKind::Skipped, 0, 0, 0,
+       0, false},
+      {"not a record: Motorola line", FormatIntellec8, "S104000041BA", RecordKind::Skipped, 0, 0, 0,
+       0, false},
       {"a bare mark", FormatIntellec8, ":", RecordKind::Skipped, 0, 0, 0, 0, false},
   });
 }
@@ -168,59 +170,59 @@ TEST(MotorolaRecords, FollowTheirTypeTable) {
   RunLineCases({
       {"S2 in Exormax", FormatExormax, "S2050123454150", RecordKind::Data, 0x12345, 1, 0x41, 0,
        false},
-      {"S2 ignored in S1 format", FormatMotorolaS1, "S2050123454150", RecordKind::Skipped, 0,
-       0, 0, 0, false},
-      {"S2 ignored in S3 format", FormatMotorolaS3, "S2050123454150", RecordKind::Skipped, 0,
-       0, 0, 0, false},
-      {"S3 in S3 format", FormatMotorolaS3, "S30600012345414F", RecordKind::Data, 0x12345, 1,
-       0x41, 0, false},
-      {"S3 ignored in Exormax", FormatExormax, "S30600012345414F", RecordKind::Skipped, 0, 0,
-       0, 0, false},
-      {"S1 bad sum still stores", FormatMotorolaS1, "S104000041BB", RecordKind::Data, 0, 1,
-       0x41, 1, false},
+      {"S2 ignored in S1 format", FormatMotorolaS1, "S2050123454150", RecordKind::Skipped, 0, 0, 0,
+       0, false},
+      {"S2 ignored in S3 format", FormatMotorolaS3, "S2050123454150", RecordKind::Skipped, 0, 0, 0,
+       0, false},
+      {"S3 in S3 format", FormatMotorolaS3, "S30600012345414F", RecordKind::Data, 0x12345, 1, 0x41,
+       0, false},
+      {"S3 ignored in Exormax", FormatExormax, "S30600012345414F", RecordKind::Skipped, 0, 0, 0, 0,
+       false},
+      {"S1 bad sum still stores", FormatMotorolaS1, "S104000041BB", RecordKind::Data, 0, 1, 0x41, 1,
+       false},
       {"S1 count 03 ignored", FormatMotorolaS1, "S1030000FC", RecordKind::Skipped, 0, 0, 0, 0,
        false},
-      {"S1 count 02 bad", FormatMotorolaS1, "S1020000FD", RecordKind::Skipped, 0, 0, 0, 1,
-       false},
-      {"S2 count 04 bad, base set", FormatExormax, "S20401234592", RecordKind::Base, 0x10000,
+      {"S1 count 02 bad", FormatMotorolaS1, "S1020000FD", RecordKind::Skipped, 0, 0, 0, 1, false},
+      {"S2 count 04 bad, base set", FormatExormax, "S20401234592", RecordKind::Base, 0x10000, 0, 0,
+       1, false},
+      {"S3 count 05 bad, base set", FormatMotorolaS3, "S3050001234591", RecordKind::Base, 0x10000,
        0, 0, 1, false},
-      {"S3 count 05 bad, base set", FormatMotorolaS3, "S3050001234591", RecordKind::Base,
-       0x10000, 0, 0, 1, false},
       {"S9", FormatMotorolaS1, "S9030000FC", RecordKind::End, 0, 0, 0, 0, true},
       {"S9 bad sum", FormatMotorolaS1, "S9030000FB", RecordKind::End, 0, 0, 0, 1, true},
       {"S8", FormatExormax, "S804000000FB", RecordKind::End, 0, 0, 0, 0, true},
       {"S8 in S1 format", FormatMotorolaS1, "S804000000FB", RecordKind::End, 0, 0, 0, 0, true},
       {"S7", FormatMotorolaS3, "S70500000000FA", RecordKind::End, 0, 0, 0, 0, true},
       {"S7 bad sum", FormatMotorolaS3, "S70500000000F0", RecordKind::End, 0, 0, 0, 1, true},
-      {"S0 header ignored", FormatMotorolaS1, "S00600004844521B", RecordKind::Skipped, 0, 0,
-       0, 0, false},
-      {"S5 count ignored", FormatMotorolaS3, "S5030001FB", RecordKind::Skipped, 0, 0, 0, 0,
+      {"S0 header ignored", FormatMotorolaS1, "S00600004844521B", RecordKind::Skipped, 0, 0, 0, 0,
        false},
+      {"S5 count ignored", FormatMotorolaS3, "S5030001FB", RecordKind::Skipped, 0, 0, 0, 0, false},
       {"S alone", FormatMotorolaS3, "S", RecordKind::Skipped, 0, 0, 0, 0, false},
-      {"Intel line in S1 file", FormatMotorolaS1, ":0100000041BE", RecordKind::Skipped, 0, 0,
-       0, 0, false},
+      {"Intel line in S1 file", FormatMotorolaS1, ":0100000041BE", RecordKind::Skipped, 0, 0, 0, 0,
+       false},
       {"comment", FormatExormax, "; S1 data follows", RecordKind::Skipped, 0, 0, 0, 0, false},
   });
 }
 
 TEST(TektronixRecords, FollowTheirCheckRules) {
   RunLineCases({
-      {"data at 1234h", FormatTektronix, "/1234020CAABB2A", RecordKind::Data, 0x1234, 2, 0xAA,
-       0, false},
-      {"bad first checksum", FormatTektronix, "/000001024105", RecordKind::Data, 0, 1, 0x41,
-       1, false},
+      {"data at 1234h", FormatTektronix, "/1234020CAABB2A", RecordKind::Data, 0x1234, 2, 0xAA, 0,
+       false},
+      {"bad first checksum", FormatTektronix, "/000001024105", RecordKind::Data, 0, 1, 0x41, 1,
+       false},
       {"bad data checksum", FormatTektronix, "/000001014106", RecordKind::Data, 0, 1, 0x41, 1,
        false},
-      {"both checksums bad", FormatTektronix, "/000001024106", RecordKind::Data, 0, 1, 0x41,
-       2, false},
+      {"both checksums bad", FormatTektronix, "/000001024106", RecordKind::Data, 0, 1, 0x41, 2,
+       false},
       {"termination record", FormatTektronix, "/00000000", RecordKind::End, 0, 0, 0, 0, true},
       {"termination, bad C1", FormatTektronix, "/00000001", RecordKind::End, 0, 0, 0, 1, true},
-      {"lower-case data digit ends", FormatTektronix, "/000001" "01" "a105",
+      {"lower-case data digit ends", FormatTektronix,
+       "/000001"
+       "01"
+       "a105",
        RecordKind::End, 0, 0, 0, 0, true},
       {"count 0 with data", FormatTektronix, "/000000004100", RecordKind::Skipped, 0, 0, 0, 1,
        false},
-      {"not a record", FormatTektronix, ":0100000041BE", RecordKind::Skipped, 0, 0, 0, 0,
-       false},
+      {"not a record", FormatTektronix, ":0100000041BE", RecordKind::Skipped, 0, 0, 0, 0, false},
   });
 }
 
@@ -243,12 +245,12 @@ TEST(IntelRecords, LinearAndSegmentRecordsSetTheBaseInTurnInMcs86) {
     const char* line;
     int64_t address;  // of the data byte 41h at 0000h behind it
   } steps[] = {
-      {":020000040001F9", 0x10000},    // linear 0001h
-      {":020000021000EC", 0x10000},    // segment 1000h, the same base
-      {":020000022000DC", 0x20000},    // segment 2000h
-      {":020000040012E8", 0x120000},   // linear 0012h: 1 MB and above
+      {":020000040001F9", 0x10000},   // linear 0001h
+      {":020000021000EC", 0x10000},   // segment 1000h, the same base
+      {":020000022000DC", 0x20000},   // segment 2000h
+      {":020000040012E8", 0x120000},  // linear 0012h: 1 MB and above
       {":02000002FFFFFE", 0xFFFF0},   // segment FFFFh
-      {":020000040000FA", 0},          // linear 0 takes the base back to 0
+      {":020000040000FA", 0},         // linear 0 takes the base back to 0
   };
   for (uint8_t format : {FormatMcs86, FormatIntellec8}) {
     HexDecoder d(format, Mem16M);
@@ -273,25 +275,55 @@ TEST(HexRecords, DataRecordsTheFormatIgnoresAreCountedWhenNothingYieldsData) {
     uint32_t ignored;
     uint32_t errors;  // ConversionErrors
   } cases[] = {
-      {"S2 file read as S1", FormatMotorolaS1,
-       {"S00600004844521B", "S2050123454150", "S205012346414F", "S804000000FB"}, 2, 2},
-      {"S3 file read as Exormax", FormatExormax,
-       {"S30600012345414F", "S70500000000FA"}, 1, 1},
+      {"S2 file read as S1",
+       FormatMotorolaS1,
+       {"S00600004844521B", "S2050123454150", "S205012346414F", "S804000000FB"},
+       2,
+       2},
+      {"S3 file read as Exormax", FormatExormax, {"S30600012345414F", "S70500000000FA"}, 1, 1},
       {"S2 file read as S3", FormatMotorolaS3, {"S2050123454150", "S804000000FB"}, 1, 1},
       {"S3 file read as S1", FormatMotorolaS1, {"S30600012345414F", "S70500000000FA"}, 1, 1},
-      {"ignored records plus a failed check", FormatMotorolaS1,
-       {"S2050123454150", "S9030000FB"}, 1, 2},
-      {"mixed file that yields data", FormatMotorolaS1,
-       {"S2050123454150", "S104000041BA", "S9030000FC"}, 1, 0},
-      {"S0, S5 and S1 without data are no data records", FormatMotorolaS1,
-       {"S00600004844521B", "S5030001FB", "S1030000FC", "S9030000FC"}, 0, 0},
-      {"Tektronix in lower case", FormatTektronix,
-       {"/00000202" "abcd" "00", "/00100203" "cdef" "00", "/00000000"}, 2, 2},
+      {"ignored records plus a failed check",
+       FormatMotorolaS1,
+       {"S2050123454150", "S9030000FB"},
+       1,
+       2},
+      {"mixed file that yields data",
+       FormatMotorolaS1,
+       {"S2050123454150", "S104000041BA", "S9030000FC"},
+       1,
+       0},
+      {"S0, S5 and S1 without data are no data records",
+       FormatMotorolaS1,
+       {"S00600004844521B", "S5030001FB", "S1030000FC", "S9030000FC"},
+       0,
+       0},
+      {"Tektronix in lower case",
+       FormatTektronix,
+       {"/00000202"
+        "abcd"
+        "00",
+        "/00100203"
+        "cdef"
+        "00",
+        "/00000000"},
+       2,
+       2},
       {"Tektronix termination with a blank behind", FormatTektronix, {"/00000000 "}, 0, 0},
-      {"Tektronix lower case among upper case", FormatTektronix,
-       {"/000001014105", "/00100102" "a1" "0b", "/00000000"}, 1, 0},
-      {"Intel: start addresses are no data", FormatMcs86,
-       {":0400000300001234B3", ":0400000500001234B1", ":00000001FF"}, 0, 0},
+      {"Tektronix lower case among upper case",
+       FormatTektronix,
+       {"/000001014105",
+        "/00100102"
+        "a1"
+        "0b",
+        "/00000000"},
+       1,
+       0},
+      {"Intel: start addresses are no data",
+       FormatMcs86,
+       {":0400000300001234B3", ":0400000500001234B1", ":00000001FF"},
+       0,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
@@ -344,8 +376,7 @@ TEST(HexRecords, ExtendedAddressIsMeasuredAgainstFreeMemory) {
       {FormatMotorolaS3, "S30600FF000041B9", Mem16M, RecordKind::Data},
       {FormatMotorolaS3, "S3060100000041B7" /* 16 MiB */, Mem16M, RecordKind::BaseTooLarge},
       // 2 GiB and above: in 32-bit arithmetic the need would wrap negative and pass.
-      {FormatMotorolaS3, "S306800000004138", Mem16M,
-       RecordKind::BaseTooLarge},
+      {FormatMotorolaS3, "S306800000004138", Mem16M, RecordKind::BaseTooLarge},
       {FormatMotorolaS3, "S306FFFF000041BA", Mem16M, RecordKind::BaseTooLarge},
       // A small heap, as under DOS: segment 2000h is base 20000h, need 20090h.
       {FormatMcs86, ":020000022000DC", 0x20090, RecordKind::Base},
@@ -417,15 +448,20 @@ TEST(HexRecords, LongDataFieldsDecodeEveryPairAsASingleDigitPairWould) {
   for (size_t i = 0; i < 40; ++i) good += digits[i * 5 % digits.size()];
   struct Case {
     const char* note;
-    size_t at;        // digit index in the data field to replace
+    size_t at;  // digit index in the data field to replace
     const char* with;
   };
   const Case cases[] = {
-      {"all digits", 0, ""},          {"G in a high digit", 4, "G"},
-      {"blank in a low digit", 9, " "}, {"byte 80h", 15, "\x80"},
-      {"byte FFh", 16, "\xFF"},       {"slash before 0", 30, "/"},
-      {"colon after 9", 31, ":"},      {"at sign before A", 2, "@"},
-      {"G after F", 12, "G"},          {"backquote before a", 21, "`"},
+      {"all digits", 0, ""},
+      {"G in a high digit", 4, "G"},
+      {"blank in a low digit", 9, " "},
+      {"byte 80h", 15, "\x80"},
+      {"byte FFh", 16, "\xFF"},
+      {"slash before 0", 30, "/"},
+      {"colon after 9", 31, ":"},
+      {"at sign before A", 2, "@"},
+      {"G after F", 12, "G"},
+      {"backquote before a", 21, "`"},
       {"g after f", 38, "g"},
   };
   for (const Case& c : cases) {
@@ -460,11 +496,11 @@ TEST(Placement, KeepsOnlyTheBytesInsideTheBuffer) {
     uint32_t skip, n, dropped;
   } cases[] = {
       {0x1000, 16, 0x1000, 0, 16, 0},
-      {0xFFFFF0, 16, 0xFFFFF0, 0, 16, 0},    // ends on the last address
-      {0xFFFFF0, 32, 0xFFFFF0, 0, 16, 16},   // runs past it
-      {0x1000000, 8, 0, 0, 0, 8},            // wholly past it
+      {0xFFFFF0, 16, 0xFFFFF0, 0, 16, 0},   // ends on the last address
+      {0xFFFFF0, 32, 0xFFFFF0, 0, 16, 16},  // runs past it
+      {0x1000000, 8, 0, 0, 0, 8},           // wholly past it
       {int64_t{0x7FFFFFFF} + 5, 8, 0, 0, 0, 8},
-      {-4, 8, 0, 4, 4, 4},                   // starts below address 0
+      {-4, 8, 0, 4, 4, 4},  // starts below address 0
       {0, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {

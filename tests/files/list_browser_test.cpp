@@ -23,7 +23,9 @@ constexpr uint8_t HighlightAttr = 0x4F;  // white on red
 constexpr uint8_t HotAttr = 0x1F;        // white on blue
 constexpr uint8_t FrameAttr = 0x17;      // grey on blue
 
-const std::string FileHeader = "   Datei-Name   Gr\x94\xE1" "e     Datum     Zeit";
+const std::string FileHeader =
+    "   Datei-Name   Gr\x94\xE1"
+    "e     Datum     Zeit";
 const uint32_t Stamp = PackDosTime(1994, 3, 7, 9, 5, 0);
 
 // File mode with a short title: columns 18 to 59, header on row 5, lines from row 6.
@@ -78,7 +80,7 @@ TEST(ListBrowserText, PaddedNamesAndLines) {
     const char* Padded;
   } cases[] = {
       {"TEST.BIN", "TEST    .BIN"},
-      {"README", "README      "},   // no extension: four blanks
+      {"README", "README      "},  // no extension: four blanks
       {"A.B", "A       .B  "},
       {"ABCDEFGH.HEX", "ABCDEFGH.HEX"},
   };
@@ -118,7 +120,8 @@ TEST_F(ListBrowserTest, SortsByPaddedNameAndLeavesOutEmptiesAndDirectories) {
   onKey = [&] {
     if (!rows.empty()) return;
     for (int row = 4; row <= 12; ++row) rows.push_back(RowText(screen, row, FileLeft, FileWidth));
-    for (int col = FileLeft; col < FileLeft + FileWidth; ++col) attrs.push_back(CellAttr(screen, col, 6));
+    for (int col = FileLeft; col < FileLeft + FileWidth; ++col)
+      attrs.push_back(CellAttr(screen, col, 6));
     attrs.push_back(CellAttr(screen, FileLeft, 4));  // title
     attrs.push_back(CellAttr(screen, FileLeft, 5));  // header
     attrs.push_back(CellAttr(screen, FileLeft, 7));  // a line not selected
@@ -131,7 +134,9 @@ TEST_F(ListBrowserTest, SortsByPaddedNameAndLeavesOutEmptiesAndDirectories) {
   ASSERT_EQ(rows.size(), 9u);
   EXPECT_EQ(rows[0].substr(0, 10), " C:\\DATA\\ ");
   EXPECT_EQ(rows[1].substr(0, 40), FileHeader);
-  EXPECT_EQ(rows[2], " A           " "       3  07.03.94  09:05:00 ");
+  EXPECT_EQ(rows[2],
+            " A           "
+            "       3  07.03.94  09:05:00 ");
   const char* order[] = {"A       .BIN", "A       .HEX", "AB      .BIN", "B       .BIN",
                          "README      "};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(rows[3 + i].substr(1, 12), order[i]) << "line " << i + 2;
@@ -188,24 +193,27 @@ struct PagingCase {
 
 TEST_F(ListBrowserTest, PagesAndScrollsAsTheKeysSay) {
   const PagingCase cases[] = {
-      {"twenty files", 20,
-       {{Scan::End, 6, 20},    // files 6 to 20 shown, the 20th selected
-        {Scan::PgUp, 1, 1},    // back to 1 to 15, the first selected
-        {Scan::Up, 1, 1},      // Up on the first does nothing
-        {Scan::PgDn, 6, 20},   // the last page ends with the last file
-        {Scan::Down, 6, 20},   // Down on the last does nothing
+      {"twenty files",
+       20,
+       {{Scan::End, 6, 20},   // files 6 to 20 shown, the 20th selected
+        {Scan::PgUp, 1, 1},   // back to 1 to 15, the first selected
+        {Scan::Up, 1, 1},     // Up on the first does nothing
+        {Scan::PgDn, 6, 20},  // the last page ends with the last file
+        {Scan::Down, 6, 20},  // Down on the last does nothing
         {Scan::Up, 6, 19},
         {Scan::Home, 1, 1},
         {Scan::Down, 1, 2},
         {Scan::PgUp, 1, 1}}},
-      {"forty files", 40,
+      {"forty files",
+       40,
        {{Scan::PgDn, 16, 16},  // a whole page on
         {Scan::PgDn, 26, 40},  // not a whole page left: to the end
         {Scan::PgUp, 11, 25},  // a whole page back
         {Scan::PgUp, 1, 1},    // less than a page before the first: to the top
         {Scan::End, 26, 40},
         {Scan::Home, 1, 1}}},
-      {"three hundred files", 300,  // far beyond a signed 8-bit count
+      {"three hundred files",
+       300,  // far beyond a signed 8-bit count
        {{Scan::End, 286, 300},
         {Scan::Up, 286, 299},
         {Scan::PgUp, 271, 284},
@@ -275,7 +283,7 @@ TEST_F(ListBrowserTest, ScrolledLinesMatchAFreshDraw) {
   };
   for (int i = 0; i < 19; ++i) Key(Scan::Down);  // scrolled line by line to the end
   Key(Scan::Home);
-  Key(Scan::End);                                // drawn anew
+  Key(Scan::End);  // drawn anew
   keyboard.Type("\x1B");
   DosDirEntry chosen;
   EXPECT_FALSE(browser().ChooseFile("C:\\DATA\\*.HEX", chosen));
@@ -332,8 +340,8 @@ TEST_F(ListBrowserTest, OnlyEmptyFilesAndDirectoriesGiveNoChoice) {
   DosDirEntry chosen;
   chosen.Name = "UNCHANGED";
   EXPECT_FALSE(browser().ChooseFile("C:\\DATA\\*.BIN", chosen));
-  EXPECT_FALSE(run().AbortFlag);      // not an error: the list was just empty
-  EXPECT_EQ(keyboard.KeysRead, 0u);   // the empty window closed at once
+  EXPECT_FALSE(run().AbortFlag);     // not an error: the list was just empty
+  EXPECT_EQ(keyboard.KeysRead, 0u);  // the empty window closed at once
   EXPECT_EQ(speaker.Tones, (std::vector<ToneRecord>{{880, 100}}));  // with the error beep
   EXPECT_EQ(chosen.Name, "UNCHANGED");
   EXPECT_TRUE(boxes.empty());
@@ -366,7 +374,9 @@ TEST_F(ListBrowserTest, TitleNamesTheDirectoryWhenItIsShort) {
     SCOPED_TRACE(c.Dir);
     dos.AddFile(std::string(c.Dir) + "X.BIN", "x");
     std::string title;
-    onKey = [&] { title = RowText(screen, 4, c.Left, static_cast<int>(std::string(c.Title).size())); };
+    onKey = [&] {
+      title = RowText(screen, 4, c.Left, static_cast<int>(std::string(c.Title).size()));
+    };
     keyboard.Type("\x1B");
     DosDirEntry chosen;
     browser().ChooseFile(std::string(c.Dir) + "*.BIN", chosen);

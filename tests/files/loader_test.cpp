@@ -61,9 +61,15 @@ const std::string TekEnd = "/00000000\r\n";
 // Texts of the boxes as their row shows them (0x99 Ö).
 constexpr char Error1[] = " Lesefehler  C:\\";
 constexpr char Error3[] = " Fehler mit VIRADAV.$$$. ";
-constexpr char Error7[] = " Fehler beim \x99" "ffnen von  C:\\";
-constexpr char Error8[] = " Fehler beim Schlie\xE1" "en von  C:\\";
-constexpr char Error9[] = " HEX-Adre\xE1" "bereich zu gro\xE1. ";
+constexpr char Error7[] =
+    " Fehler beim \x99"
+    "ffnen von  C:\\";
+constexpr char Error8[] =
+    " Fehler beim Schlie\xE1"
+    "en von  C:\\";
+constexpr char Error9[] =
+    " HEX-Adre\xE1"
+    "bereich zu gro\xE1. ";
 constexpr char Error10[] = " END-Record falsch/fehlt. ";
 constexpr char Error11[] = " EOF vorzeitig erreicht. ";
 constexpr char Notice4[] = " Datei im Buffer. ";
@@ -115,24 +121,37 @@ TEST_F(LoaderTest, LoadsEveryFormatEndToEnd) {
   const std::vector<Case> cases = {
       {"C:\\ROM.BIN", 0, "ABC", {{0, 'A'}, {2, 'C'}}, 2},
       {"C:\\ROM.DAT", FormatBinary, "ABC", {{0, 'A'}, {2, 'C'}}, 2},
-      {"C:\\I8.HEX", FormatIntellec8,
+      {"C:\\I8.HEX",
+       FormatIntellec8,
        Intel(0, 0, {0x41, 0x42}) + Intel(0, 0x1234, {0xAA, 0xBB}) + IntelEnd,
-       {{0, 0x41}, {1, 0x42}, {0x1234, 0xAA}, {0x1235, 0xBB}}, 0x1235},
-      {"C:\\MCS.HEX", FormatMcs86,
+       {{0, 0x41}, {1, 0x42}, {0x1234, 0xAA}, {0x1235, 0xBB}},
+       0x1235},
+      {"C:\\MCS.HEX",
+       FormatMcs86,
        Intel(0, 0x10, {0x01}) + Intel(2, 0, {0x10, 0x00}) + Intel(0, 0, {0x41}) + IntelEnd,
-       {{0x10, 0x01}, {0x10000, 0x41}}, 0x10000},
-      {"C:\\S1.S19", FormatMotorolaS1,
+       {{0x10, 0x01}, {0x10000, 0x41}},
+       0x10000},
+      {"C:\\S1.S19",
+       FormatMotorolaS1,
        "S00600004844521B\r\n" + Srec('1', {0x00, 0x00}, {0x41}) +
            Srec('1', {0x20, 0x00}, {0x11, 0x22, 0x33}) + "S5030002FA\r\n" + S9End,
-       {{0, 0x41}, {0x2000, 0x11}, {0x2002, 0x33}}, 0x2002},
-      {"C:\\EX.S28", FormatExormax,
+       {{0, 0x41}, {0x2000, 0x11}, {0x2002, 0x33}},
+       0x2002},
+      {"C:\\EX.S28",
+       FormatExormax,
        Srec('2', {0x01, 0x23, 0x45}, {0x41}) + Srec('8', {0, 0, 0}, {}),
-       {{0x12345, 0x41}}, 0x12345},
-      {"C:\\S3.S37", FormatMotorolaS3,
+       {{0x12345, 0x41}},
+       0x12345},
+      {"C:\\S3.S37",
+       FormatMotorolaS3,
        Srec('3', {0x00, 0x05, 0x43, 0x21}, {0x41, 0x42}) + Srec('7', {0, 0, 0, 0}, {}),
-       {{0x54321, 0x41}, {0x54322, 0x42}}, 0x54322},
-      {"C:\\TEK.TEK", FormatTektronix, Tek(0, {0x41}) + Tek(0x1234, {0xAA, 0xBB}) + TekEnd,
-       {{0, 0x41}, {0x1234, 0xAA}, {0x1235, 0xBB}}, 0x1235},
+       {{0x54321, 0x41}, {0x54322, 0x42}},
+       0x54322},
+      {"C:\\TEK.TEK",
+       FormatTektronix,
+       Tek(0, {0x41}) + Tek(0x1234, {0xAA, 0xBB}) + TekEnd,
+       {{0, 0x41}, {0x1234, 0xAA}, {0x1235, 0xBB}},
+       0x1235},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,8 +189,7 @@ TEST_F(LoaderTest, RecordsInAnyOrderAcrossPagesKeepEveryByte) {
   // Across the boundary of pages 0 and 1, then back into page 0, then far into page 3,
   // then overwriting part of the first record.
   dos.AddFile("C:\\PAGES.HEX", Intel(0, 0x3FF8, sixteen) + Intel(0, 0x0010, {0x11}) +
-                                   Intel(0, 0xC000, {0x33}) + Intel(0, 0x3FFF, {0x55}) +
-                                   IntelEnd);
+                                   Intel(0, 0xC000, {0x33}) + Intel(0, 0x3FFF, {0x55}) + IntelEnd);
   p.Load("C:\\PAGES.HEX", FormatIntellec8);
   EXPECT_TRUE(Shown().empty()) << p.AllBoxes();
   EXPECT_EQ(p.Byte(0x3FF8), 0xA0);
@@ -195,8 +213,12 @@ TEST_F(LoaderTest, OffsetPlacesTheFileInTheBuffer) {
     int32_t end;
   } cases[] = {
       {"C:\\AT.BIN", 0, "XYZ", "1000", {{0x1000, 'X'}, {0x1002, 'Z'}, {0x0FFF, 0xFF}}, 0x1002},
-      {"C:\\AT.HEX", FormatMcs86, Intel(2, 0, {0x10, 0x00}) + Intel(0, 0, {0x41}) + IntelEnd,
-       "100", {{0x10100, 0x41}}, 0x10100},
+      {"C:\\AT.HEX",
+       FormatMcs86,
+       Intel(2, 0, {0x10, 0x00}) + Intel(0, 0, {0x41}) + IntelEnd,
+       "100",
+       {{0x10100, 0x41}},
+       0x10100},
       {"C:\\AT.TEK", FormatTektronix, Tek(0x10, {0x41}) + TekEnd, "20", {{0x30, 0x41}}, 0x30},
   };
   for (const Case& c : cases) {
@@ -219,7 +241,7 @@ TEST_F(LoaderTest, BinaryRangeFollowsTheFileSize) {
   } cases[] = {
       {300, 299, true},  // the rest of the last block is FillByte
       {256, 255, true},
-      {1, 0, false},     // an End of 0 counts as no data
+      {1, 0, false},  // an End of 0 counts as no data
       {0, 0, false},
   };
   for (const Case& c : cases) {
@@ -242,7 +264,7 @@ TEST_F(LoaderTest, MergingAddsBehindTheDataAndKeepsTheFirstName) {
   dos.AddFile("C:\\A.BIN", std::string(0x300, 'a'));
   dos.AddFile("C:\\B.BIN", std::string(0x20, 'b'));
   p.Load("C:\\A.BIN");
-  p.Type("J");        // question 2: add
+  p.Type("J");          // question 2: add
   p.Load("C:\\B.BIN");  // the offset proposed is the old End + 1
   EXPECT_EQ(p.Boxes.size(), 1u) << p.AllBoxes();
   EXPECT_TRUE(p.SawBox(Question2));
@@ -391,8 +413,8 @@ TEST_F(LoaderTest, AReplacingLoadProposesTheDefaultNameAndTheFirstFormat) {
 // --- errors ---
 
 TEST_F(LoaderTest, AFileThatCannotBeOpenedIsError7AndLoadsNothing) {
-  for (auto [name, format] : {std::pair{"C:\\A.BIN", uint8_t{0}},
-                              std::pair{"C:\\A.HEX", FormatIntellec8}}) {
+  for (auto [name, format] :
+       {std::pair{"C:\\A.BIN", uint8_t{0}}, std::pair{"C:\\A.HEX", FormatIntellec8}}) {
     SCOPED_TRACE(name);
     dos.AddFile(name, Intel(0, 0, {0x41}) + IntelEnd);
     dos.FailCall(DosCall::Open, 1);
@@ -492,8 +514,8 @@ TEST_F(LoaderTest, AnExtendedAddressPastFreeMemoryIsError9AndStopsTheLoad) {
            Srec('3', {0, 0, 0, 1}, {0x43}) + Srec('7', {0, 0, 0, 0}, {}),
        DosMemory::DefaultMemAvail, 0, 1},
       {"segment on a small heap", FormatMcs86,
-       Intel(0, 0, {0x41}) + Intel(2, 0, {0x20, 0x00}) + Intel(0, 1, {0x43}) + IntelEnd,
-       0x20000, 0, 0x20001},
+       Intel(0, 0, {0x41}) + Intel(2, 0, {0x20, 0x00}) + Intel(0, 1, {0x43}) + IntelEnd, 0x20000, 0,
+       0x20001},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
@@ -561,24 +583,42 @@ TEST_F(LoaderTest, EndRecordProblemsAndFailedChecksAreReportedAfterTheLoad) {
   };
   const std::string bad = ":0100050045B0\r\n";  // checksum off by one
   const std::vector<Case> cases = {
-      {"no end record", FormatIntellec8, Intel(0, 0, {0x41}) + Intel(0, 7, {0x47}),
-       {Error10, Notice4}, 7},
-      {"lines after the end record", FormatMotorolaS1,
+      {"no end record",
+       FormatIntellec8,
+       Intel(0, 0, {0x41}) + Intel(0, 7, {0x47}),
+       {Error10, Notice4},
+       7},
+      {"lines after the end record",
+       FormatMotorolaS1,
        Srec('1', {0, 0}, {0x41}) + Srec('1', {0, 7}, {0x47}) + S9End + Srec('1', {0, 9}, {0x49}),
-       {Error11, Notice4}, 7},
-      {"three failed checks", FormatIntellec8,
-       Intel(0, 0, {0x41}) + bad + ":00000000\r\n" + Intel(0, 7, {0x47}) +
-           ":0100060046BF\r\n" + IntelEnd,
-       {" Konvertierungsfehler in 3 Zeilen. ", Notice4}, 7},
-      {"failed checks and no end record", FormatIntellec8, Intel(0, 0, {0x41}) + bad,
-       {Error10, " Konvertierungsfehler in 1 Zeilen. ", Notice4}, 5},
-      {"failed check and lines after the end", FormatIntellec8,
+       {Error11, Notice4},
+       7},
+      {"three failed checks",
+       FormatIntellec8,
+       Intel(0, 0, {0x41}) + bad + ":00000000\r\n" + Intel(0, 7, {0x47}) + ":0100060046BF\r\n" +
+           IntelEnd,
+       {" Konvertierungsfehler in 3 Zeilen. ", Notice4},
+       7},
+      {"failed checks and no end record",
+       FormatIntellec8,
+       Intel(0, 0, {0x41}) + bad,
+       {Error10, " Konvertierungsfehler in 1 Zeilen. ", Notice4},
+       5},
+      {"failed check and lines after the end",
+       FormatIntellec8,
        bad + IntelEnd + Intel(0, 9, {0x49}),
-       {Error11, " Konvertierungsfehler in 1 Zeilen. ", Notice4}, 5},
-      {"Tektronix reads on after its termination", FormatTektronix,
-       Tek(0, {0x41}) + TekEnd + Tek(7, {0x47}), {}, 7},
-      {"Tektronix without termination", FormatTektronix, Tek(0, {0x41}) + Tek(7, {0x47}),
-       {Error10, Notice4}, 7},
+       {Error11, " Konvertierungsfehler in 1 Zeilen. ", Notice4},
+       5},
+      {"Tektronix reads on after its termination",
+       FormatTektronix,
+       Tek(0, {0x41}) + TekEnd + Tek(7, {0x47}),
+       {},
+       7},
+      {"Tektronix without termination",
+       FormatTektronix,
+       Tek(0, {0x41}) + Tek(7, {0x47}),
+       {Error10, Notice4},
+       7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
@@ -606,18 +646,22 @@ TEST_F(LoaderTest, AFileWhoseRecordsTheFormatIgnoresIsReportedWhenNothingIsStore
     std::vector<std::string> boxes;  // in order
   };
   const std::vector<Case> cases = {
-      {"S2 file read as Motorola S1", FormatMotorolaS1,
-       "S00600004844521B\r\n" + Srec('2', {0x01, 0, 0}, {0x41}) +
-           Srec('2', {0x01, 0, 1}, {0x42}) + Srec('8', {0, 0, 0}, {}),
+      {"S2 file read as Motorola S1",
+       FormatMotorolaS1,
+       "S00600004844521B\r\n" + Srec('2', {0x01, 0, 0}, {0x41}) + Srec('2', {0x01, 0, 1}, {0x42}) +
+           Srec('8', {0, 0, 0}, {}),
        {" Konvertierungsfehler in 2 Zeilen. ", Notice4}},
-      {"S3 file read as Exormax", FormatExormax,
+      {"S3 file read as Exormax",
+       FormatExormax,
        Srec('3', {0, 0x01, 0, 0}, {0x41}) + Srec('3', {0, 0x01, 0, 1}, {0x42}) +
            Srec('3', {0, 0x01, 0, 2}, {0x43}) + Srec('7', {0, 0, 0, 0}, {}),
        {" Konvertierungsfehler in 3 Zeilen. ", Notice4}},
-      {"Tektronix in lower case", FormatTektronix,
+      {"Tektronix in lower case",
+       FormatTektronix,
        lower(Tek(0, {0xAB})) + lower(Tek(0x10, {0xCD, 0xEF})) + TekEnd,
        {" Konvertierungsfehler in 2 Zeilen. ", Notice4}},
-      {"S2 file without end record read as S1", FormatMotorolaS1,
+      {"S2 file without end record read as S1",
+       FormatMotorolaS1,
        Srec('2', {0x01, 0, 0}, {0x41}),
        {Error10, " Konvertierungsfehler in 1 Zeilen. ", Notice4}},
   };

@@ -3,11 +3,10 @@
 // the program catches (SIGTERM). Whatever the point, the file's name holds the old or
 // the new file, whole; a caught signal leaves no spare file behind, and the spare an
 // outright kill leaves is never more than one and goes at the next save.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -208,7 +207,8 @@ TEST_F(SaveKillTest, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
     }
     EXPECT_TRUE(replaced);  // the last point is past the replace
     WriteHost(folder.Path / "out.bin", oldBytes);
-    for (const std::string& spare : Spares(folder.Path)) std::filesystem::remove(folder.Path / spare);
+    for (const std::string& spare : Spares(folder.Path))
+      std::filesystem::remove(folder.Path / spare);
   }
   EXPECT_TRUE(sawOld);
   EXPECT_TRUE(sawNew);

@@ -17,8 +17,12 @@ using testing::FileProgram;
 
 constexpr char Error2[] = " Schreibfehler  C:\\OUT.BIN (";
 constexpr char Error3[] = " Fehler mit VIRADAV.$$$. ";
-constexpr char Error7[] = " Fehler beim \x99" "ffnen von  C:\\OUT.BIN (";
-constexpr char Error8[] = " Fehler beim Schlie\xE1" "en von  C:\\OUT.BIN (";
+constexpr char Error7[] =
+    " Fehler beim \x99"
+    "ffnen von  C:\\OUT.BIN (";
+constexpr char Error8[] =
+    " Fehler beim Schlie\xE1"
+    "en von  C:\\OUT.BIN (";
 constexpr char Error14[] = " SAVE: Keine Daten vorhanden. ";
 constexpr char Error36[] = " File > Disk space. ";
 constexpr char Question9[] = " File OUT.BIN auf Disk. OVERWRITE? ";
@@ -142,7 +146,7 @@ TEST_F(SaverTest, AChangedBufferThatWasNeverLoadedProposesZeroToZero) {
 TEST_F(SaverTest, OverwriteQuestionNoAsksAgainEscWritesNothing) {
   dos.AddFile("C:\\OUT.BIN", old);
   p.Type("C:\\OUT.BIN\r");
-  p.Type("N");               // question 9: another name
+  p.Type("N");  // question 9: another name
   p.Type("C:\\NEW.BIN\r");
   p.AnswerRange("0", "FF");
   p.App->FileSaver.SaveFile();
@@ -174,9 +178,9 @@ TEST_F(SaverTest, NoRoomOnTheDriveIsError36AndTouchesNothing) {
     const char* end;
     bool refused;
   } cases[] = {
-      {"C:\\OUT.BIN", 0x1000, "1000", true},   // 1100h bytes of records
+      {"C:\\OUT.BIN", 0x1000, "1000", true},  // 1100h bytes of records
       {"C:\\OUT.BIN", 0x10FF, "1000", true},
-      {"C:\\NEW.BIN", 0x1100, "1000", false},  // exactly fits
+      {"C:\\NEW.BIN", 0x1100, "1000", false},                    // exactly fits
       {"D:\\OUT.BIN", DosMemory::DefaultFreeSpace, "FF", true},  // no such drive
   };
   for (const Case& c : cases) {
@@ -378,17 +382,17 @@ TEST_F(SaverTest, AnEditBehindTheLoadedDataIsSaved) {
 TEST_F(SaverTest, ASaveAtQuittingThatDoesNotCompleteAsksAgain) {
   struct Case {
     const char* what;
-    std::string keys;   // from the first answer to question 3 on
-    unsigned asked;     // how often question 3 was shown
-    bool writeFails;    // the first record written to C:\QUIT.BIN fails
-    bool saved;         // C:\QUIT.BIN holds the buffer at the end
+    std::string keys;  // from the first answer to question 3 on
+    unsigned asked;    // how often question 3 was shown
+    bool writeFails;   // the first record written to C:\QUIT.BIN fails
+    bool saved;        // C:\QUIT.BIN holds the buffer at the end
   };
   const Case cases[] = {
       {"Esc in the file dialog, then N", "J\x1BN", 2, false, false},
       {"Esc in the range dialog, then Esc", "JC:\\QUIT.BIN\r\x1B\x1B", 2, false, false},
       {"Esc in the file dialog, then the save", "J\x1BJC:\\QUIT.BIN\r0\r1FFF\r", 2, false, true},
-      {"a write error, then the save", "JC:\\QUIT.BIN\r0\r1FFF\r\x1BJC:\\QUIT.BIN\r0\r1FFF\r",
-       2, true, true},
+      {"a write error, then the save", "JC:\\QUIT.BIN\r0\r1FFF\r\x1BJC:\\QUIT.BIN\r0\r1FFF\r", 2,
+       true, true},
       {"a part saved, then N", "JC:\\QUIT.BIN\r0\rFF\rN", 2, false, false},
   };
   for (const Case& c : cases) {
@@ -406,7 +410,8 @@ TEST_F(SaverTest, ASaveAtQuittingThatDoesNotCompleteAsksAgain) {
     EXPECT_EQ(q.Keyboard.ReadsPastEnd, 0u) << q.AllBoxes();
     EXPECT_EQ(q.Keyboard.Pending(), 0u) << q.AllBoxes();
     unsigned asked = 0;
-    for (const std::string& b : q.Boxes) asked += b.find("wurde ge\x84ndert. SAVE?") != std::string::npos;
+    for (const std::string& b : q.Boxes)
+      asked += b.find("wurde ge\x84ndert. SAVE?") != std::string::npos;
     EXPECT_EQ(asked, c.asked) << q.AllBoxes();
     EXPECT_EQ(drive.Contents("C:\\QUIT.BIN") == data, c.saved) << q.AllBoxes();
     EXPECT_FALSE(drive.Exists("C:\\VIRADAV.$$$"));

@@ -10,8 +10,8 @@ namespace viradav {
 namespace {
 
 TEST(DirectPorts, RefusesTheSystemPortRanges) {
-  for (uint16_t base : {0x000, 0x060, 0x0F8, 0x1F0, 0x1F8, 0x210, 0x3B0, 0x3B8, 0x3D0, 0x3D8,
-                        0x3F0, 0x1EC, 0x3AC}) {
+  for (uint16_t base : {0x000, 0x060, 0x0F8, 0x1F0, 0x1F8, 0x210, 0x3B0, 0x3B8, 0x3D0, 0x3D8, 0x3F0,
+                        0x1EC, 0x3AC}) {
     SCOPED_TRACE(base);
     std::string why;
     EXPECT_EQ(DirectPorts::Open(base, &why), nullptr);
@@ -29,13 +29,14 @@ TEST(SystemPorts, RangesAndTheirEdges) {
     bool Touches;
   };
   const Case cases[] = {
-      {0x060, 8, true},  {0x0F8, 8, true},  {0x100, 8, false}, {0x1E8, 8, false},
-      {0x1E9, 8, true},  {0x200, 8, false}, {0x208, 8, false}, {0x210, 8, true},
-      {0x218, 8, false}, {0x3A8, 8, false}, {0x3A9, 8, true},  {0x3C0, 16, false},
+      {0x060, 8, true},  {0x0F8, 8, true},   {0x100, 8, false}, {0x1E8, 8, false},
+      {0x1E9, 8, true},  {0x200, 8, false},  {0x208, 8, false}, {0x210, 8, true},
+      {0x218, 8, false}, {0x3A8, 8, false},  {0x3A9, 8, true},  {0x3C0, 16, false},
       {0x3C1, 16, true}, {0x3E0, 16, false}, {0x3F8, 8, false}, {0x3F7, 1, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TouchesSystemPorts(c.First, c.Count), c.Touches) << std::hex << c.First << "+" << c.Count;
+    EXPECT_EQ(TouchesSystemPorts(c.First, c.Count), c.Touches)
+        << std::hex << c.First << "+" << c.Count;
   }
 }
 

@@ -131,9 +131,9 @@ TEST_P(DosContract, OpenFailuresGiveTheirDosCodes) {
       {"C:\\NODIR\\A.HEX", 1, DosCode::PathNotFound},
       {"C:\\DATA\\A.HEX\\B", 1, DosCode::PathNotFound},  // a file used as a directory
       {"D:\\A.HEX", 1, DosCode::InvalidDrive},
-      {"C:\\DATA", 1, DosCode::AccessDenied},            // a directory
-      {"C:\\DATA\\", 1, DosCode::PathNotFound},          // no file name at all
-      {"C:\\DATA\\*.HEX", 1, DosCode::PathNotFound},     // wildcards name no file
+      {"C:\\DATA", 1, DosCode::AccessDenied},         // a directory
+      {"C:\\DATA\\", 1, DosCode::PathNotFound},       // no file name at all
+      {"C:\\DATA\\*.HEX", 1, DosCode::PathNotFound},  // wildcards name no file
       {"C:\\DATA\\A.HEX", 0, DosCode::InvalidAccessCode},
   };
   for (const Case& c : cases) {
@@ -224,12 +224,25 @@ std::vector<TextCase> TextCases() {
       {"CR alone", "A1\rB2\r", {"A1", "B2"}},
       {"empty lines", "A\r\n\r\n\n\rB", {"A", "", "", "", "B"}},
       {"LF CR is two line ends", "A\n\rB", {"A", "", "B"}},
-      {"Ctrl-Z after a line end", "A\r\n\x1A" "B\r\n", {"A"}},
-      {"Ctrl-Z inside a line", "AB\x1A" "CD\r\nEF", {"AB"}},
-      {"Ctrl-Z first", "\x1A" "ABC", {}},
+      {"Ctrl-Z after a line end",
+       "A\r\n\x1A"
+       "B\r\n",
+       {"A"}},
+      {"Ctrl-Z inside a line",
+       "AB\x1A"
+       "CD\r\nEF",
+       {"AB"}},
+      {"Ctrl-Z first",
+       "\x1A"
+       "ABC",
+       {}},
       {"empty file", "", {}},
-      {"long line cut at 255, rest skipped", longLine + "\r\nNEXT", {std::string(255, 'L'), "NEXT"}},
-      {"bytes kept as they are", std::string("\x00\x81\xFE\t", 4) + "\n", {std::string("\x00\x81\xFE\t", 4)}},
+      {"long line cut at 255, rest skipped",
+       longLine + "\r\nNEXT",
+       {std::string(255, 'L'), "NEXT"}},
+      {"bytes kept as they are",
+       std::string("\x00\x81\xFE\t", 4) + "\n",
+       {std::string("\x00\x81\xFE\t", 4)}},
       {"CR LF across the buffer boundary", straddle, straddleLines},
   };
 }
@@ -541,8 +554,9 @@ TEST_P(DosContract, TruncateCutsAtTheCurrentRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Backends, DosContract,
-    ::testing::Values(Backend{"Memory", [] { return std::unique_ptr<TestDrive>(new MemoryTestDrive); }},
-                      Backend{"Posix", [] { return std::unique_ptr<TestDrive>(new PosixTestDrive); }}),
+    ::testing::Values(
+        Backend{"Memory", [] { return std::unique_ptr<TestDrive>(new MemoryTestDrive); }},
+        Backend{"Posix", [] { return std::unique_ptr<TestDrive>(new PosixTestDrive); }}),
     [](const ::testing::TestParamInfo<Backend>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(DosMemoryFaults, EachKindFailsWithItsCodeOrTheOneGiven) {
     uint16_t Code;    // given to FailCall, 0 for the kind's own
     uint16_t Result;  // what the call reports
   } cases[] = {
-      {DosCall::Read, 0, DosCode::DiskRead},   {DosCall::Read, 162, 162},
+      {DosCall::Read, 0, DosCode::DiskRead},      {DosCall::Read, 162, 162},
       {DosCall::Seek, 0, DosCode::InvalidHandle}, {DosCall::Close, 0, DosCode::InvalidHandle},
       {DosCall::Erase, 0, DosCode::AccessDenied}, {DosCall::Rename, 17, 17},
       {DosCall::Find, 0, DosCode::PathNotFound},  {DosCall::Open, 4, DosCode::TooManyOpenFiles},

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/interfaces/dos.h"
 #include "platform/headless/dos_memory.h"
+#include "platform/interfaces/dos.h"
 
 namespace viradav {
 namespace {
@@ -25,7 +25,7 @@ TEST(DosMask, MatchesAsDosFindFirstDoes) {
       {"*.*", "NOEXT", true},
       {"*.*", "A.B", true},
       {"*", "NOEXT", true},
-      {"*", "A.B", false},      // no dot in the mask: a blank extension
+      {"*", "A.B", false},  // no dot in the mask: a blank extension
       {"?.BIN", "A.BIN", true},
       {"?.BIN", "AB.BIN", false},
       {"??.BIN", "A.BIN", true},  // "?" also matches the blank padding

@@ -3,13 +3,12 @@
 #include "platform/files/dos_posix.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <ctime>
@@ -86,8 +85,8 @@ TEST_F(DosPosixTest, AliasesNeverHideARealName) {
   WriteHostFile(Root / "A.HEX", "upper");
   WriteHostFile(Root / "a.hex", "lower");
   DosPosix& dos = Drive();
-  EXPECT_EQ(Find(dos, "*.*"), (std::vector<std::string>{"A.HEX", "A~1.HEX", "FIRMWA~1.HEX",
-                                                         "FIRMWA~2.HEX"}));
+  EXPECT_EQ(Find(dos, "*.*"),
+            (std::vector<std::string>{"A.HEX", "A~1.HEX", "FIRMWA~1.HEX", "FIRMWA~2.HEX"}));
   EXPECT_EQ(ReadAll(dos, "FIRMWA~1.HEX"), "real");
   EXPECT_EQ(ReadAll(dos, "FIRMWA~2.HEX"), "long");
   EXPECT_EQ(ReadAll(dos, "A.HEX"), "upper");  // the first in byte order keeps the name
@@ -233,8 +232,8 @@ TEST_F(DosPosixTest, SearchRecordCarriesSizeAndPackedLocalTime) {
 TEST_F(DosPosixTest, PathEntriesInsideTheDriveBecomeDosDirectories) {
   fs::create_directories(Root / "Bin Tools");
   fs::create_directories(Root / "etc");
-  std::string hostPath = (Root / "Bin Tools").string() + ":" + Outside.string() + "::" +
-                         (Temp.Path / "missing").string() + ":" + (Root / "etc").string() +
+  std::string hostPath = (Root / "Bin Tools").string() + ":" + Outside.string() +
+                         "::" + (Temp.Path / "missing").string() + ":" + (Root / "etc").string() +
                          ":" + Root.string();
   DosPosix& dos = Drive({.HostPath = hostPath});
   std::string outside = fs::canonical(Outside).string();
@@ -297,7 +296,8 @@ TEST_F(DosPosixTest, AnExclusiveOpenHoldsAgainstAnotherProgramInTheFolder) {
   first.Close(held);
   DosFile own = second.OpenExclusive("VIRADAV.$$$", 16, true);
   ASSERT_TRUE(own.IsOpen());
-  struct stat was {}, now {};
+  struct stat was {
+  }, now{};
   ASSERT_EQ(::fstat(fd, &was), 0);
   ASSERT_EQ(::stat((Root / "viradav.$$$").c_str(), &now), 0);
   EXPECT_NE(was.st_ino, now.st_ino);
@@ -553,7 +553,8 @@ TEST_F(DosPosixTest, AWriteTheHostRefusesLaterIsReportedByClose) {
   // make Close fail: a save never looks complete when its data did not reach the host.
   struct rlimit before {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old), 0);
   struct rlimit small = before;

@@ -3,8 +3,6 @@
 // path, so one table of cases runs against either.
 #pragma once
 
-#include "support/temp_folder.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,9 +12,10 @@
 #include <sstream>
 #include <string>
 
-#include "platform/interfaces/dos.h"
-#include "platform/headless/dos_memory.h"
 #include "platform/files/dos_posix.h"
+#include "platform/headless/dos_memory.h"
+#include "platform/interfaces/dos.h"
+#include "support/temp_folder.h"
 
 namespace viradav {
 

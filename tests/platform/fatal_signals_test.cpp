@@ -1,15 +1,13 @@
 #include "platform/host/fatal_signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -61,18 +59,21 @@ void WriteMark(void* context) {
 
 // Every signal whose default action ends the process, and the crashes.
 std::vector<int> EndingSignals() {
-  std::vector<int> all = {SIGTERM, SIGINT,  SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                          SIGPROF, SIGXCPU, SIGIO,     SIGPWR,  SIGSTKFLT, SIGSEGV, SIGBUS, SIGFPE,
-                          SIGILL,  SIGABRT, SIGTRAP,   SIGSYS,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  std::vector<int> all = {SIGTERM,   SIGINT,    SIGHUP,   SIGQUIT,      SIGUSR1, SIGUSR2,
+                          SIGALRM,   SIGVTALRM, SIGPROF,  SIGXCPU,      SIGIO,   SIGPWR,
+                          SIGSTKFLT, SIGSEGV,   SIGBUS,   SIGFPE,       SIGILL,  SIGABRT,
+                          SIGTRAP,   SIGSYS,    SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
   return all;
 }
 // Those a handler returns from safely, unless a fault in the code raised them.
 std::vector<int> TerminatingSignals() {
-  return {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-          SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+  return {SIGTERM, SIGINT,  SIGHUP, SIGQUIT, SIGUSR1,   SIGUSR2,  SIGALRM, SIGVTALRM,
+          SIGPROF, SIGXCPU, SIGIO,  SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX};
 }
 
-void Put(int fd, const char* text) { [[maybe_unused]] const ssize_t ignored = write(fd, text, strlen(text)); }
+void Put(int fd, const char* text) {
+  [[maybe_unused]] const ssize_t ignored = write(fd, text, strlen(text));
+}
 
 // In the child: an exit step that writes 's' and, with `cleanup`, a signal cleanup that
 // writes 'c'.
@@ -212,7 +213,8 @@ TEST(FatalSignals, PipeAndFileSizeSignalsAreIgnoredSoTheWriteFails) {
     setrlimit(RLIMIT_FSIZE, &limit);
     const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     static char block[8192];
-    if (file >= 0 && write(file, block, sizeof block) == 4096 && write(file, block, 1) < 0 && errno == EFBIG) {
+    if (file >= 0 && write(file, block, sizeof block) == 4096 && write(file, block, 1) < 0 &&
+        errno == EFBIG) {
       Put(fd, "size ");
     }
     Put(fd, "alive");

@@ -21,7 +21,9 @@ namespace {
 struct TempFolder {
   testing::TempFolder Folder{"viradav-hw"};
   std::string Path = Folder.Path.string();
-  void Write(const std::string& name, const std::string& text) const { std::ofstream(Path + "/" + name) << text; }
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(Path + "/" + name) << text;
+  }
   std::string Read(const std::string& name) const {
     std::ifstream in(Path + "/" + name);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -34,17 +36,37 @@ TEST(SafeFileNames, KeepFilesInsideTheFolder) {
     bool Ok;
   };
   const Case cases[] = {
-      {"socket1.bin", true},  {"images/s 1.bin", true}, {"./a.bin", true},     {"a..b.bin", true},
-      {"", false},            {"/etc/passwd", false},   {"../a.bin", false},   {"a/../../b", false},
-      {"a/..", false},        {"..", false},            {"a\\b", false},       {"dir/", false},
-      {"a#b", false},         {"a\tb", false},          {"a\nb", false},
+      {"socket1.bin", true},
+      {"images/s 1.bin", true},
+      {"./a.bin", true},
+      {"a..b.bin", true},
+      {"", false},
+      {"/etc/passwd", false},
+      {"../a.bin", false},
+      {"a/../../b", false},
+      {"a/..", false},
+      {"..", false},
+      {"a\\b", false},
+      {"dir/", false},
+      {"a#b", false},
+      {"a\tb", false},
+      {"a\nb", false},
       // a folder, not a file
-      {".", false},           {"a/.", false},           {"./.", false},        {"a/./b", true},
+      {".", false},
+      {"a/.", false},
+      {"./.", false},
+      {"a/./b", true},
       // the program's own files in the folder, whatever the letter case or the way there
-      {"VIRADAV.HW", false},  {"viradav.hw", false},    {"./VIRADAV.HW", false},
-      {"VIRADAV.CFG", false}, {"VIRADAV.$$$", false},   {"viradav.$$n", false},
+      {"VIRADAV.HW", false},
+      {"viradav.hw", false},
+      {"./VIRADAV.HW", false},
+      {"VIRADAV.CFG", false},
+      {"VIRADAV.$$$", false},
+      {"viradav.$$n", false},
       {".//Viradav.$$O", false},
-      {"parts/VIRADAV.HW", true}, {"VIRADAV.BIN", true}, {"VIRADAV.HW.bin", true},
+      {"parts/VIRADAV.HW", true},
+      {"VIRADAV.BIN", true},
+      {"VIRADAV.HW.bin", true},
   };
   for (const Case& c : cases) {
     std::string why;
@@ -90,7 +112,8 @@ TEST(HostHardwareFolder, ImagesAreWholeFilesWithTheirModeKept) {
   EXPECT_EQ(back, data);
   EXPECT_EQ(folder.ReadImage("none.bin", &back, &error), FileRead::Missing);
   // No temporary file is left behind.
-  EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir.Path + "' | grep -v '^s1.bin$')\"").c_str()), 0);
+  EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir.Path + "' | grep -v '^s1.bin$')\"").c_str()),
+            0);
   // A subfolder that does not exist is an error, not a crash.
   EXPECT_FALSE(folder.WriteImage("nowhere/s.bin", data, &error));
   EXPECT_NE(error.find("nowhere"), std::string::npos) << error;
@@ -125,7 +148,8 @@ TEST(DirectPorts, OpensOnlyWithTheRightAndTouchesOnlyTheCardsPorts) {
   const auto ports = DirectPorts::Open(0x300, &why);
   if (!ports) {
     // The usual case for a test: no I/O permission (or no x86).
-    EXPECT_TRUE(why.find("ioperm") != std::string::npos || why.find("x86") != std::string::npos) << why;
+    EXPECT_TRUE(why.find("ioperm") != std::string::npos || why.find("x86") != std::string::npos)
+        << why;
     return;
   }
   // With the right (run as root): accesses beside the card's eight ports never reach

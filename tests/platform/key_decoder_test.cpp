@@ -104,7 +104,7 @@ TEST(KeyDecoder, FunctionKeysAloneAndWithModifiers) {
       {"\x1B[15;7~", Key::Ext(0x6C)},    // Ctrl-Alt-F5: Alt wins, as in the BIOS
       {"\x1B[15;6~", Key::Ext(0x62)},    // Ctrl-Shift-F5: Ctrl wins
       {"\x1BO2P", Key::Ext(0x54)},       // Shift-F1, old xterm SS3 form
-      {"\x1BO5R", Key::Ext(0x60)},      // Ctrl-F3, old xterm SS3 form
+      {"\x1BO5R", Key::Ext(0x60)},       // Ctrl-F3, old xterm SS3 form
       {"\x1B[11~", Key::Ext(0x3B)},      // F1, rxvt and PuTTY
       {"\x1B[14~", Key::Ext(0x3E)},      // F4, rxvt
       {"\x1B[25~", Key::Ext(0x56)},      // Shift-F3, rxvt and the Linux console (F13)
@@ -123,57 +123,57 @@ TEST(KeyDecoder, FunctionKeysAloneAndWithModifiers) {
 
 TEST(KeyDecoder, CursorBlockAloneAndWithModifiers) {
   CheckAll({
-      {"\x1B[A", Key::Ext(0x48)},        // Up, normal cursor mode
-      {"\x1BOA", Key::Ext(0x48)},        // Up, application cursor mode
-      {"\x1BOB", Key::Ext(0x50)},        // Down
-      {"\x1BOC", Key::Ext(0x4D)},        // Right
-      {"\x1BOD", Key::Ext(0x4B)},        // Left
-      {"\x1BOH", Key::Ext(0x47)},        // Home, xterm
-      {"\x1BOF", Key::Ext(0x4F)},        // End, xterm
-      {"\x1B[H", Key::Ext(0x47)},        // Home
-      {"\x1B[F", Key::Ext(0x4F)},        // End
-      {"\x1B[1~", Key::Ext(0x47)},       // Home, tmux and the Linux console
-      {"\x1B[4~", Key::Ext(0x4F)},       // End, tmux and the Linux console
-      {"\x1B[7~", Key::Ext(0x47)},       // Home, rxvt
-      {"\x1B[8~", Key::Ext(0x4F)},       // End, rxvt
-      {"\x1B[5~", Key::Ext(0x49)},       // PgUp
-      {"\x1B[6~", Key::Ext(0x51)},       // PgDn
-      {"\x1B[2~", Key::Ext(0x52)},       // Ins
-      {"\x1B[3~", Key::Ext(0x53)},       // Del
-      {"\x1B[E", Key::Ext(0x4C)},        // keypad 5 without NumLock, xterm
-      {"\x1B[G", Key::Ext(0x4C)},        // keypad 5 without NumLock, Linux console
-      {"\x1B[1;5H", Key::Ext(0x77)},     // Ctrl-Home
-      {"\x1B[1;5A", Key::Ext(0x8D)},     // Ctrl-Up
-      {"\x1B[5;5~", Key::Ext(0x84)},     // Ctrl-PgUp
-      {"\x1B[1;5D", Key::Ext(0x73)},     // Ctrl-Left, xterm modifiers
-      {"\x1B[1;5C", Key::Ext(0x74)},     // Ctrl-Right
-      {"\x1B[1;5F", Key::Ext(0x75)},     // Ctrl-End
-      {"\x1B[1;5B", Key::Ext(0x91)},     // Ctrl-Down
-      {"\x1B[6;5~", Key::Ext(0x76)},     // Ctrl-PgDn
-      {"\x1B[2;5~", Key::Ext(0x92)},     // Ctrl-Ins
-      {"\x1B[3;5~", Key::Ext(0x93)},     // Ctrl-Del
-      {"\x1B[1;3H", Key::Ext(0x97)},     // Alt-Home
-      {"\x1B[1;3A", Key::Ext(0x98)},     // Alt-Up
-      {"\x1B[5;3~", Key::Ext(0x99)},     // Alt-PgUp
-      {"\x1B[1;3D", Key::Ext(0x9B)},     // Alt-Left
-      {"\x1B[1;3C", Key::Ext(0x9D)},     // Alt-Right
-      {"\x1B[1;3F", Key::Ext(0x9F)},     // Alt-End
-      {"\x1B[1;3B", Key::Ext(0xA0)},     // Alt-Down
-      {"\x1B[6;3~", Key::Ext(0xA1)},     // Alt-PgDn
-      {"\x1B[2;3~", Key::Ext(0xA2)},     // Alt-Ins
-      {"\x1B[3;3~", Key::Ext(0xA3)},     // Alt-Del
-      {"\x1B[1;2A", Key::Ext(0x48)},     // Shift-Up is Up, as the BIOS reads it
-      {"\x1B[1;6D", Key::Ext(0x73)},     // Ctrl-Shift-Left is Ctrl-Left
-      {"\x1B[5D", Key::Ext(0x73)},       // Ctrl-Left, old xterm (modifier as only parameter)
-      {"\x1BO5D", Key::Ext(0x73)},       // Ctrl-Left, old xterm SS3 form
-      {"\x1B[2^", Key::Ext(0x92)},       // Ctrl-Ins, rxvt
-      {"\x1B[3$", Key::Ext(0x53)},       // Shift-Del, rxvt
-      {"\x1BOa", Key::Ext(0x8D)},        // Ctrl-Up, rxvt
-      {"\x1BOd", Key::Ext(0x73)},        // Ctrl-Left, rxvt
-      {"\x1B[a", Key::Ext(0x48)},        // Shift-Up, rxvt
-      {"\x1B[c", Key::Ext(0x4D)},        // Shift-Right, rxvt
-      {"\x1B\x1B[A", Key::Ext(0x98)},    // Alt-Up, rxvt (ESC before the sequence)
-      {"\x1B\x1BOD", Key::Ext(0x9B)},    // Alt-Left, rxvt in application mode
+      {"\x1B[A", Key::Ext(0x48)},      // Up, normal cursor mode
+      {"\x1BOA", Key::Ext(0x48)},      // Up, application cursor mode
+      {"\x1BOB", Key::Ext(0x50)},      // Down
+      {"\x1BOC", Key::Ext(0x4D)},      // Right
+      {"\x1BOD", Key::Ext(0x4B)},      // Left
+      {"\x1BOH", Key::Ext(0x47)},      // Home, xterm
+      {"\x1BOF", Key::Ext(0x4F)},      // End, xterm
+      {"\x1B[H", Key::Ext(0x47)},      // Home
+      {"\x1B[F", Key::Ext(0x4F)},      // End
+      {"\x1B[1~", Key::Ext(0x47)},     // Home, tmux and the Linux console
+      {"\x1B[4~", Key::Ext(0x4F)},     // End, tmux and the Linux console
+      {"\x1B[7~", Key::Ext(0x47)},     // Home, rxvt
+      {"\x1B[8~", Key::Ext(0x4F)},     // End, rxvt
+      {"\x1B[5~", Key::Ext(0x49)},     // PgUp
+      {"\x1B[6~", Key::Ext(0x51)},     // PgDn
+      {"\x1B[2~", Key::Ext(0x52)},     // Ins
+      {"\x1B[3~", Key::Ext(0x53)},     // Del
+      {"\x1B[E", Key::Ext(0x4C)},      // keypad 5 without NumLock, xterm
+      {"\x1B[G", Key::Ext(0x4C)},      // keypad 5 without NumLock, Linux console
+      {"\x1B[1;5H", Key::Ext(0x77)},   // Ctrl-Home
+      {"\x1B[1;5A", Key::Ext(0x8D)},   // Ctrl-Up
+      {"\x1B[5;5~", Key::Ext(0x84)},   // Ctrl-PgUp
+      {"\x1B[1;5D", Key::Ext(0x73)},   // Ctrl-Left, xterm modifiers
+      {"\x1B[1;5C", Key::Ext(0x74)},   // Ctrl-Right
+      {"\x1B[1;5F", Key::Ext(0x75)},   // Ctrl-End
+      {"\x1B[1;5B", Key::Ext(0x91)},   // Ctrl-Down
+      {"\x1B[6;5~", Key::Ext(0x76)},   // Ctrl-PgDn
+      {"\x1B[2;5~", Key::Ext(0x92)},   // Ctrl-Ins
+      {"\x1B[3;5~", Key::Ext(0x93)},   // Ctrl-Del
+      {"\x1B[1;3H", Key::Ext(0x97)},   // Alt-Home
+      {"\x1B[1;3A", Key::Ext(0x98)},   // Alt-Up
+      {"\x1B[5;3~", Key::Ext(0x99)},   // Alt-PgUp
+      {"\x1B[1;3D", Key::Ext(0x9B)},   // Alt-Left
+      {"\x1B[1;3C", Key::Ext(0x9D)},   // Alt-Right
+      {"\x1B[1;3F", Key::Ext(0x9F)},   // Alt-End
+      {"\x1B[1;3B", Key::Ext(0xA0)},   // Alt-Down
+      {"\x1B[6;3~", Key::Ext(0xA1)},   // Alt-PgDn
+      {"\x1B[2;3~", Key::Ext(0xA2)},   // Alt-Ins
+      {"\x1B[3;3~", Key::Ext(0xA3)},   // Alt-Del
+      {"\x1B[1;2A", Key::Ext(0x48)},   // Shift-Up is Up, as the BIOS reads it
+      {"\x1B[1;6D", Key::Ext(0x73)},   // Ctrl-Shift-Left is Ctrl-Left
+      {"\x1B[5D", Key::Ext(0x73)},     // Ctrl-Left, old xterm (modifier as only parameter)
+      {"\x1BO5D", Key::Ext(0x73)},     // Ctrl-Left, old xterm SS3 form
+      {"\x1B[2^", Key::Ext(0x92)},     // Ctrl-Ins, rxvt
+      {"\x1B[3$", Key::Ext(0x53)},     // Shift-Del, rxvt
+      {"\x1BOa", Key::Ext(0x8D)},      // Ctrl-Up, rxvt
+      {"\x1BOd", Key::Ext(0x73)},      // Ctrl-Left, rxvt
+      {"\x1B[a", Key::Ext(0x48)},      // Shift-Up, rxvt
+      {"\x1B[c", Key::Ext(0x4D)},      // Shift-Right, rxvt
+      {"\x1B\x1B[A", Key::Ext(0x98)},  // Alt-Up, rxvt (ESC before the sequence)
+      {"\x1B\x1BOD", Key::Ext(0x9B)},  // Alt-Left, rxvt in application mode
   });
 }
 
@@ -206,33 +206,27 @@ TEST(KeyDecoder, KeypadInApplicationMode) {
 
 TEST(KeyDecoder, SingleBytes) {
   CheckAll({
-      {"\r", Key::Code(13, 0x1C)},       // Enter
-      {"\t", Key::Code(9, 0x0F)},        // Tab
-      {"\x7F", Key::Code(8, 0x0E)},      // Backspace as most terminals send it
-      {"\x08", Key::Code(8, 0x0E)},      // Backspace as some send it
-      {"\x01", Key::Code(1, 0x1E)},      // Ctrl-A
-      {"\x03", Key::Code(3, 0x2E)},      // Ctrl-C (a key, not a signal, in raw mode)
-      {"\x04", Key::Code(4, 0x20)},      // Ctrl-D
-      {"\x0A", Key::Code(10, 0x24)},     // Ctrl-J
-      {"\x12", Key::Code(18, 0x13)},     // Ctrl-R
-      {"\x13", Key::Code(19, 0x1F)},     // Ctrl-S (flow control is off)
-      {"\x14", Key::Code(20, 0x14)},     // Ctrl-T
-      {"\x19", Key::Code(25, 0x15)},     // Ctrl-Y
-      {"\x1A", Key::Code(26, 0x2C)},     // Ctrl-Z
-      {"\x1C", Key::Code(0x1C, 0x2B)},   // Ctrl-backslash
-      {"\x1D", Key::Code(0x1D, 0x1B)},   // Ctrl-]
-      {"\x1E", Key::Code(0x1E, 0x07)},   // Ctrl-6
-      {"\x1F", Key::Code(0x1F, 0x0C)},   // Ctrl-minus
-      {"a", Key::Code('a', 0x1E)},       // plain letters with US-layout scan codes
-      {"A", Key::Code('A', 0x1E)},
-      {"z", Key::Code('z', 0x2C)},
-      {"1", Key::Code('1', 0x02)},
-      {"0", Key::Code('0', 0x0B)},
-      {" ", Key::Code(' ', 0x39)},
-      {"~", Key::Code('~', 0x29)},
-      {"@", Key::Code('@', 0x03)},
-      {"$", Key::Code('$', 0x05)},
-      {"/", Key::Code('/', 0x35)},
+      {"\r", Key::Code(13, 0x1C)},      // Enter
+      {"\t", Key::Code(9, 0x0F)},       // Tab
+      {"\x7F", Key::Code(8, 0x0E)},     // Backspace as most terminals send it
+      {"\x08", Key::Code(8, 0x0E)},     // Backspace as some send it
+      {"\x01", Key::Code(1, 0x1E)},     // Ctrl-A
+      {"\x03", Key::Code(3, 0x2E)},     // Ctrl-C (a key, not a signal, in raw mode)
+      {"\x04", Key::Code(4, 0x20)},     // Ctrl-D
+      {"\x0A", Key::Code(10, 0x24)},    // Ctrl-J
+      {"\x12", Key::Code(18, 0x13)},    // Ctrl-R
+      {"\x13", Key::Code(19, 0x1F)},    // Ctrl-S (flow control is off)
+      {"\x14", Key::Code(20, 0x14)},    // Ctrl-T
+      {"\x19", Key::Code(25, 0x15)},    // Ctrl-Y
+      {"\x1A", Key::Code(26, 0x2C)},    // Ctrl-Z
+      {"\x1C", Key::Code(0x1C, 0x2B)},  // Ctrl-backslash
+      {"\x1D", Key::Code(0x1D, 0x1B)},  // Ctrl-]
+      {"\x1E", Key::Code(0x1E, 0x07)},  // Ctrl-6
+      {"\x1F", Key::Code(0x1F, 0x0C)},  // Ctrl-minus
+      {"a", Key::Code('a', 0x1E)},      // plain letters with US-layout scan codes
+      {"A", Key::Code('A', 0x1E)},     {"z", Key::Code('z', 0x2C)}, {"1", Key::Code('1', 0x02)},
+      {"0", Key::Code('0', 0x0B)},     {" ", Key::Code(' ', 0x39)}, {"~", Key::Code('~', 0x29)},
+      {"@", Key::Code('@', 0x03)},     {"$", Key::Code('$', 0x05)}, {"/", Key::Code('/', 0x35)},
   });
 }
 
@@ -244,39 +238,53 @@ TEST(KeyDecoder, NulByteIsCtrlTwo) {
 
 TEST(KeyDecoder, AltWithLettersDigitsAndOthers) {
   CheckAll({
-      {"\x1B" "d", Key::Ext(0x20)},      // Alt-D
-      {"\x1B" "D", Key::Ext(0x20)},      // Alt-Shift-D is Alt-D
-      {"\x1B" "a", Key::Ext(0x1E)},      // Alt-A
-      {"\x1B" "z", Key::Ext(0x2C)},      // Alt-Z
-      {"\x1B" "1", Key::Ext(0x78)},      // Alt-1
-      {"\x1B" "9", Key::Ext(0x80)},      // Alt-9
-      {"\x1B" "0", Key::Ext(0x81)},      // Alt-0
-      {"\x1B-", Key::Ext(0x82)},         // Alt-minus
-      {"\x1B=", Key::Ext(0x83)},         // Alt-=
-      {"\x1B\x7F", Key::Ext(0x0E)},      // Alt-Backspace
-      {"\x1B\t", Key::Ext(0xA5)},        // Alt-Tab
-      {"\x1B\r", Key::Ext(0x1C)},        // Alt-Enter
-      {"\x1B]", Key::Ext(0x1B)},         // Alt-]
-      {"\x1B;", Key::Ext(0x27)},         // Alt-;
-      {"\x1B'", Key::Ext(0x28)},         // Alt-apostrophe
-      {"\x1B`", Key::Ext(0x29)},         // Alt-backquote
-      {"\x1B\\", Key::Ext(0x2B)},        // Alt-backslash
-      {"\x1B,", Key::Ext(0x33)},         // Alt-comma
-      {"\x1B.", Key::Ext(0x34)},         // Alt-point
-      {"\x1B/", Key::Ext(0x35)},         // Alt-/
-      {"\x1B!", Key::Ext(0x78)},         // Alt-Shift-1 is Alt-1
-      {"\x1B[", Key::Ext(0x1A)},         // Alt-[ (nothing follows within the timeout)
-      {"\x1BO", Key::Ext(0x18)},         // Alt-Shift-O (nothing follows)
-      {"\x1B\x04", Key::Ext(0x20)},      // Ctrl-Alt-D is Alt-D
-      {"\x1B ", Key::Code(' ', 0x39)},   // Alt-blank, as the BIOS gives it
+      {"\x1B"
+       "d",
+       Key::Ext(0x20)},  // Alt-D
+      {"\x1B"
+       "D",
+       Key::Ext(0x20)},  // Alt-Shift-D is Alt-D
+      {"\x1B"
+       "a",
+       Key::Ext(0x1E)},  // Alt-A
+      {"\x1B"
+       "z",
+       Key::Ext(0x2C)},  // Alt-Z
+      {"\x1B"
+       "1",
+       Key::Ext(0x78)},  // Alt-1
+      {"\x1B"
+       "9",
+       Key::Ext(0x80)},  // Alt-9
+      {"\x1B"
+       "0",
+       Key::Ext(0x81)},                 // Alt-0
+      {"\x1B-", Key::Ext(0x82)},        // Alt-minus
+      {"\x1B=", Key::Ext(0x83)},        // Alt-=
+      {"\x1B\x7F", Key::Ext(0x0E)},     // Alt-Backspace
+      {"\x1B\t", Key::Ext(0xA5)},       // Alt-Tab
+      {"\x1B\r", Key::Ext(0x1C)},       // Alt-Enter
+      {"\x1B]", Key::Ext(0x1B)},        // Alt-]
+      {"\x1B;", Key::Ext(0x27)},        // Alt-;
+      {"\x1B'", Key::Ext(0x28)},        // Alt-apostrophe
+      {"\x1B`", Key::Ext(0x29)},        // Alt-backquote
+      {"\x1B\\", Key::Ext(0x2B)},       // Alt-backslash
+      {"\x1B,", Key::Ext(0x33)},        // Alt-comma
+      {"\x1B.", Key::Ext(0x34)},        // Alt-point
+      {"\x1B/", Key::Ext(0x35)},        // Alt-/
+      {"\x1B!", Key::Ext(0x78)},        // Alt-Shift-1 is Alt-1
+      {"\x1B[", Key::Ext(0x1A)},        // Alt-[ (nothing follows within the timeout)
+      {"\x1BO", Key::Ext(0x18)},        // Alt-Shift-O (nothing follows)
+      {"\x1B\x04", Key::Ext(0x20)},     // Ctrl-Alt-D is Alt-D
+      {"\x1B ", Key::Code(' ', 0x39)},  // Alt-blank, as the BIOS gives it
   });
 }
 
 TEST(KeyDecoder, TabAndBackTab) {
   CheckAll({
-      {"\x1B[Z", Key::Ext(0x0F)},             // Shift-Tab (back tab)
-      {"\x1B[27;5;9~", Key::Ext(0x94)},       // Ctrl-Tab, modifyOtherKeys
-      {"\x1B[27;2;9~", Key::Ext(0x0F)},       // Shift-Tab, modifyOtherKeys
+      {"\x1B[Z", Key::Ext(0x0F)},        // Shift-Tab (back tab)
+      {"\x1B[27;5;9~", Key::Ext(0x94)},  // Ctrl-Tab, modifyOtherKeys
+      {"\x1B[27;2;9~", Key::Ext(0x0F)},  // Shift-Tab, modifyOtherKeys
   });
 }
 
@@ -309,22 +317,22 @@ TEST(KeyDecoder, ModifyOtherKeysAndCsiU) {
 
 TEST(KeyDecoder, KittyKeypadKeys) {
   CheckAll({
-      {"\x1B[57399u", Key::Code('0', 0x52)},     // keypad 0 (with NumLock)
-      {"\x1B[57406u", Key::Code('7', 0x47)},     // keypad 7
-      {"\x1B[57409u", Key::Code('.', 0x53)},     // keypad point
-      {"\x1B[57410u", Key::Code('/', 0xE0)},     // keypad /
-      {"\x1B[57411u", Key::Code('*', 0x37)},     // keypad *
-      {"\x1B[57412u", Key::Code('-', 0x4A)},     // keypad -
-      {"\x1B[57413u", Key::Code('+', 0x4E)},     // keypad +
-      {"\x1B[57414u", Key::Code(0x0D, 0xE0)},    // keypad Enter
-      {"\x1B[57414;5u", Key::Code(0x0A, 0xE0)},  // Ctrl-keypad Enter
-      {"\x1B[57414;3u", Key::Ext(0xA6)},         // Alt-keypad Enter
-      {"\x1B[57417u", Key::Ext(0x4B)},           // keypad Left (NumLock off)
-      {"\x1B[57423u", Key::Ext(0x47)},           // keypad Home
-      {"\x1B[57423;5u", Key::Ext(0x77)},         // Ctrl-keypad Home
-      {"\x1B[57426u", Key::Ext(0x53)},           // keypad Del
-      {"\x1B[57427u", Key::Ext(0x4C)},           // keypad 5 without NumLock (Begin)
-      {"\x1B[57406;129u", Key::Code('7', 0x47)}, // keypad 7 with NumLock reported
+      {"\x1B[57399u", Key::Code('0', 0x52)},      // keypad 0 (with NumLock)
+      {"\x1B[57406u", Key::Code('7', 0x47)},      // keypad 7
+      {"\x1B[57409u", Key::Code('.', 0x53)},      // keypad point
+      {"\x1B[57410u", Key::Code('/', 0xE0)},      // keypad /
+      {"\x1B[57411u", Key::Code('*', 0x37)},      // keypad *
+      {"\x1B[57412u", Key::Code('-', 0x4A)},      // keypad -
+      {"\x1B[57413u", Key::Code('+', 0x4E)},      // keypad +
+      {"\x1B[57414u", Key::Code(0x0D, 0xE0)},     // keypad Enter
+      {"\x1B[57414;5u", Key::Code(0x0A, 0xE0)},   // Ctrl-keypad Enter
+      {"\x1B[57414;3u", Key::Ext(0xA6)},          // Alt-keypad Enter
+      {"\x1B[57417u", Key::Ext(0x4B)},            // keypad Left (NumLock off)
+      {"\x1B[57423u", Key::Ext(0x47)},            // keypad Home
+      {"\x1B[57423;5u", Key::Ext(0x77)},          // Ctrl-keypad Home
+      {"\x1B[57426u", Key::Ext(0x53)},            // keypad Del
+      {"\x1B[57427u", Key::Ext(0x4C)},            // keypad 5 without NumLock (Begin)
+      {"\x1B[57406;129u", Key::Code('7', 0x47)},  // keypad 7 with NumLock reported
   });
 }
 
@@ -340,15 +348,15 @@ TEST(KeyDecoder, LoneBackspaceByteIsWhatTheTerminalMakesOfIt) {
 
 TEST(KeyDecoder, Utf8IntoCodePage437) {
   CheckAll({
-      {"\xC3\xA4", Key::Code(132, 0)},   // ä
-      {"\xC3\xB6", Key::Code(148, 0)},   // ö
-      {"\xC3\xBC", Key::Code(129, 0)},   // ü
-      {"\xC3\x84", Key::Code(142, 0)},   // Ä
-      {"\xC3\x96", Key::Code(153, 0)},   // Ö
-      {"\xC3\x9C", Key::Code(154, 0)},   // Ü
-      {"\xC3\x9F", Key::Code(225, 0)},   // ß
-      {"\xC3\xA9", Key::Code(130, 0)},   // é
-      {"\xC2\xB5", Key::Code(230, 0)},   // µ
+      {"\xC3\xA4", Key::Code(132, 0)},      // ä
+      {"\xC3\xB6", Key::Code(148, 0)},      // ö
+      {"\xC3\xBC", Key::Code(129, 0)},      // ü
+      {"\xC3\x84", Key::Code(142, 0)},      // Ä
+      {"\xC3\x96", Key::Code(153, 0)},      // Ö
+      {"\xC3\x9C", Key::Code(154, 0)},      // Ü
+      {"\xC3\x9F", Key::Code(225, 0)},      // ß
+      {"\xC3\xA9", Key::Code(130, 0)},      // é
+      {"\xC2\xB5", Key::Code(230, 0)},      // µ
       {"\xE2\x95\x94", Key::Code(201, 0)},  // ╔ (three bytes)
   });
 }
@@ -356,25 +364,25 @@ TEST(KeyDecoder, Utf8IntoCodePage437) {
 // Each of these must give no key at all: no prefix of a sequence is read as keys.
 TEST(KeyDecoder, DropsWhatIsNotAKey) {
   const char* const cases[] = {
-      "\xE2\x82\xAC",          // € is not in code page 437
-      "\xC2\xA7",              // § is, but only as 0x15 (Ctrl-U); not typed as a control
-      "\xF0\x9F\x98\x80",      // an emoji
-      "\x80",                  // stray continuation byte
-      "\xC0\xAF",              // overlong encoding
-      "\xED\xA0\x80",          // UTF-16 surrogate
-      "\xFF",                  // never valid in UTF-8
-      "\x1B[99~",              // unknown CSI number
-      "\x1B[1;5X",             // unknown CSI final
-      "\x1B[?1;2c",            // a device attributes answer
-      "\x1B[<0;10;5M",         // an SGR mouse report
-      "\x1B[200~",             // bracketed paste start
-      "\x1BOz",                // unknown SS3 final
-      "\x1B[27;5~",            // modifyOtherKeys without its character
-      "\x1B[27;5;49~",         // Ctrl-1: no such key on the PC
-      "\x1B[1;5",              // a CSI that never finished
-      "\x1B[[",                // a Linux console F key that never finished
-      "\x1B\xC3\xA4",          // Alt-ä
-      "\x1BO3u",               // Alt-keypad 5 (NumLock): the BIOS has none
+      "\xE2\x82\xAC",      // € is not in code page 437
+      "\xC2\xA7",          // § is, but only as 0x15 (Ctrl-U); not typed as a control
+      "\xF0\x9F\x98\x80",  // an emoji
+      "\x80",              // stray continuation byte
+      "\xC0\xAF",          // overlong encoding
+      "\xED\xA0\x80",      // UTF-16 surrogate
+      "\xFF",              // never valid in UTF-8
+      "\x1B[99~",          // unknown CSI number
+      "\x1B[1;5X",         // unknown CSI final
+      "\x1B[?1;2c",        // a device attributes answer
+      "\x1B[<0;10;5M",     // an SGR mouse report
+      "\x1B[200~",         // bracketed paste start
+      "\x1BOz",            // unknown SS3 final
+      "\x1B[27;5~",        // modifyOtherKeys without its character
+      "\x1B[27;5;49~",     // Ctrl-1: no such key on the PC
+      "\x1B[1;5",          // a CSI that never finished
+      "\x1B[[",            // a Linux console F key that never finished
+      "\x1B\xC3\xA4",      // Alt-ä
+      "\x1BO3u",           // Alt-keypad 5 (NumLock): the BIOS has none
       "\x1B[123456789012345678901234567890123456789~",  // far too long
   };
   for (const char* bytes : cases) {
@@ -386,8 +394,8 @@ TEST(KeyDecoder, DropsWhatIsNotAKey) {
 
 TEST(KeyDecoder, DropsGarbageWholeAndGoesOn) {
   // An unknown sequence between two keys costs nothing but itself.
-  EXPECT_EQ(DecodeAll("a\x1B[99;9~b"), (std::vector<BiosKey>{Key::Code('a', 0x1E),
-                                                             Key::Code('b', 0x30)}));
+  EXPECT_EQ(DecodeAll("a\x1B[99;9~b"),
+            (std::vector<BiosKey>{Key::Code('a', 0x1E), Key::Code('b', 0x30)}));
   // A sequence cut short by a control byte: the part before is dropped, the byte counts.
   EXPECT_EQ(DecodeAll("\x1B[1;\r"), (std::vector<BiosKey>{Key::Code(13, 0x1C)}));
   // A UTF-8 character cut short: the next key is still read.
@@ -452,10 +460,15 @@ TEST(KeyDecoder, EscEscIsTwoEscPresses) {
   EXPECT_EQ(DecodeAll("\x1B\x1B"), (std::vector<BiosKey>{Esc, Esc}));
   EXPECT_EQ(DecodeAll("\x1B\x1B\x1B"), (std::vector<BiosKey>{Esc, Esc, Esc}));
   // Esc, then Alt-D: the second ESC starts a new key.
-  EXPECT_EQ(DecodeAll("\x1B\x1B" "d"), (std::vector<BiosKey>{Esc, Key::Ext(0x20)}));
+  EXPECT_EQ(DecodeAll("\x1B\x1B"
+                      "d"),
+            (std::vector<BiosKey>{Esc, Key::Ext(0x20)}));
   // Two presses that arrived together are still settled at once, without the timeout.
   KeyDecoder decoder;
-  decoder.Feed("\x1B\x1B" "x", 0);
+  decoder.Feed(
+      "\x1B\x1B"
+      "x",
+      0);
   ASSERT_TRUE(decoder.HasKey());
   EXPECT_EQ(decoder.TakeKey(), Esc);
   ASSERT_TRUE(decoder.HasKey());
@@ -463,8 +476,8 @@ TEST(KeyDecoder, EscEscIsTwoEscPresses) {
 }
 
 TEST(KeyDecoder, PendingPrefixWaitsInsteadOfGuessing) {
-  const char* const prefixes[] = {"\x1B", "\x1B[", "\x1B[1", "\x1B[1;", "\x1BO", "\x1B[[",
-                                  "\x1B\x1B", "\x1B\x1B[", "\xE2\x95"};
+  const char* const prefixes[] = {"\x1B",   "\x1B[",    "\x1B[1",    "\x1B[1;", "\x1BO",
+                                  "\x1B[[", "\x1B\x1B", "\x1B\x1B[", "\xE2\x95"};
   for (const char* bytes : prefixes) {
     KeyDecoder decoder;
     decoder.Feed(bytes, 0);
@@ -496,17 +509,23 @@ KeyDecoder LinuxTerminfo() {
 }
 
 TEST(KeyDecoder, TerminfoStringsOfTheRunningTerminal) {
-  CheckAll({
-      {"\x1BOP", Key::Ext(0x3B)},    // F1
-      {"\x1BOH", Key::Ext(0x47)},    // Home
-      {"\x1B[1;5D", Key::Ext(0x73)}, // Ctrl-Left
-      {"\x1B[Z", Key::Ext(0x0F)},    // Shift-Tab
-  }, XtermTerminfo);
-  CheckAll({
-      {"\x1B\t", Key::Ext(0x0F)},    // the terminal's Shift-Tab wins over Alt-Tab
-      {"\x1B[[A", Key::Ext(0x3B)},   // F1
-      {"\x1B" "d", Key::Ext(0x20)},  // Alt-D is still known
-  }, LinuxTerminfo);
+  CheckAll(
+      {
+          {"\x1BOP", Key::Ext(0x3B)},     // F1
+          {"\x1BOH", Key::Ext(0x47)},     // Home
+          {"\x1B[1;5D", Key::Ext(0x73)},  // Ctrl-Left
+          {"\x1B[Z", Key::Ext(0x0F)},     // Shift-Tab
+      },
+      XtermTerminfo);
+  CheckAll(
+      {
+          {"\x1B\t", Key::Ext(0x0F)},   // the terminal's Shift-Tab wins over Alt-Tab
+          {"\x1B[[A", Key::Ext(0x3B)},  // F1
+          {"\x1B"
+           "d",
+           Key::Ext(0x20)},  // Alt-D is still known
+      },
+      LinuxTerminfo);
 }
 
 TEST(KeyDecoder, TerminfoStringsTakeTheirKeyFromTheTable) {
@@ -528,17 +547,18 @@ TEST(KeyDecoder, TerminfoStringsOutsideTheGrammarAreIgnored) {
 
 TEST(KeyDecoder, TerminfoKeyStringsNames) {
   std::vector<std::string> asked;
-  const std::vector<TerminalKeyString> keys = TerminfoKeyStrings([&](const char* cap) -> const char* {
-    asked.emplace_back(cap);
-    const std::string name = cap;
-    if (name == "kf12") return "\x1B[24~";
-    if (name == "kDC3") return "\x1B[3;3~";
-    if (name == "kHOM") return "\x1B[1;2H";
-    if (name == "kent") return "\x1BOM";
-    if (name == "kf13") return "\x1B[1;2P";  // must not be taken: its meaning differs
-    if (name == "ka1") return "\x1BOw";
-    return nullptr;
-  });
+  const std::vector<TerminalKeyString> keys =
+      TerminfoKeyStrings([&](const char* cap) -> const char* {
+        asked.emplace_back(cap);
+        const std::string name = cap;
+        if (name == "kf12") return "\x1B[24~";
+        if (name == "kDC3") return "\x1B[3;3~";
+        if (name == "kHOM") return "\x1B[1;2H";
+        if (name == "kent") return "\x1BOM";
+        if (name == "kf13") return "\x1B[1;2P";  // must not be taken: its meaning differs
+        if (name == "ka1") return "\x1BOw";
+        return nullptr;
+      });
   ASSERT_EQ(keys.size(), 4u);
   EXPECT_EQ(keys[0].Key, NamedKey::F12);
   EXPECT_EQ(keys[1].Key, NamedKey::Home);
@@ -559,18 +579,18 @@ TEST(KeyDecoder, LinuxConsoleModifiersComeFromTheConsole) {
     std::vector<BiosKey> keys = DecodeAll(decoder, bytes);
     return keys.size() == 1 ? keys[0] : BiosKey{0xEE, 0xEE};
   };
-  EXPECT_EQ(one("\x1B[[A"), Key::Ext(0x3B));     // F1
+  EXPECT_EQ(one("\x1B[[A"), Key::Ext(0x3B));  // F1
   held = ModCtrl;
-  EXPECT_EQ(one("\x1B[[A"), Key::Ext(0x5E));     // Ctrl-F1
-  EXPECT_EQ(one("\x1B[D"), Key::Ext(0x73));      // Ctrl-Left
-  EXPECT_EQ(one("\x1B[1;3D"), Key::Ext(0x9B));   // the sequence's own modifiers win
-  EXPECT_EQ(one("a"), Key::Code('a', 0x1E));     // characters carry their own meaning
+  EXPECT_EQ(one("\x1B[[A"), Key::Ext(0x5E));    // Ctrl-F1
+  EXPECT_EQ(one("\x1B[D"), Key::Ext(0x73));     // Ctrl-Left
+  EXPECT_EQ(one("\x1B[1;3D"), Key::Ext(0x9B));  // the sequence's own modifiers win
+  EXPECT_EQ(one("a"), Key::Code('a', 0x1E));    // characters carry their own meaning
   held = ModShift;
-  EXPECT_EQ(one("\x1B[23~"), Key::Ext(0x54));    // the console's Shift-F1 is its F11
-  EXPECT_EQ(one("\x1B[24~"), Key::Ext(0x55));    // and Shift-F2 its F12
-  EXPECT_EQ(one("\x1B[25~"), Key::Ext(0x56));    // Shift-F3
+  EXPECT_EQ(one("\x1B[23~"), Key::Ext(0x54));  // the console's Shift-F1 is its F11
+  EXPECT_EQ(one("\x1B[24~"), Key::Ext(0x55));  // and Shift-F2 its F12
+  EXPECT_EQ(one("\x1B[25~"), Key::Ext(0x56));  // Shift-F3
   held = ModAlt;
-  EXPECT_EQ(one("\x1B[A"), Key::Ext(0x98));      // Alt-Up
+  EXPECT_EQ(one("\x1B[A"), Key::Ext(0x98));  // Alt-Up
   // Esc itself is never modified by what the console reports.
   EXPECT_EQ(one("\x1B"), Esc);
 }

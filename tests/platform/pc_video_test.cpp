@@ -22,12 +22,18 @@ VideoRegs Call(PcVideo& pc, VideoRegs regs) {
 
 const char* Name(Adapter a) {
   switch (a) {
-    case Adapter::MDA: return "MDA";
-    case Adapter::CGA: return "CGA";
-    case Adapter::EGA: return "EGA";
-    case Adapter::Hercules: return "Hercules";
-    case Adapter::VGA: return "VGA";
-    case Adapter::MCGA: return "MCGA";
+    case Adapter::MDA:
+      return "MDA";
+    case Adapter::CGA:
+      return "CGA";
+    case Adapter::EGA:
+      return "EGA";
+    case Adapter::Hercules:
+      return "Hercules";
+    case Adapter::VGA:
+      return "VGA";
+    case Adapter::MCGA:
+      return "MCGA";
   }
   return "?";
 }
@@ -39,8 +45,8 @@ struct AdapterCase {
   uint8_t Code;             // its display combination code
   bool AnswersEgaInfo;      // AH = 12h, BL = 10h
   uint8_t MonoFlag;
-  bool AnswersState;        // AX = 1B00h
-  uint8_t Mode;             // power-on mode
+  bool AnswersState;  // AX = 1B00h
+  uint8_t Mode;       // power-on mode
   uint8_t CharHeight;
   bool MonoCrt, ColourCrt;  // which CRT controller answers
   bool Hercules;            // bit 7 of 3BAh toggles

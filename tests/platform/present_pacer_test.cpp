@@ -64,11 +64,11 @@ TEST_F(PacerTest, AWaitThatWouldKeepAChangeOffTheTerminalPresentsFirst) {
     bool Presents;
   };
   const Case cases[] = {
-      {1000, 100'000, true},         // "Loading File..." and the loader's 100 ms wait
-      {1000, Interval - 1000, true},  // the wait ends just when the interval is over
-      {1000, Interval - 1001, false}, // ends before: a later place presents in time
-      {0, 1000, false},               // a short wait right after a present
-      {Interval, 0, true},           // an interval has passed anyway
+      {1000, 100'000, true},           // "Loading File..." and the loader's 100 ms wait
+      {1000, Interval - 1000, true},   // the wait ends just when the interval is over
+      {1000, Interval - 1001, false},  // ends before: a later place presents in time
+      {0, 1000, false},                // a short wait right after a present
+      {Interval, 0, true},             // an interval has passed anyway
   };
   for (const Case& c : cases) {
     Pacer.PresentNow();
@@ -145,7 +145,9 @@ TEST(WaitObservers, TellBothInOrderAndSkipAMissingOne) {
   struct Noting : WaitObserver {
     Noting(std::vector<std::string>& log, std::string name) : Log(log), Name(std::move(name)) {}
     void OnShortWait() override { Log.push_back(Name + " S"); }
-    void OnPulseDelay(uint32_t units) override { Log.push_back(Name + " P " + std::to_string(units)); }
+    void OnPulseDelay(uint32_t units) override {
+      Log.push_back(Name + " P " + std::to_string(units));
+    }
     void OnDelayMs(uint32_t ms) override { Log.push_back(Name + " M " + std::to_string(ms)); }
     std::vector<std::string>& Log;
     std::string Name;

@@ -1,8 +1,7 @@
 #include "platform/card/realtime.h"
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 

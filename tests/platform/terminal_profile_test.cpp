@@ -12,23 +12,35 @@ namespace {
 using Entry = std::map<std::string, std::string>;
 
 const Entry XtermEntry = {
-    {"smcup", "\x1B[?1049h\x1B[22;0;0t"}, {"rmcup", "\x1B[?1049l\x1B[23;0;0t"},
-    {"smkx", "\x1B[?1h\x1B="},            {"rmkx", "\x1B[?1l\x1B>"},
-    {"Ss", "\x1B[%p1%d q"},               {"Se", "\x1B[2 q"},
-    {"kf1", "\x1BOP"},                    {"khome", "\x1BOH"},
+    {"smcup", "\x1B[?1049h\x1B[22;0;0t"},
+    {"rmcup", "\x1B[?1049l\x1B[23;0;0t"},
+    {"smkx", "\x1B[?1h\x1B="},
+    {"rmkx", "\x1B[?1l\x1B>"},
+    {"Ss", "\x1B[%p1%d q"},
+    {"Se", "\x1B[2 q"},
+    {"kf1", "\x1BOP"},
+    {"khome", "\x1BOH"},
 };
 const Entry ScreenEntry = {
-    {"smcup", "\x1B[?1049h"}, {"rmcup", "\x1B[?1049l"}, {"smkx", "\x1B[?1h\x1B="},
-    {"rmkx", "\x1B[?1l\x1B>"}, {"kf1", "\x1BOP"},       {"khome", "\x1B[1~"},
+    {"smcup", "\x1B[?1049h"},  {"rmcup", "\x1B[?1049l"}, {"smkx", "\x1B[?1h\x1B="},
+    {"rmkx", "\x1B[?1l\x1B>"}, {"kf1", "\x1BOP"},        {"khome", "\x1B[1~"},
 };
 const Entry LinuxEntry = {{"kf1", "\x1B[[A"}, {"khome", "\x1B[1~"}, {"kcbt", "\x1B\t"}};
 
 const Entry RxvtEntry = {
-    {"smcup", "\x1B" "7\x1B[?47h"}, {"rmcup", "\x1B[2J\x1B[?47l\x1B" "8"}, {"smkx", "\x1B="},
-    {"rmkx", "\x1B>"},           {"kbs", "\x7F"},                     {"kent", "\x1BOM"},
+    {"smcup",
+     "\x1B"
+     "7\x1B[?47h"},
+    {"rmcup",
+     "\x1B[2J\x1B[?47l\x1B"
+     "8"},
+    {"smkx", "\x1B="},
+    {"rmkx", "\x1B>"},
+    {"kbs", "\x7F"},
+    {"kent", "\x1BOM"},
 };
 const Entry StEntry = {
-    {"smcup", "\x1B[?1049h"}, {"rmcup", "\x1B[?1049l"}, {"smkx", "\x1B[?1h\x1B="},
+    {"smcup", "\x1B[?1049h"},  {"rmcup", "\x1B[?1049l"}, {"smkx", "\x1B[?1h\x1B="},
     {"rmkx", "\x1B[?1l\x1B>"}, {"Ss", "\x1B[%p1%d q"},   {"kbs", "\x7F"},
 };
 
@@ -91,7 +103,7 @@ TEST(TerminalProfile, SixteenColoursWhereTheTerminalHasThemWhateverTheEntrySays)
     ColourDepth Want;
   };
   const Case cases[] = {
-      {"xterm", 8, ColourDepth::Sixteen},          // xterm's own entry says 8
+      {"xterm", 8, ColourDepth::Sixteen},  // xterm's own entry says 8
       {"xterm-color", 8, ColourDepth::Sixteen},
       {"rxvt", 8, ColourDepth::Sixteen},
       {"rxvt-unicode", 88, ColourDepth::Sixteen},
@@ -99,11 +111,11 @@ TEST(TerminalProfile, SixteenColoursWhereTheTerminalHasThemWhateverTheEntrySays)
       {"screen", 8, ColourDepth::Sixteen},
       {"vte", 8, ColourDepth::Sixteen},
       {"alacritty", 256, ColourDepth::Sixteen},
-      {"linux", 8, ColourDepth::Eight},            // bright foregrounds by bold
-      {"ansi", 8, ColourDepth::Eight},             // unknown: what the entry says
-      {"xtermish", 8, ColourDepth::Eight},         // not of xterm's family
+      {"linux", 8, ColourDepth::Eight},     // bright foregrounds by bold
+      {"ansi", 8, ColourDepth::Eight},      // unknown: what the entry says
+      {"xtermish", 8, ColourDepth::Eight},  // not of xterm's family
       {"vt100", -1, ColourDepth::Eight},
-      {"xterm-mono", -1, ColourDepth::Eight},      // no colours at all
+      {"xterm-mono", -1, ColourDepth::Eight},  // no colours at all
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DescribeTerminal(Facts(none, c.Term, c.Colours)).Render.Colours, c.Want)
@@ -139,10 +151,10 @@ TEST(TerminalProfile, RxvtKeypadMeansTheCursorKeys) {
   std::vector<BiosKey> keys;
   while (decoder.HasKey()) keys.push_back(decoder.TakeKey());
   const std::vector<BiosKey> want = {
-      BiosKey::Ext(0x47), BiosKey::Ext(0x48), BiosKey::Ext(0x53), BiosKey::Ext(0x52),
-      BiosKey::Ext(0x4C), BiosKey{0x0D, 0xE0}, BiosKey{'+', 0x4E}, BiosKey{'7', 0x08},
-      BiosKey{0x08, 0x0E},  // Backspace sends DEL ...
-      BiosKey{0x08, 0x23},  // ... so BS is Ctrl-H
+      BiosKey::Ext(0x47),  BiosKey::Ext(0x48), BiosKey::Ext(0x53),
+      BiosKey::Ext(0x52),  BiosKey::Ext(0x4C), BiosKey{0x0D, 0xE0},
+      BiosKey{'+', 0x4E},  BiosKey{'7', 0x08}, BiosKey{0x08, 0x0E},  // Backspace sends DEL ...
+      BiosKey{0x08, 0x23},                                           // ... so BS is Ctrl-H
   };
   EXPECT_EQ(keys, want);
 }
@@ -203,9 +215,9 @@ TEST(TerminalProfile, LinuxConsole) {
 }
 
 TEST(TerminalProfile, TrueColourFromColorterm) {
-  EXPECT_EQ(DescribeTerminal(Facts(XtermEntry, "xterm-256color", 256, false, "truecolor"))
-                .Render.Colours,
-            ColourDepth::TrueColour);
+  EXPECT_EQ(
+      DescribeTerminal(Facts(XtermEntry, "xterm-256color", 256, false, "truecolor")).Render.Colours,
+      ColourDepth::TrueColour);
   EXPECT_EQ(DescribeTerminal(Facts(XtermEntry, "xterm", 8, false, "24bit")).Render.Colours,
             ColourDepth::TrueColour);
   EXPECT_EQ(DescribeTerminal(Facts(XtermEntry, "xterm", 8, false, "yes")).Render.Colours,

@@ -212,8 +212,8 @@ void ExpectShows(const TerminalModel& term, const Frame& frame, ColourDepth dept
       if (!(cell == want)) {
         ++bad;
         ADD_FAILURE() << "cell " << col << "," << row << ": shows '" << cell.Glyph << "' fg "
-                      << cell.Fg << " bg " << cell.Bg << (cell.Bold ? " bold" : "")
-                      << ", want '" << want.Glyph << "' fg " << want.Fg << " bg " << want.Bg
+                      << cell.Fg << " bg " << cell.Bg << (cell.Bold ? " bold" : "") << ", want '"
+                      << want.Glyph << "' fg " << want.Fg << " bg " << want.Bg
                       << (want.Bold ? " bold" : "");
       }
     }
@@ -363,15 +363,15 @@ TEST(TerminalRenderer, ColourMapping) {
     const char* Sgr;
   };
   const Case cases[] = {
-      {0x07, ColourDepth::Sixteen, "\x1B[0;37;40m"},     // light grey on black
-      {0x1E, ColourDepth::Sixteen, "\x1B[0;93;44m"},     // yellow on blue
-      {0x4F, ColourDepth::Sixteen, "\x1B[0;97;41m"},     // white on red
-      {0x03, ColourDepth::Sixteen, "\x1B[0;36;40m"},     // cyan stays cyan
-      {0x06, ColourDepth::Sixteen, "\x1B[0;33;40m"},     // brown is dark yellow
-      {0xC1, ColourDepth::Sixteen, "\x1B[0;34;101m"},    // bit 7: bright background, no blink
-      {0x8C, ColourDepth::Sixteen, "\x1B[0;91;100m"},    // dark grey background
-      {0x1E, ColourDepth::Eight, "\x1B[0;1;33;44m"},     // bright foreground as bold
-      {0xC1, ColourDepth::Eight, "\x1B[0;34;41m"},       // the bright background is lost
+      {0x07, ColourDepth::Sixteen, "\x1B[0;37;40m"},   // light grey on black
+      {0x1E, ColourDepth::Sixteen, "\x1B[0;93;44m"},   // yellow on blue
+      {0x4F, ColourDepth::Sixteen, "\x1B[0;97;41m"},   // white on red
+      {0x03, ColourDepth::Sixteen, "\x1B[0;36;40m"},   // cyan stays cyan
+      {0x06, ColourDepth::Sixteen, "\x1B[0;33;40m"},   // brown is dark yellow
+      {0xC1, ColourDepth::Sixteen, "\x1B[0;34;101m"},  // bit 7: bright background, no blink
+      {0x8C, ColourDepth::Sixteen, "\x1B[0;91;100m"},  // dark grey background
+      {0x1E, ColourDepth::Eight, "\x1B[0;1;33;44m"},   // bright foreground as bold
+      {0xC1, ColourDepth::Eight, "\x1B[0;34;41m"},     // the bright background is lost
       {0x16, ColourDepth::TrueColour, "\x1B[0;38;2;170;85;0;48;2;0;0;170m"},  // VGA brown on blue
       {0xF9, ColourDepth::TrueColour, "\x1B[0;38;2;85;85;255;48;2;255;255;255m"},
   };

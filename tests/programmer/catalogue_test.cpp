@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/run_values.h"
 #include "buffer/buffer_descriptor.h"
+#include "core/run_values.h"
 
 namespace viradav {
 namespace {
@@ -197,7 +197,8 @@ TEST(CatalogueTables, DefaultVoltagesPerDevice) {
   // 2716: 25,0 V; 2732: 21,0 V; 2764 to 27512: 12,5 V; 27010, 27020: 12,7 V;
   // 8741: 25,0 V; 8748, 8749: 21,0 V; 8751, 8752: 12,7 V; EEPROMs 12,5 V.
   const uint8_t expected[DeviceCount] = {5, 3, 1, 1, 1, 1, 2, 2, 5, 3, 3, 2, 2, 1, 1, 1, 1, 1};
-  for (int i = 1; i <= DeviceCount; ++i) EXPECT_EQ(FindDevice(i)->DefaultVpp, expected[i - 1]) << Row(i);
+  for (int i = 1; i <= DeviceCount; ++i)
+    EXPECT_EQ(FindDevice(i)->DefaultVpp, expected[i - 1]) << Row(i);
 }
 
 // ---- Checked accessors for every kind of out-of-range byte ----
@@ -277,14 +278,14 @@ TEST_F(LoadTargetFixture, ParamsFollowModeAndVoltage) {
     uint8_t fill;
   };
   const Case cases[] = {
-      {1, 1, 5, 1, 1, 500, 0xF2, 0xFF},  // 2716 Standard at 25,0 V
-      {1, 1, 1, 1, 1, 500, 0x02, 0xFF},  // 2716 at a refused 12,5 V: code still as tabled
-      {1, 2, 1, 2, 3, 10, 0x06, 0xFF},   // 2732 mode 2: 0x04
-      {1, 6, 3, 3, 4, 1, 0x42, 0xFF},    // 27512 Intel Quick at 21,0 V: 0x41
-      {1, 7, 2, 1, 4, 1, 0x8E, 0xFF},    // 27010 Intel Quick at 12,7 V: 0x8C
-      {3, 10, 3, 1, 1, 500, 0x42, 0x00}, // 8748 at 21,0 V: 0x40
-      {3, 12, 2, 2, 1, 500, 0x82, 0xFF}, // 8751 mode 2 at 12,7 V: 0x81
-      {2, 15, 1, 1, 7, 2, 0x02, 0x00},   // 2864 EEPROM
+      {1, 1, 5, 1, 1, 500, 0xF2, 0xFF},   // 2716 Standard at 25,0 V
+      {1, 1, 1, 1, 1, 500, 0x02, 0xFF},   // 2716 at a refused 12,5 V: code still as tabled
+      {1, 2, 1, 2, 3, 10, 0x06, 0xFF},    // 2732 mode 2: 0x04
+      {1, 6, 3, 3, 4, 1, 0x42, 0xFF},     // 27512 Intel Quick at 21,0 V: 0x41
+      {1, 7, 2, 1, 4, 1, 0x8E, 0xFF},     // 27010 Intel Quick at 12,7 V: 0x8C
+      {3, 10, 3, 1, 1, 500, 0x42, 0x00},  // 8748 at 21,0 V: 0x40
+      {3, 12, 2, 2, 1, 500, 0x82, 0xFF},  // 8751 mode 2 at 12,7 V: 0x81
+      {2, 15, 1, 1, 7, 2, 0x02, 0x00},    // 2864 EEPROM
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Row(c.device) + " mode " + std::to_string(c.mode));

@@ -13,9 +13,9 @@
 #include "app/settings.h"
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
-#include "platform/terminal/pc_video.h"
 #include "platform/interfaces/ports.h"
 #include "platform/interfaces/wait_observer.h"
+#include "platform/terminal/pc_video.h"
 #include "programmer/module_port.h"
 #include "sim/sim_card.h"
 #include "support/screen_text.h"
@@ -129,7 +129,8 @@ std::string Question(const std::string& text) { return text + "  Ja/Nein"; }
 // The free questions (number 0) show their text without the blank after it.
 std::string FreeQuestion(const std::string& text) { return text + " Ja/Nein"; }
 std::string Error(const std::string& text) { return text + ". Abbruch mit <ESC>"; }
-const std::string JumpersSet = FreeQuestion("Ist das RE-Vader auf die neue IO-Adresse eingestellt?");
+const std::string JumpersSet =
+    FreeQuestion("Ist das RE-Vader auf die neue IO-Adresse eingestellt?");
 const std::string NoCard = Error("RE-Vader nicht vorhanden");
 const std::string NoSocket = Error("Kein Sockel angeschlossen");
 const std::string SystemIo = Error("IO von System belegt");
@@ -316,9 +317,9 @@ TEST(AdapterCodes, OnlyThe8752And8751FBNeedTheVariantSocket) {
     bool needs;
   };
   const Case cases[] = {
-      {"8752", true},   {" 8752  ", true}, {"8751FB", true}, {"  8751FB ", true},
-      {"8751", false},  {" 8751  ", false}, {"87521", false}, {"8752 FB", false},
-      {"", false},      {"  2764", false},
+      {"8752", true},  {" 8752  ", true},  {"8751FB", true}, {"  8751FB ", true},
+      {"8751", false}, {" 8751  ", false}, {"87521", false}, {"8752 FB", false},
+      {"", false},     {"  2764", false},
   };
   for (const Case& c : cases) EXPECT_EQ(NameNeeds8752Socket(c.name), c.needs) << c.name;
 }
@@ -368,9 +369,15 @@ TEST_F(DetectionTest, StartupDetectionTestsTheCardThenReadsTheAdapterAfter50ms) 
   const std::vector<std::string> presence = {"D50",   "W4=03", "W5=55", "R5=55", "W5=AA",
                                              "R5=AA", "W2=3A", "W6=55", "R6=FD"};
   const std::vector<std::string> identify = {"D50", "W4=02", "R6=FD"};
-  const std::vector<std::string> trace = Concat(
-      {PowerDownWrites, presence, PowerDownWrites, {"D50"}, {"D50"}, PowerDownWrites, identify,
-       PowerDownWrites, {"D100"}});
+  const std::vector<std::string> trace = Concat({PowerDownWrites,
+                                                 presence,
+                                                 PowerDownWrites,
+                                                 {"D50"},
+                                                 {"D50"},
+                                                 PowerDownWrites,
+                                                 identify,
+                                                 PowerDownWrites,
+                                                 {"D100"}});
   EXPECT_EQ(startLog, trace);
   EXPECT_TRUE(detect->CardPresent);
   EXPECT_EQ(detect->DetectedAdapter, AdapterKind::EpromSocket);
@@ -614,8 +621,8 @@ TEST_F(DetectionTest, GangAdapterTakesEpromsOnlyWhereGangIsAllowed) {
 TEST_F(DetectionTest, NoSocketAtTheGateGivesError26ThenQuestion18) {
   StartWith2764();
   card.Adapter = 0xFF;  // the adapter was pulled off
-  Keys("\x1B");  // error 26
-  Keys("n");     // question 18
+  Keys("\x1B");         // error 26
+  Keys("n");            // question 18
   EXPECT_FALSE(Check(true));
   EXPECT_EQ(shown, (std::vector<std::string>{NoSocket, WrongAdapter}));
   EXPECT_EQ(detect->DetectedAdapter, AdapterKind::None);
@@ -637,9 +644,9 @@ TEST_F(DetectionTest, An8752OnThePlainSocketIsTakenOnceTheVariantIsFitted) {
     if (box == ChangeTo("8751-Sockel   ") && ++asked == 2) card.Adapter = Code8752Socket;
   };
   EXPECT_TRUE(Check(true));
-  EXPECT_EQ(shown, (std::vector<std::string>{WrongAdapter, "?", "?", "?", "?",
-                                             ChangeTo("8751-Sockel   "),
-                                             ChangeTo("8751-Sockel   ")}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{WrongAdapter, "?", "?", "?", "?", ChangeTo("8751-Sockel   "),
+                                      ChangeTo("8751-Sockel   ")}));
   EXPECT_TRUE(detect->Socket8752Variant);
   EXPECT_EQ(AdapterRow(), AdapterLine("8751/52-Sockel"));
   EXPECT_TRUE(app->Targets.Params.Valid);
@@ -671,10 +678,9 @@ TEST_F(DetectionTest, QuestionElevenRereadsOnlyAfterYesAndEndsWithEsc) {
   };
   EXPECT_FALSE(Check(true));
   EXPECT_TRUE(app->Shared.AbortFlag);
-  EXPECT_EQ(shown, (std::vector<std::string>{WrongAdapter, "?", "?", "?", "?",
-                                             ChangeTo("8 Bit-EPROM   "),
-                                             ChangeTo("8 Bit-EPROM   "),
-                                             ChangeTo("8 Bit-EPROM   ")}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{WrongAdapter, "?", "?", "?", "?", ChangeTo("8 Bit-EPROM   "),
+                                      ChangeTo("8 Bit-EPROM   "), ChangeTo("8 Bit-EPROM   ")}));
   ASSERT_EQ(reads.size(), 3u);
   EXPECT_EQ(reads[0], reads[2]) << "a no must not read the adapter";
   EXPECT_TRUE(EndsSwitchedOff());
@@ -695,11 +701,11 @@ TEST_F(DetectionTest, WithoutATargetQuestion4LeadsToDeviceSelect) {
   // Yes: Device Select of a 2764, then question 11 names the 8-bit socket, and the
   // adapter is read before the target is taken.
   Keys("j");
-  Keys("\r");             // Memory-Typ: EPROM
+  Keys("\r");  // Memory-Typ: EPROM
   keyboard.PressExt(0x50);
   keyboard.PressExt(0x50);
-  Keys("\r\r\r");         // 2764, its voltage, its first mode
-  Keys("j");              // question 11
+  Keys("\r\r\r");  // 2764, its voltage, its first mode
+  Keys("j");       // question 11
   const unsigned readsBefore = card.CodeReads;
   EXPECT_TRUE(Check(true));
   EXPECT_EQ(shown.front(), ChooseTarget);
@@ -905,13 +911,12 @@ TEST_F(DetectionTest, ANoReopensTheDialogWithTheAlignedAddress) {
   Keys("j");      // not documented: take it
   Keys("\x1B");   // question 22 with Esc: not adjusted
   Keys("305\r");
-  Keys("j");      // question 22
+  Keys("j");  // question 22
   card.Jumper = 0x300;
   Run([this] { detect->SetIoAddress(); });
   EXPECT_EQ(shown, (std::vector<std::string>{JumpersSet, IoDialog("000300"), Reserved("COM1"),
-                                             IoDialog("0003F8"), Undocumented,
-                                             Adjusted("0280"), IoDialog("000280"),
-                                             Adjusted("0300")}));
+                                             IoDialog("0003F8"), Undocumented, Adjusted("0280"),
+                                             IoDialog("000280"), Adjusted("0300")}));
   EXPECT_EQ(app->Shared.IoBase, 0x300);
 }
 

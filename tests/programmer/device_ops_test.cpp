@@ -38,7 +38,9 @@ const std::string Overwrite = Question("Daten im Speicher. OVERWRITE?");
 const std::string NoBlankTest = Question("Kein Blanktest. WEITER?");
 const std::string NoData = Error("Kein File geladen");
 const std::string SwapError = Error("Fehler mit VIRADAV.$$$");
-const std::string SwapNotOpen = Error("VIRADAV.$$$ nicht ge\x94" "ffnet");
+const std::string SwapNotOpen = Error(
+    "VIRADAV.$$$ nicht ge\x94"
+    "ffnet");
 std::string NotBlank(unsigned n) {
   return Error("Nicht gel\x94scht: " + std::to_string(n) + " Bytes");
 }
@@ -55,7 +57,8 @@ std::string Progress(const std::string& title, const std::string& text) {
                                      const std::vector<uint8_t>& bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (at + i >= file.size()) {
-      return ::testing::AssertionFailure() << "the file ends at " << HexAddress(int32_t(file.size()));
+      return ::testing::AssertionFailure()
+             << "the file ends at " << HexAddress(int32_t(file.size()));
     }
     if (static_cast<uint8_t>(file[at + i]) != bytes[i]) {
       return ::testing::AssertionFailure()
@@ -81,7 +84,8 @@ constexpr Part P8751{3, 12, 2, 1, "8751", SimAdapter::Socket8751};
 
 std::vector<uint8_t> Pattern(size_t n, unsigned seed) {
   std::vector<uint8_t> bytes(n);
-  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>((i * 37 + seed * 11 + (i >> 8)) & 0xFF);
+  for (size_t i = 0; i < n; ++i)
+    bytes[i] = static_cast<uint8_t>((i * 37 + seed * 11 + (i >> 8)) & 0xFF);
   return bytes;
 }
 
@@ -130,7 +134,8 @@ struct DeviceOpsTest : ::testing::Test {
     sim.FitAdapter(p.Adapter);
     // The program's own port layer, detection and device operations, on the simulated
     // card and its virtual clock.
-    app = std::make_unique<Application>(Platform{screen, keyboard, speaker, clock, dos, sim, clock});
+    app =
+        std::make_unique<Application>(Platform{screen, keyboard, speaker, clock, dos, sim, clock});
     Run([this] { ASSERT_TRUE(app->StartUp()); });
     detect = &app->Detect;
     ops = &app->DeviceCommands;
@@ -167,7 +172,8 @@ struct DeviceOpsTest : ::testing::Test {
         std::string::npos) {
       std::string marks;
       for (unsigned s = 1; s <= GangSocketCount; ++s) {
-        marks += (s > 1 ? " " : "") + Trim(RowText(screen, SocketStatusRow + 1, SocketMarkCol(s), 2));
+        marks +=
+            (s > 1 ? " " : "") + Trim(RowText(screen, SocketStatusRow + 1, SocketMarkCol(s), 2));
       }
       Push(Status(marks));
       return;
@@ -221,7 +227,9 @@ struct DeviceOpsTest : ::testing::Test {
   std::string SwapFile() const { return dos.Contents(app->Store.SwapFileName()).value_or(""); }
   uint8_t SwapByte(int32_t a) const {
     const std::string file = SwapFile();
-    return a < static_cast<int32_t>(file.size()) ? static_cast<uint8_t>(file[static_cast<size_t>(a)]) : 0;
+    return a < static_cast<int32_t>(file.size())
+               ? static_cast<uint8_t>(file[static_cast<size_t>(a)])
+               : 0;
   }
   BufferDescriptor& Current() { return app->Store.CurrentBuffer; }
   BufferDescriptor& Range() { return app->Store.SecondBuffer; }
@@ -261,12 +269,14 @@ TEST_F(DeviceOpsTest, BlankTestOfAnErasedAndOfAProgrammedEprom) {
     const char* what;
     std::vector<uint32_t> programmed;  // cells that hold 0x00
     std::vector<std::string> shown;
-    const char* lastProgress;          // the progress line at the last box
+    const char* lastProgress;  // the progress line at the last box
   };
   const Case cases[] = {
       {"erased", {}, {Ready("Leertest"), BlankOk}, ""},
-      {"three bytes programmed, the last cell among them", {0x0000, 0x1000, 0x1FFF},
-       {Ready("Leertest"), NotBlank(3)}, "001FFF"},
+      {"three bytes programmed, the last cell among them",
+       {0x0000, 0x1000, 0x1FFF},
+       {Ready("Leertest"), NotBlank(3)},
+       "001FFF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -298,7 +308,8 @@ TEST_F(DeviceOpsTest, BlankTestOfEepromsTakesZerosThenOnes) {
       {"0xFF at 0, 0x00 at 0x10 and 0x1FFF",
        [](uint32_t a) { return uint8_t(a == 0x10 || a == 0x1FFF ? 0x00 : 0xFF); }, 2},
       {"0x00 again after the switch to 0xFF",
-       [](uint32_t a) { return uint8_t(a < 0x100 || (a >= 0x800 && a < 0x810) ? 0x00 : 0xFF); }, 16},
+       [](uint32_t a) { return uint8_t(a < 0x100 || (a >= 0x800 && a < 0x810) ? 0x00 : 0xFF); },
+       16},
       // The first byte that is not 0x00 switches to 0xFF: every 0x00 after it fails.
       {"a data byte amid 0x00", [](uint32_t a) { return uint8_t(a == 0x20 ? 0x5A : 0x00); },
        0x2000 - 0x20},
@@ -371,12 +382,19 @@ TEST_F(DeviceOpsTest, VerifyOkAndWithMismatches) {
   };
   const Case cases[] = {
       {"equal", {}, "", {"Dialog $000000", Ready("Vergleichen"), VerifyOk}, {}},
-      {"three differ, each passed over", {0x10, 0x800, 0x1FFF}, "jjj",
+      {"three differ, each passed over",
+       {0x10, 0x800, 0x1FFF},
+       "jjj",
        {"Dialog $000000", Ready("Vergleichen"), Mismatch, Mismatch, Mismatch, BadBytes(3)},
        {"000010: EPROM $", "000800: EPROM $", "001FFF: EPROM $"}},
-      {"no at the first", {0x10, 0x800}, "n",
-       {"Dialog $000000", Ready("Vergleichen"), Mismatch, BadBytes(1)}, {"000010: EPROM $"}},
-      {"Esc at the second", {0x10, 0x800}, "j\x1B",
+      {"no at the first",
+       {0x10, 0x800},
+       "n",
+       {"Dialog $000000", Ready("Vergleichen"), Mismatch, BadBytes(1)},
+       {"000010: EPROM $"}},
+      {"Esc at the second",
+       {0x10, 0x800},
+       "j\x1B",
        {"Dialog $000000", Ready("Vergleichen"), Mismatch, Mismatch, BadBytes(2)},
        {"000010: EPROM $", "000800: EPROM $"}},
   };
@@ -399,8 +417,8 @@ TEST_F(DeviceOpsTest, VerifyOkAndWithMismatches) {
       lines.push_back(progress[i].substr(ProgressAddressCol - ProgressCol, 15));
       const uint32_t a = static_cast<uint32_t>(std::stoul(lines.back().substr(0, 6), nullptr, 16));
       EXPECT_EQ(progress[i], Progress("Verify    ", HexAddress(static_cast<int32_t>(a)) +
-                                                     ": EPROM $" + HexByte(data[a] ^ 0xA5) +
-                                                     " <> Speicher $" + HexByte(data[a])));
+                                                        ": EPROM $" + HexByte(data[a] ^ 0xA5) +
+                                                        " <> Speicher $" + HexByte(data[a])));
     }
     EXPECT_EQ(lines, c.lines);
     EXPECT_FALSE(powered.back()) << "the result is shown with the socket off";
@@ -626,7 +644,8 @@ TEST_F(DeviceOpsTest, AnOverwriteWhoseTruncationFailsShowsErrorThreeWithTheSocke
   dos.FailCall(DosCall::Write, 1);  // the swap file's truncation
   Run([this] { ops->ReadDevice(); });
   dos.ClearFaults();
-  EXPECT_EQ(shown, (std::vector<std::string>{Overwrite, "Dialog $000000", Ready("Lesen"), SwapError}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{Overwrite, "Dialog $000000", Ready("Lesen"), SwapError}));
   EXPECT_FALSE(powered.back());
   EXPECT_FALSE(ops->BufferFromDevice);
   EXPECT_TRUE(app->Shared.BufferLoaded) << "the flags as they were";
@@ -638,8 +657,8 @@ TEST_F(DeviceOpsTest, ReadFromANonZeroEpromStartKeepsTheRangeExact) {
   struct Case {
     const char* what;
     uint8_t width;
-    std::string keys;  // the dialog: start, end, width, buffer start
-    bool withData;     // 0x100 bytes at 0x2000 before the read (appended: answer no)
+    std::string keys;            // the dialog: start, end, width, buffer start
+    bool withData;               // 0x100 bytes at 0x2000 before the read (appended: answer no)
     int32_t first, step, count;  // where the bytes went
     int32_t start, end;
   };
@@ -649,7 +668,8 @@ TEST_F(DeviceOpsTest, ReadFromANonZeroEpromStartKeepsTheRangeExact) {
       {"empty, device 1000..1FFF to buffer 0", 1, "1000\r\r\r0\r", false, 0, 1, 0x1000, 0, 0xFFF},
       {"empty, device 0..FF to buffer 8000, two fill pages before it", 1, "0\rFF\r\r8000\r", false,
        0x8000, 1, 0x100, 0x8000, 0x80FF},
-      {"empty, WORD odd, device 10..1F to buffer 0", 2, "10\r1F\r\r0\r", false, 1, 2, 0x10, 0, 0x1F},
+      {"empty, WORD odd, device 10..1F to buffer 0", 2, "10\r1F\r\r0\r", false, 1, 2, 0x10, 0,
+       0x1F},
       {"empty, WORD even, device 10..1F to buffer 200", 3, "10\r1F\r\r200\r", false, 0x200, 2, 0x10,
        0x200, 0x21E},
       {"data at 2000, device 100..1FF to buffer 40", 1, "100\r1FF\r\r40\r", true, 0x40, 1, 0x100,
@@ -667,7 +687,8 @@ TEST_F(DeviceOpsTest, ReadFromANonZeroEpromStartKeepsTheRangeExact) {
     Keys((c.withData ? "n" : "") + c.keys + "j");
     Run([this] { ops->ReadDevice(); });
     ASSERT_EQ(shown.back(), Ready("Lesen"));
-    const int32_t deviceStart = static_cast<int32_t>(std::stoul(c.keys.substr(0, c.keys.find('\r')), nullptr, 16));
+    const int32_t deviceStart =
+        static_cast<int32_t>(std::stoul(c.keys.substr(0, c.keys.find('\r')), nullptr, 16));
     for (int32_t i = 0; i < c.count; ++i) {
       ASSERT_EQ(SwapByte(c.first + i * c.step), data[static_cast<size_t>(deviceStart + i)]) << i;
     }
@@ -739,7 +760,8 @@ TEST_F(DeviceOpsTest, ASwapFileErrorStopsTheReadAndKeepsWhatWasRead) {
     EXPECT_EQ(app->Shared.BufferLoaded, c.kept);
     EXPECT_EQ(ops->BufferFromDevice, c.kept);
     if (c.kept) {
-      EXPECT_TRUE(SameBytes(SwapFile(), 0, std::vector<uint8_t>(data.begin(), data.begin() + 0x4000)));
+      EXPECT_TRUE(
+          SameBytes(SwapFile(), 0, std::vector<uint8_t>(data.begin(), data.begin() + 0x4000)));
       EXPECT_EQ(Current().Start, 0);
       EXPECT_EQ(Current().End, 0x3FFF);
     }
@@ -832,7 +854,8 @@ TEST_F(DeviceOpsTest, GangBlankTestDropsTheSocketsThatAreNotBlank) {
     std::vector<std::string> shown;
   };
   const Case cases[] = {
-      {"eight erased", [](DeviceOpsTest&) {},
+      {"eight erased",
+       [](DeviceOpsTest&) {},
        {Ready("Leertest"), Status("OK OK OK OK OK OK OK OK"), BlankOk}},
       // An empty socket reads the pull-ups' 0xFF, the EPROMs' erased value.
       {"socket 3 empty, socket 6 programmed at 7FF",
@@ -891,7 +914,8 @@ TEST_F(DeviceOpsTest, GangVerifyShowsFailedSocketsAndNoCount) {
     c.fit(*this);
     Keys("\r\r\r\rj ");
     Run([this] { ops->VerifyCommand(); });
-    EXPECT_EQ(shown, (std::vector<std::string>{"Dialog $000000", Ready("Vergleichen"), Status(c.marks)}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"Dialog $000000", Ready("Vergleichen"), Status(c.marks)}));
     EXPECT_FALSE(powered.back());
     EXPECT_EQ(ops->MismatchCount, 0u);
   }

@@ -57,7 +57,8 @@ TEST(PulseTimerTime, FollowsTheTimerChipsInputClock) {
 }
 
 TEST(PulseTimerTime, HighWordCountsTicksLowWordUnitsSinceTheTick) {
-  for (uint64_t micros : {uint64_t{0}, uint64_t{54'926}, uint64_t{123'456'789}, uint64_t{7'000'000'001}}) {
+  for (uint64_t micros :
+       {uint64_t{0}, uint64_t{54'926}, uint64_t{123'456'789}, uint64_t{7'000'000'001}}) {
     const uint64_t units = UnitsOfMicros(micros);
     const uint32_t time = static_cast<uint32_t>(TimeAtMicros(micros));
     EXPECT_EQ(time >> 16, (units / TickTime) & 0xFFFF) << micros;

@@ -82,8 +82,12 @@ struct TargetTest : ::testing::Test {
 
   void Enter() { keyboard.Type("\r"); }
   void Esc() { keyboard.Type("\x1B"); }
-  void Down(int n = 1) { for (int k = 0; k < n; ++k) keyboard.PressExt(ScanDown); }
-  void Up(int n = 1) { for (int k = 0; k < n; ++k) keyboard.PressExt(ScanUp); }
+  void Down(int n = 1) {
+    for (int k = 0; k < n; ++k) keyboard.PressExt(ScanDown);
+  }
+  void Up(int n = 1) {
+    for (int k = 0; k < n; ++k) keyboard.PressExt(ScanUp);
+  }
 
   // Runs a command on the scripted keys; every key must be used, and no more.
   template <typename F>
@@ -97,8 +101,12 @@ struct TargetTest : ::testing::Test {
     EXPECT_FALSE(ended) << "the program asked for more keys than the script holds";
     EXPECT_EQ(keyboard.Pending(), 0u) << "keys left unread";
   }
-  void DeviceSelect() { Run([this] { app->Targets.DeviceSelect(); }); }
-  void DeviceList() { Run([this] { app->Targets.DeviceList(); }); }
+  void DeviceSelect() {
+    Run([this] { app->Targets.DeviceSelect(); });
+  }
+  void DeviceList() {
+    Run([this] { app->Targets.DeviceList(); });
+  }
 
   Target Chosen() const { return TargetOf(app->Shared); }
 
@@ -142,11 +150,11 @@ std::string Padded(const std::string& text, size_t width = 38) {
 TEST_F(TargetTest, DeviceSelectOfA2764ShowsEachDialogAndTheTargetLines) {
   StartWithoutTarget();
   const std::string before = Snapshot(screen);
-  Enter();     // Memory-Typ: EPROM
-  Down(2);     // device list: 2716 -> 2764
+  Enter();  // Memory-Typ: EPROM
+  Down(2);  // device list: 2716 -> 2764
   Enter();
-  Enter();     // Vpp: the 2764's own 12,5 V
-  Enter();     // Modes: the first, Fast 25/3
+  Enter();  // Vpp: the 2764's own 12,5 V
+  Enter();  // Modes: the first, Fast 25/3
   DeviceSelect();
 
   const Target t = Chosen();
@@ -179,7 +187,8 @@ TEST_F(TargetTest, DeviceSelectOfA2764ShowsEachDialogAndTheTargetLines) {
   const std::vector<std::string>& f = frames[4];
   EXPECT_EQ(f[3].substr(54, 5), " Vpp ");
   for (int v = 0; v < 5; ++v) {
-    static const char* const levels[] = {" 12,5 V ", " 12,7 V ", " 21,0 V ", " 23,0 V ", " 25,0 V "};
+    static const char* const levels[] = {" 12,5 V ", " 12,7 V ", " 21,0 V ", " 23,0 V ",
+                                         " 25,0 V "};
     EXPECT_EQ(f[4 + v].substr(54, 8), levels[v]);
   }
   EXPECT_EQ(f[13].substr(54, 7), " Modes ");
@@ -249,11 +258,11 @@ TEST_F(TargetTest, VoltageAndModeArePickedInTheirChoosers) {
   StartWithoutTarget();
   Enter();
   Down(2);
-  Enter();   // 2764
+  Enter();  // 2764
   Down(2);
-  Enter();   // 21,0 V
+  Enter();  // 21,0 V
   Down(3);
-  Enter();   // mode 4, Standard: permitted at 21,0 V
+  Enter();  // mode 4, Standard: permitted at 21,0 V
   DeviceSelect();
   const Target t = Chosen();
   EXPECT_EQ(t.VppIndex, 3);
@@ -267,10 +276,10 @@ TEST_F(TargetTest, VoltageAndModeArePickedInTheirChoosers) {
 TEST_F(TargetTest, A2716OffersOneModeAndAsksBeforeAVoltageItDoesNotPermit) {
   StartWithoutTarget();
   Enter();
-  Enter();   // 2716, proposed at its own 25,0 V
-  Down();    // wraps to 12,5 V
+  Enter();  // 2716, proposed at its own 25,0 V
+  Down();   // wraps to 12,5 V
   Enter();
-  Enter();   // Standard
+  Enter();             // Standard
   keyboard.Type("J");  // use it anyway
   DeviceSelect();
   // The single mode line, nothing below it.
@@ -291,14 +300,14 @@ TEST_F(TargetTest, RefusingQuestion6GoesBackToTheVoltage) {
     SCOPED_TRACE(refusal[0] == 'N' ? "no" : "Esc");
     StartWithoutTarget();
     Enter();
-    Enter();   // 2716, at 25,0 V
-    Down();    // 12,5 V
+    Enter();  // 2716, at 25,0 V
+    Down();   // 12,5 V
     Enter();
-    Enter();   // Standard
+    Enter();  // Standard
     keyboard.Type(refusal);
-    Up();      // back in Vpp, on 12,5 V: up wraps to 25,0 V
+    Up();  // back in Vpp, on 12,5 V: up wraps to 25,0 V
     Enter();
-    Enter();   // Standard, permitted at 25,0 V
+    Enter();  // Standard, permitted at 25,0 V
     DeviceSelect();
     EXPECT_EQ(BoxCount(BadVppQuestion), 1);
     // The Modes window was hidden after the refused pass and shown again.
@@ -334,10 +343,10 @@ TEST_F(TargetTest, TheFirstChoiceOfThe2716ProposesItsOwnVoltage) {
       DeviceSelect();
     }
     Enter();
-    Up(8);     // the list, wherever it opened, to its first line: the 2716
+    Up(8);  // the list, wherever it opened, to its first line: the 2716
     Enter();
-    Enter();   // Vpp as proposed
-    Enter();   // Standard
+    Enter();  // Vpp as proposed
+    Enter();  // Standard
     if (c.questions > 0) keyboard.Type("J");
     DeviceSelect();
     const Target t = Chosen();
@@ -375,13 +384,31 @@ struct EscCase {
 TEST_F(TargetTest, EscAtEachStepKeepsWhatThatStepWouldSet) {
   const EscCase cases[] = {
       {"kind chooser", [](TargetTest& t) { t.Esc(); }, {1, 3, 3, 4}},
-      {"device list", [](TargetTest& t) { t.Enter(); t.Esc(); }, {1, 3, 3, 4}},
+      {"device list",
+       [](TargetTest& t) {
+         t.Enter();
+         t.Esc();
+       },
+       {1, 3, 3, 4}},
       // Another device: its first mode and own voltage are set before the Modes window.
-      {"Vpp, another device", [](TargetTest& t) { t.Enter(); t.Up(2); t.Enter(); t.Esc(); },
+      {"Vpp, another device",
+       [](TargetTest& t) {
+         t.Enter();
+         t.Up(2);
+         t.Enter();
+         t.Esc();
+       },
        {1, 1, 5, 1}},
       // The same device: a voltage picked before Esc in Modes is not taken.
       {"Modes, same device",
-       [](TargetTest& t) { t.Enter(); t.Enter(); t.Down(); t.Enter(); t.Esc(); }, {1, 3, 3, 4}},
+       [](TargetTest& t) {
+         t.Enter();
+         t.Enter();
+         t.Down();
+         t.Enter();
+         t.Esc();
+       },
+       {1, 3, 3, 4}},
   };
   for (const EscCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -457,7 +484,7 @@ TEST_F(TargetTest, ModesWindowOpensWithTheModeHighlighted) {
 TEST_F(TargetTest, DeviceListSkipsTheKindChooserUnlessNoKindIsSet) {
   Start(1, 3, 1, 1);
   Down();
-  Enter();   // 27128
+  Enter();  // 27128
   Enter();
   Enter();
   DeviceList();
@@ -469,8 +496,8 @@ TEST_F(TargetTest, DeviceListSkipsTheKindChooserUnlessNoKindIsSet) {
 
   StartWithoutTarget();
   Down();
-  Enter();   // the chooser comes first: EEPROM
-  Enter();   // 2816
+  Enter();  // the chooser comes first: EEPROM
+  Enter();  // 2816
   DeviceList();
   EXPECT_GT(ReadsShowing(4, 8, " Memory-Typ "), 0);
   EXPECT_EQ(Chosen().DeviceIndex, 14);
@@ -478,10 +505,10 @@ TEST_F(TargetTest, DeviceListSkipsTheKindChooserUnlessNoKindIsSet) {
 
 TEST_F(TargetTest, DeviceListShowsTheListAgainUntilATargetIsComplete) {
   StartWithRunTarget(2, 0, 0, 0);  // a kind but no device
-  Esc();              // the list comes back
+  Esc();                           // the list comes back
   Down();
-  Enter();            // 2864
-  DeviceList();       // every key read: the list stood there after the Esc
+  Enter();       // 2864
+  DeviceList();  // every key read: the list stood there after the Esc
   const Target t = Chosen();
   EXPECT_EQ(t.DeviceIndex, 15);
   EXPECT_EQ(t.ModeIndex, 1);
@@ -532,9 +559,9 @@ TEST_F(TargetTest, AnEmptyBufferTakesTheNewFillByteAndALoadedOneKeepsItsRange) {
   app->Store.CurrentBuffer.End = 0x123;
   app->Store.PageBuffer[100] = 0x5A;
   Up();
-  Enter();   // EPROM
+  Enter();  // EPROM
   Down(7);
-  Enter();   // 27020
+  Enter();  // 27020
   Enter();
   Enter();
   DeviceSelect();
@@ -578,25 +605,25 @@ TEST_F(TargetTest, TheMenusRunDeviceSelectDeviceListAndDefaultProm) {
   StartWithoutTarget();
   keyboard.PressExt(ScanF4);  // from the File pull-down: Device Select
   Down();
-  Enter();                    // EEPROM
+  Enter();  // EEPROM
   Down();
-  Enter();                    // 2864
+  Enter();  // 2864
   Down();
-  Enter();                    // Type pull-down reopened on Device Select: Device List
+  Enter();  // Type pull-down reopened on Device Select: Device List
   Down(3);
-  Enter();                    // 28C256
+  Enter();  // 28C256
   Esc();
   keyboard.Type("o");
-  Enter();                    // Options
+  Enter();  // Options
   Down();
-  Enter();                    // Default Prom
-  Enter();                    // EEPROM
-  Enter();                    // 28C256
+  Enter();  // Default Prom
+  Enter();  // EEPROM
+  Enter();  // 28C256
   Down(2);
-  Enter();                    // Save Options
+  Enter();  // Save Options
   Esc();
   Esc();
-  keyboard.Type("J");         // quit
+  keyboard.Type("J");  // quit
   Run([this] { app->CommandLoop(); });
   app->Shutdown();
   EXPECT_EQ(Chosen().DeviceIndex, 18);
@@ -634,10 +661,10 @@ TEST(TargetLineText, NamesOnlyWhatTheCatalogueKnows) {
   } cases[] = {
       {{1, 3, 1, 1}, "EPROM  2764  Fast 25/3  12,5 V"},
       {{2, 15, 1, 1}, "EEPROM  2864"},
-      {{2, 15, 9, 9}, "EEPROM  2864"},                       // no mode or voltage shown anyway
+      {{2, 15, 9, 9}, "EEPROM  2864"},  // no mode or voltage shown anyway
       {{3, 10, 3, 1}, "Controller 8748  Standard  21,0 V"},
-      {{1, 3, 200, 77}, "EPROM  2764"},                      // mode and voltage outside the tables
-      {{1, 1, 1, 2}, "EPROM  2716  12,5 V"},                 // an unused mode of the row
+      {{1, 3, 200, 77}, "EPROM  2764"},       // mode and voltage outside the tables
+      {{1, 1, 1, 2}, "EPROM  2716  12,5 V"},  // an unused mode of the row
       // A row of another kind than the one chosen is no target.
       {{9, 3, 1, 1}, "kein Target ausgew\x84hlt"},
       {{2, 3, 1, 1}, "kein Target ausgew\x84hlt"},
@@ -653,9 +680,8 @@ TEST(TargetLineText, NamesOnlyWhatTheCatalogueKnows) {
     run.DeviceIndex = c.t.DeviceIndex;
     run.VppIndex = c.t.VppIndex;
     run.ModeIndex = c.t.ModeIndex;
-    EXPECT_EQ(TargetLineText(run), c.line)
-        << int(c.t.MemoryKind) << "/" << int(c.t.DeviceIndex) << "/" << int(c.t.VppIndex) << "/"
-        << int(c.t.ModeIndex);
+    EXPECT_EQ(TargetLineText(run), c.line) << int(c.t.MemoryKind) << "/" << int(c.t.DeviceIndex)
+                                           << "/" << int(c.t.VppIndex) << "/" << int(c.t.ModeIndex);
   }
 }
 
@@ -698,32 +724,91 @@ struct BadSettingsCase {
 TEST_F(TargetTest, TargetsOutsideTheTablesStartTheChoosersOnSaneItems) {
   const BadSettingsCase cases[] = {
       // The chooser opens on EPROM, the list on the 2764.
-      {"kind 9", {9, 3, 1, 1}, false,
-       [](TargetTest& t) { t.Enter(); t.Enter(); t.Enter(); t.Enter(); }, {1, 3, 1, 1}},
+      {"kind 9",
+       {9, 3, 1, 1},
+       false,
+       [](TargetTest& t) {
+         t.Enter();
+         t.Enter();
+         t.Enter();
+         t.Enter();
+       },
+       {1, 3, 1, 1}},
       // A kind without a list is asked for, also by Device List; Esc ends it.
-      {"kind 9, Device List, Esc", {9, 0, 0, 0}, true, [](TargetTest& t) { t.Esc(); },
+      {"kind 9, Device List, Esc",
+       {9, 0, 0, 0},
+       true,
+       [](TargetTest& t) { t.Esc(); },
        {9, 0, 0, 0}},
-      {"kind 200, Device List", {200, 0, 0, 0}, true,
-       [](TargetTest& t) { t.Down(); t.Enter(); t.Enter(); }, {2, 14, 1, 1}},
+      {"kind 200, Device List",
+       {200, 0, 0, 0},
+       true,
+       [](TargetTest& t) {
+         t.Down();
+         t.Enter();
+         t.Enter();
+       },
+       {2, 14, 1, 1}},
       // The list opens on its first line for a row outside the catalogue.
-      {"device 250", {1, 250, 1, 1}, false,
-       [](TargetTest& t) { t.Enter(); t.Enter(); t.Enter(); t.Enter(); }, {1, 1, 5, 1}},
+      {"device 250",
+       {1, 250, 1, 1},
+       false,
+       [](TargetTest& t) {
+         t.Enter();
+         t.Enter();
+         t.Enter();
+         t.Enter();
+       },
+       {1, 1, 5, 1}},
       // The same device keeps bad voltage and mode; the choosers open on its own
       // voltage (12,5 V) and its first mode.
-      {"vpp 200, mode 77", {1, 3, 200, 77}, false,
-       [](TargetTest& t) { t.Enter(); t.Enter(); t.Enter(); t.Enter(); }, {1, 3, 1, 1}},
+      {"vpp 200, mode 77",
+       {1, 3, 200, 77},
+       false,
+       [](TargetTest& t) {
+         t.Enter();
+         t.Enter();
+         t.Enter();
+         t.Enter();
+       },
+       {1, 3, 1, 1}},
       // Still no usable target: the kind chooser comes again, and its Esc ends it.
-      {"vpp 0, mode 6, Esc in Vpp", {1, 3, 0, 6}, false,
-       [](TargetTest& t) { t.Enter(); t.Enter(); t.Esc(); t.Esc(); }, {1, 3, 0, 6}},
+      {"vpp 0, mode 6, Esc in Vpp",
+       {1, 3, 0, 6},
+       false,
+       [](TargetTest& t) {
+         t.Enter();
+         t.Enter();
+         t.Esc();
+         t.Esc();
+       },
+       {1, 3, 0, 6}},
       // A row of another kind: Device List asks for the kind first (the chooser on the
       // kind in force, the list on its first line).
-      {"kind 2, device 3, Device List", {2, 3, 1, 1}, true,
-       [](TargetTest& t) { t.Enter(); t.Enter(); }, {2, 14, 1, 1}},
-      {"kind 2, device 3, Device List, Esc", {2, 3, 1, 1}, true, [](TargetTest& t) { t.Esc(); },
+      {"kind 2, device 3, Device List",
+       {2, 3, 1, 1},
+       true,
+       [](TargetTest& t) {
+         t.Enter();
+         t.Enter();
+       },
+       {2, 14, 1, 1}},
+      {"kind 2, device 3, Device List, Esc",
+       {2, 3, 1, 1},
+       true,
+       [](TargetTest& t) { t.Esc(); },
        {2, 3, 1, 1}},
       // A device of another kind than the settings say.
-      {"kind 1, device 15", {1, 15, 1, 1}, false,
-       [](TargetTest& t) { t.Enter(); t.Enter(); t.Enter(); t.Enter(); }, {1, 1, 5, 1}},
+      {"kind 1, device 15",
+       {1, 15, 1, 1},
+       false,
+       [](TargetTest& t) {
+         t.Enter();
+         t.Enter();
+         t.Enter();
+         t.Enter();
+       },
+       {1, 1, 5, 1}},
   };
   for (const BadSettingsCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -18,7 +18,8 @@ HardwareDescription Everything() {
   hw.Trace = "traces/run.txt";
   hw.Wave = "waves/prog.vcd";
   hw.NoCard = true;
-  hw.Violations = {"80808 us: socket 1 (2764): pin 27 (PGM): programming pulse longer than 78 ms", "... and 2 more"};
+  hw.Violations = {"80808 us: socket 1 (2764): pin 27 (PGM): programming pulse longer than 78 ms",
+                   "... and 2 more"};
   hw.Sockets[0].Type = "27256";
   hw.Sockets[0].Image = "socket1.bin";
   hw.Sockets[0].Faults.DeadCells = {0x0123, 0x7FFF};
@@ -39,7 +40,9 @@ TEST(HardwareText, EverySettingSurvivesTheRoundTrip) {
   ASSERT_TRUE(parse.Ok()) << parse.Errors[0];
   EXPECT_EQ(parse.Hardware, hw);
   EXPECT_EQ(FormatHardware(parse.Hardware), text);
-  EXPECT_NE(text.find("[socket 8]\ntype = 8752\nimage = images/ctrl.bin\nlockbits = 3\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[socket 8]\ntype = 8752\nimage = images/ctrl.bin\nlockbits = 3\n"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("fault = stuck 0010 3 0\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("[socket 2]"), std::string::npos) << "empty sockets have no section";
 }
@@ -102,16 +105,19 @@ TEST(HardwareText, BadLinesGetTheirLineAndAReason) {
       {"[socket 1]\ntype = 2764\n[socket 1]\ntype = 2732", "line 3: [socket 1] given twice"},
       {"[socket 2]\ntype = 27C512", "line 2: the simulated card knows no part \"27C512\""},
       {"[socket 2]\nimage = a.bin", "line 1: [socket 2] has no type"},
-      {"[socket 1]\ntype = 2764\ncolour = red", "line 3: unknown setting \"colour\" (known in a socket"},
+      {"[socket 1]\ntype = 2764\ncolour = red",
+       "line 3: unknown setting \"colour\" (known in a socket"},
       {"[socket 1]\ntype = 2764\nfault = melt", "unknown fault \"melt\""},
       {"[socket 1]\ntype = 2764\nfault = stuck 10 8 0", "unknown fault"},
       {"[socket 1]\ntype = 2764\nfault = need 0", "unknown fault"},
-      {"[socket 1]\ntype = 2764\nfault = cell 2000", "line 1: [socket 1]: fault address 2000 lies outside the 2764"},
+      {"[socket 1]\ntype = 2764\nfault = cell 2000",
+       "line 1: [socket 1]: fault address 2000 lies outside the 2764"},
       {"[socket 1]\ntype = 2764\nfault = busy", "fault busy is for EEPROMs"},
       {"[socket 1]\ntype = 2816\nfault = need 4", "fault need is for parts programmed by pulses"},
       {"[socket 1]\ntype = 2764\nlockbits = 1", "lock bits belong to the 8751 and 8752"},
       {"[socket 1]\ntype = 8751\nlockbits = 4", "lockbits is 0 to 3"},
-      {"[socket 1]\ntype = 2764\nimage = /etc/passwd", "line 3: image \"/etc/passwd\": absolute paths are not allowed"},
+      {"[socket 1]\ntype = 2764\nimage = /etc/passwd",
+       "line 3: image \"/etc/passwd\": absolute paths are not allowed"},
       {"[socket 1]\ntype = 2764\nimage = ../up.bin", "\"..\" is not allowed"},
       {"[socket 1]\ntype = 2764\nimage = a/../../b", "\"..\" is not allowed"},
       {"[socket 1]\ntype = 2764\nimage = a\\b.bin", "not a backslash"},
@@ -119,8 +125,10 @@ TEST(HardwareText, BadLinesGetTheirLineAndAReason) {
       {"trace = /tmp/t.txt", "line 1: trace file \"/tmp/t.txt\": absolute paths are not allowed"},
       {"trace = logs/", "a folder, not a file"},
       {"trace = .", "a folder, not a file"},
-      {"trace = ./VIRADAV.$$$", "line 1: trace file \"./VIRADAV.$$$\": the name is one of the program's own files"},
-      {"[socket 1]\ntype = 2764\nimage = viradav.hw", "line 3: image \"viradav.hw\": the name is one of the program's own files"},
+      {"trace = ./VIRADAV.$$$",
+       "line 1: trace file \"./VIRADAV.$$$\": the name is one of the program's own files"},
+      {"[socket 1]\ntype = 2764\nimage = viradav.hw",
+       "line 3: image \"viradav.hw\": the name is one of the program's own files"},
       {"wave = ../prog.vcd", "line 1: wave file \"../prog.vcd\": \"..\" is not allowed"},
       {"wave = /tmp/p.vcd", "absolute paths are not allowed"},
       {"wave = a.vcd\nwave = b.vcd", "line 2: \"wave\" given twice"},
@@ -134,7 +142,8 @@ TEST(HardwareText, BadLinesGetTheirLineAndAReason) {
 }
 
 TEST(HardwareText, CollectsEveryErrorInLineOrder) {
-  const HardwareParse parse = ParseHardware("[socket 1]\nfault = cell 9000\nbogus\n[socket 3]\ntype = 8751\nlockbits = 9\n");
+  const HardwareParse parse = ParseHardware(
+      "[socket 1]\nfault = cell 9000\nbogus\n[socket 3]\ntype = 8751\nlockbits = 9\n");
   ASSERT_EQ(parse.Errors.size(), 3u);
   EXPECT_EQ(parse.Errors[0].rfind("line 1: [socket 1] has no type", 0), 0u) << parse.Errors[0];
   EXPECT_EQ(parse.Errors[1].rfind("line 3: expected", 0), 0u) << parse.Errors[1];
@@ -168,9 +177,11 @@ TEST(HardwareText, FaultsReadBackAsTheyAreWritten) {
   for (const char* text : {"cell 0abc", "stuck 0x10 2 1", "need 40", "busy"}) {
     EXPECT_TRUE(ParseFault(text, &faults, &error)) << text << ": " << error;
   }
-  EXPECT_EQ(FaultTexts(faults), (std::vector<std::string>{"cell 0ABC", "stuck 0010 2 1", "need 40", "busy"}));
+  EXPECT_EQ(FaultTexts(faults),
+            (std::vector<std::string>{"cell 0ABC", "stuck 0010 2 1", "need 40", "busy"}));
   SimFaults again;
-  for (const std::string& text : FaultTexts(faults)) ASSERT_TRUE(ParseFault(text, &again, &error)) << text;
+  for (const std::string& text : FaultTexts(faults))
+    ASSERT_TRUE(ParseFault(text, &again, &error)) << text;
   EXPECT_EQ(again, faults);
 }
 

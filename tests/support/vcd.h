@@ -22,9 +22,9 @@ struct VcdChange {
 
 struct VcdFile {
   std::map<std::string, std::vector<VcdChange>> Signals;  // "socket1_2764./PGM"
-  std::map<std::string, std::string> Kinds;                // "wire" or "real"
-  std::vector<std::string> Comments;                       // after the definitions
-  std::vector<std::string> Errors;                         // what the reader did not understand
+  std::map<std::string, std::string> Kinds;               // "wire" or "real"
+  std::vector<std::string> Comments;                      // after the definitions
+  std::vector<std::string> Errors;                        // what the reader did not understand
   std::string Timescale;
 
   bool Has(const std::string& name) const { return Signals.count(name) != 0; }
@@ -119,7 +119,8 @@ inline VcdFile ParseVcd(const std::string& text) {
     for (const auto& [bit, line] : bits) {
       for (const VcdChange& c : vcd.Signals[line]) all.push_back({bit, &c});
     }
-    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.second->Order < b.second->Order; });
+    std::sort(all.begin(), all.end(),
+              [](const auto& a, const auto& b) { return a.second->Order < b.second->Order; });
     const int low = bits.begin()->first, high = bits.rbegin()->first;
     std::string value(static_cast<size_t>(high - low + 1), 'x');
     std::vector<VcdChange>& out = vcd.Signals[bus];

@@ -95,7 +95,8 @@ TEST_F(MainScreenTest, DrawsTitleFrameDividerAndFunctionKeyLine) {
     ASSERT_TRUE(attr == 0x70 || attr == 0x74) << "column " << col;
     marked += attr == 0x74 ? FunctionKeyLine[col - 1] : ' ';
   }
-  EXPECT_EQ(marked, "  F2       F3       F4         F5       F6         F7       F8        F10       ");
+  EXPECT_EQ(marked,
+            "  F2       F3       F4         F5       F6         F7       F8        F10       ");
 }
 
 TEST_F(MainScreenTest, FirstCallOpensFileWithLoadHighlightedWithoutAKey) {
@@ -107,9 +108,9 @@ TEST_F(MainScreenTest, FirstCallOpensFileWithLoadHighlightedWithoutAKey) {
   EXPECT_EQ(TextIn(s, 3, 5, 50), " File    Type    EPROM    Data    Options    Quit ");
   EXPECT_EQ(TextIn(s, 5, 5, 8), " Load   ");
   EXPECT_EQ(AttrIn(s, 5, 5), Highlight);
-  EXPECT_EQ(AttrIn(s, 5, 6), Normal);           // " Save   "
-  EXPECT_EQ(AttrIn(s, 6, 6), 0x1F);             // its hot letter
-  EXPECT_EQ(AttrIn(s, 5, 3), Highlight);        // File on the bar
+  EXPECT_EQ(AttrIn(s, 5, 6), Normal);                                    // " Save   "
+  EXPECT_EQ(AttrIn(s, 6, 6), 0x1F);                                      // its hot letter
+  EXPECT_EQ(AttrIn(s, 5, 3), Highlight);                                 // File on the bar
   EXPECT_EQ(static_cast<uint8_t>(s[((4 - 1) * 80 + 4 - 1) * 2]), 0xDA);  // pull-down frame
   // Both are gone while the command runs.
   EXPECT_EQ(Snapshot(screen), mainScreen);
@@ -120,7 +121,8 @@ TEST_F(MainScreenTest, PullDownsStandUnderTheirBarItems) {
     uint8_t menu;
     int left, right, bottom;
   };
-  const Case cases[] = {{1, 5, 12, 9}, {2, 13, 27, 7}, {3, 21, 31, 11}, {4, 30, 38, 9}, {5, 38, 51, 9}};
+  const Case cases[] = {
+      {1, 5, 12, 9}, {2, 13, 27, 7}, {3, 21, 31, 11}, {4, 30, 38, 9}, {5, 38, 51, 9}};
   for (const Case& c : cases) {
     Menu* pull = main.PullDown(c.menu);
     ASSERT_NE(pull, nullptr);
@@ -164,7 +166,7 @@ TEST_F(MainScreenTest, RightOntoQuitThenLeftReopensThePullDown) {
   keyboard.Type("\r");
   EXPECT_EQ(Run(5, 1), std::make_pair(5, 1));
   ASSERT_EQ(shots.size(), 3u);
-  EXPECT_EQ(AttrIn(shots[1], 49, 3), Highlight);             // Quit highlighted
+  EXPECT_EQ(AttrIn(shots[1], 49, 3), Highlight);                          // Quit highlighted
   EXPECT_EQ(TextIn(shots[1], 5, 38, 14), TextIn(mainScreen, 5, 38, 14));  // no pull-down
   EXPECT_EQ(TextIn(shots[2], 5, 38, 14), " Default File ");
   EXPECT_EQ(AttrIn(shots[2], 38, 5), Highlight);
@@ -172,10 +174,10 @@ TEST_F(MainScreenTest, RightOntoQuitThenLeftReopensThePullDown) {
 
 TEST_F(MainScreenTest, EscOnTheBarAsksAndNoKeepsQuitHighlighted) {
   RecordShots();
-  keyboard.Type("\x1B");   // close the pull-down
-  keyboard.Type("\x1B");   // question 14
+  keyboard.Type("\x1B");  // close the pull-down
+  keyboard.Type("\x1B");  // question 14
   keyboard.Type("n");
-  keyboard.Type("\r");     // Enter on Quit ends without asking
+  keyboard.Type("\r");  // Enter on Quit ends without asking
   EXPECT_EQ(Run(1, 1), std::make_pair(6, 0));
   ASSERT_EQ(shots.size(), 4u);
   EXPECT_EQ(AttrIn(shots[1], 5, 3), Highlight);  // Esc in the pull-down: File still on the bar
@@ -208,8 +210,8 @@ TEST_F(MainScreenTest, AltHotLetterChoosesTheLastItemWithThatLetter) {
 
 TEST_F(MainScreenTest, HotLetterAloneOnlyMovesTheHighlight) {
   RecordShots();
-  keyboard.Type("d");   // Type: Device Select -> Device List
-  keyboard.Type("d");   // -> Device Select again
+  keyboard.Type("d");  // Type: Device Select -> Device List
+  keyboard.Type("d");  // -> Device Select again
   keyboard.Type("\r");
   EXPECT_EQ(Run(2, 1), std::make_pair(2, 1));
   ASSERT_EQ(shots.size(), 3u);

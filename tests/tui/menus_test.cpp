@@ -22,16 +22,16 @@ using testing::RowText;
 using testing::Snapshot;
 
 // Scan codes of the extended keys the tests press.
-constexpr uint8_t ScanHome = 0x47, ScanUp = 0x48, ScanLeft = 0x4B, ScanRight = 0x4D,
-                  ScanEnd = 0x4F, ScanDown = 0x50, ScanShiftTab = 0x0F;
+constexpr uint8_t ScanHome = 0x47, ScanUp = 0x48, ScanLeft = 0x4B, ScanRight = 0x4D, ScanEnd = 0x4F,
+                  ScanDown = 0x50, ScanShiftTab = 0x0F;
 constexpr uint8_t ScanAltD = 0x20, ScanAltL = 0x26;
 
 // Attributes of the default colour style: items 14 on 1, highlight 15 on 4, hot letters
 // 15 on 1, disabled 7 on 1, frame 0 on 7.
 constexpr uint8_t Normal = 0x1E, Highlight = 0x4F, Hot = 0x1F, Dimmed = 0x17, FrameAttr = 0x70;
 
-const std::vector<std::string> BarTexts = {" File ", " Type ", " EPROM ", " Data ", " Options ",
-                                           " Quit "};
+const std::vector<std::string> BarTexts = {" File ", " Type ",    " EPROM ",
+                                           " Data ", " Options ", " Quit "};
 const std::vector<std::string> TypeTexts = {" Device Select ", " Device List   ",
                                             " Module Select "};
 
@@ -134,13 +134,20 @@ TEST(InitMenus, SetsTheSeventeenDefaultBindingsInOrder) {
     MenuAction Action;
   };
   const Row expected[] = {
-      {162, 0, MenuAction::MoveUp},    {146, 0, MenuAction::MoveUp},
-      {167, 0, MenuAction::MoveDown},  {154, 0, MenuAction::MoveDown},
-      {165, 0, MenuAction::MoveRight}, {151, 0, MenuAction::MoveRight},
-      {164, 0, MenuAction::MoveLeft},  {149, 0, MenuAction::MoveLeft},
-      {161, 0, MenuAction::GoFirst},   {145, 0, MenuAction::GoFirst},
-      {166, 0, MenuAction::GoLast},    {153, 0, MenuAction::GoLast},
-      {131, 0, MenuAction::NextItem},  {171, 0, MenuAction::PrevItem},
+      {162, 0, MenuAction::MoveUp},
+      {146, 0, MenuAction::MoveUp},
+      {167, 0, MenuAction::MoveDown},
+      {154, 0, MenuAction::MoveDown},
+      {165, 0, MenuAction::MoveRight},
+      {151, 0, MenuAction::MoveRight},
+      {164, 0, MenuAction::MoveLeft},
+      {149, 0, MenuAction::MoveLeft},
+      {161, 0, MenuAction::GoFirst},
+      {145, 0, MenuAction::GoFirst},
+      {166, 0, MenuAction::GoLast},
+      {153, 0, MenuAction::GoLast},
+      {131, 0, MenuAction::NextItem},
+      {171, 0, MenuAction::PrevItem},
       {129, BindFlags::Cancel, MenuAction::None},
       {128, BindFlags::Select, MenuAction::None},
       {159, BindFlags::Select, MenuAction::None},
@@ -195,7 +202,8 @@ TEST(InitMenus, StyleAndCursorShapeFollowTheDisplay) {
     MenuStyle Style;
   };
   const Case cases[] = {
-      {"VGA colour, emulation on", Hardware(Adapter::VGA, true, 3, true), 6, 7, DefaultMenuStyle(2)},
+      {"VGA colour, emulation on", Hardware(Adapter::VGA, true, 3, true), 6, 7,
+       DefaultMenuStyle(2)},
       {"VGA colour, emulation off", Hardware(Adapter::VGA, true, 3, false), 11, 12,
        DefaultMenuStyle(2)},
       {"CGA", Hardware(Adapter::CGA, true, 3, true), 6, 7, DefaultMenuStyle(2)},
@@ -236,7 +244,10 @@ TEST(BuildMenu, VerticalMenuPutsOneTextPerRowAndLeavesGapsForEmptyOnes) {
   EXPECT_EQ(items[1]->Prev, items[0]);
 
   ASSERT_TRUE(rig.Engine.DrawMenu(menu));
-  EXPECT_EQ(RowText(rig.Pc, 4, 9, 10), "\xDA" " Breite " "\xBF");
+  EXPECT_EQ(RowText(rig.Pc, 4, 9, 10),
+            "\xDA"
+            " Breite "
+            "\xBF");
   EXPECT_EQ(CellAttr(rig.Pc, 9, 4), FrameAttr);
   EXPECT_EQ(RowText(rig.Pc, 5, 10, 8), " Load   ");
   EXPECT_EQ(RowText(rig.Pc, 6, 10, 8), "        ");
@@ -406,8 +417,8 @@ TEST(HotLetterPosition, SkipsBlanksAndTabsAndTakesOnlyLettersAndDigits) {
     uint8_t Pos;
   };
   const Case cases[] = {
-      {" Load ", 2}, {" \t Path", 4}, {"9 Nine", 1}, {"zed", 1}, {"", 0},
-      {"    ", 0},   {" -x", 0},      {" \x84rger", 0},
+      {" Load ", 2}, {" \t Path", 4}, {"9 Nine", 1}, {"zed", 1},
+      {"", 0},       {"    ", 0},     {" -x", 0},    {" \x84rger", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(HotLetterPosition(c.Text), c.Pos) << "'" << c.Text << "'";
 }
@@ -572,13 +583,19 @@ TEST(TagCheck, StaleAndForeignRecordsAreRefused) {
   Menu foreign;  // tagged "M" but not one of the engine's records
   for (Menu* bad : {stale, &foreign, static_cast<Menu*>(nullptr)}) {
     const std::vector<std::pair<const char*, std::function<bool()>>> calls = {
-        {"AddMenuItem", [&] { return rig.Engine.AddMenuItem(bad, 1, 3, 0, 0, 0, 0, "x") != nullptr; }},
+        {"AddMenuItem",
+         [&] { return rig.Engine.AddMenuItem(bad, 1, 3, 0, 0, 0, 0, "x") != nullptr; }},
         {"FindMenuItem", [&] { return rig.Engine.FindMenuItem(bad, 1, 1) != nullptr; }},
-        {"BindMenuKey", [&] { return rig.Engine.BindMenuKey(bad, nullptr, 'x', 0, MenuAction::None) != nullptr; }},
+        {"BindMenuKey",
+         [&] { return rig.Engine.BindMenuKey(bad, nullptr, 'x', 0, MenuAction::None) != nullptr; }},
         {"DrawMenu", [&] { return rig.Engine.DrawMenu(bad); }},
         {"HideMenu", [&] { return rig.Engine.HideMenu(bad); }},
         {"MenuSelect", [&] { return rig.Select(bad, nullptr, 0) != nullptr; }},
-        {"DisposeMenu", [&] { Menu* copy = bad; return rig.Engine.DisposeMenu(copy) || copy != bad; }},
+        {"DisposeMenu",
+         [&] {
+           Menu* copy = bad;
+           return rig.Engine.DisposeMenu(copy) || copy != bad;
+         }},
     };
     for (const auto& [name, call] : calls) {
       rig.Engine.InitMenus();
@@ -620,12 +637,20 @@ TEST(DisposeMenu, GivesBackTheScreenAndFailsWhenTheWindowIsGone) {
     std::function<bool()> Run;
   };
   const Call calls[] = {
-      {"AddMenuItem", [&] { return rig.Engine.AddMenuItem(orphan, 1, 3, 0, 0, 0, 0, "x") != nullptr; }},
-      {"BindMenuKey", [&] { return rig.Engine.BindMenuKey(orphan, nullptr, 'x', 0, MenuAction::None) != nullptr; }},
+      {"AddMenuItem",
+       [&] { return rig.Engine.AddMenuItem(orphan, 1, 3, 0, 0, 0, 0, "x") != nullptr; }},
+      {"BindMenuKey",
+       [&] {
+         return rig.Engine.BindMenuKey(orphan, nullptr, 'x', 0, MenuAction::None) != nullptr;
+       }},
       {"DrawMenu", [&] { return rig.Engine.DrawMenu(orphan); }},
       {"HideMenu", [&] { return rig.Engine.HideMenu(orphan); }},
       {"MenuSelect", [&] { return rig.Select(orphan, nullptr, 0) != nullptr; }},
-      {"DisposeMenu", [&] { Menu* copy = orphan; return rig.Engine.DisposeMenu(copy); }},
+      {"DisposeMenu",
+       [&] {
+         Menu* copy = orphan;
+         return rig.Engine.DisposeMenu(copy);
+       }},
   };
   for (const Call& c : calls) {
     rig.Engine.InitMenus();
@@ -929,8 +954,8 @@ TEST(MenuSelect, WithoutStartItemBeginsOnTheFirstItem) {
 
 TEST(MenuSelect, NoKeyReadHighlightsTheStartItemAndReturnsIt) {
   PullDown rig;
-  MenuItem* got = rig.Select(rig.menu, rig.At(4), MenuSelectFlags::NoKeyRead |
-                                                      MenuSelectFlags::KeepHighlight);
+  MenuItem* got =
+      rig.Select(rig.menu, rig.At(4), MenuSelectFlags::NoKeyRead | MenuSelectFlags::KeepHighlight);
   EXPECT_EQ(got, rig.At(4));
   EXPECT_EQ(rig.LastKey, 0);
   EXPECT_EQ(rig.Keys.KeysRead, 0u);
@@ -1105,8 +1130,9 @@ TEST(MenuSelect, BarBindingsMoveAndEndTogether) {
   const auto items = ItemsOf(bar);
 
   rig.Keys.PressExt(ScanRight);
-  EXPECT_EQ(rig.Select(bar, items[1], MenuSelectFlags::KeepHighlight | MenuSelectFlags::BeepUnbound),
-            items[2]);
+  EXPECT_EQ(
+      rig.Select(bar, items[1], MenuSelectFlags::KeepHighlight | MenuSelectFlags::BeepUnbound),
+      items[2]);
   EXPECT_EQ(rig.LastKey, KeyNumbers::Right);
   rig.Keys.PressExt(0x41);  // F7
   EXPECT_EQ(rig.Select(bar, items[2], MenuSelectFlags::KeepHighlight), items[2]);
@@ -1132,12 +1158,9 @@ TEST(ReadMenuKey, GivesTypedCharactersTheTablesScanCode) {
   };
   const Case cases[] = {
       {{'a', 0x00}, 0x1E61},  // the scan code the keyboard sent does not matter
-      {{'A', 0x1E}, 0x1E41},
-      {{13, 0x1C}, 0x1C0D},
-      {{27, 0x01}, 0x011B},
+      {{'A', 0x1E}, 0x1E41},        {{13, 0x1C}, 0x1C0D},         {{27, 0x01}, 0x011B},
       {{0x84, 0x28}, 0xA384},  // a German umlaut has no entry of its own
-      {BiosKey::Ext(0x48), 0x4800},
-      {BiosKey::Ext(0x20), 0x2000},
+      {BiosKey::Ext(0x48), 0x4800}, {BiosKey::Ext(0x20), 0x2000},
   };
   Rig rig;
   for (const Case& c : cases) rig.Keys.Press(c.Key);
@@ -1148,8 +1171,8 @@ TEST(ReadMenuKey, AnUmlautMatchesNoBinding) {
   PullDown rig;
   rig.Engine.BindMenuKey(rig.menu, nullptr, 0, BindFlags::Select, MenuAction::None);  // Ctrl-2
   rig.Keys.Press({0x84, 0x28});
-  MenuItem* got = rig.Select(rig.menu, rig.At(2),
-                             MenuSelectFlags::BeepUnbound | MenuSelectFlags::EndOnUnbound);
+  MenuItem* got =
+      rig.Select(rig.menu, rig.At(2), MenuSelectFlags::BeepUnbound | MenuSelectFlags::EndOnUnbound);
   EXPECT_EQ(got, rig.At(2));
   EXPECT_EQ(rig.LastKey, 0);
   EXPECT_EQ(rig.Beeper.Tones, (std::vector<ToneRecord>{ErrorBeep}));

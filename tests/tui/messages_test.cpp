@@ -53,7 +53,8 @@ struct MessagesTest : ::testing::Test {
     keyboard.BeforeRead = [this, row, col, count] {
       if (!seen.empty()) return;
       seen = RowText(screen, row, col, count);
-      for (int c = col; c < col + count; ++c) seenAttrs += static_cast<char>(CellAttr(screen, c, row));
+      for (int c = col; c < col + count; ++c)
+        seenAttrs += static_cast<char>(CellAttr(screen, c, row));
     };
   }
 };
@@ -61,7 +62,7 @@ struct MessagesTest : ::testing::Test {
 TEST_F(MessagesTest, ErrorBoxLayoutColoursAndOnlyEscCloses) {
   const std::string before = Snapshot(screen);
   const std::string line = " Fehler mit VIRADAV.$$$. Abbruch mit <ESC> ";  // 43 characters
-  const int x = 39 - 43 / 2;                                                  // 18
+  const int x = 39 - 43 / 2;                                               // 18
   Watch(12, x, 43);
   keyboard.Type("\r");
   keyboard.Type("\x1B");
@@ -101,11 +102,10 @@ TEST_F(MessagesTest, DetailIsDroppedWhenTheLineWouldBeTooLong) {
     bool shown;
   };
   const Case cases[] = {
-      {1, 46, true},   // "Lesefehler", 10 characters: 11 + 46 + 18 = 75
-      {1, 47, false},  // 76 is not below 76
-      {30, 38, true},  // "Fehlerhafte Bytes:", 18 characters: 19 + 38 + 18 = 75
-      {30, 39, false},
-      {37, 26, true},  // a 30-character text: the limit is 26
+      {1, 46, true},                    // "Lesefehler", 10 characters: 11 + 46 + 18 = 75
+      {1, 47, false},                   // 76 is not below 76
+      {30, 38, true},                   // "Fehlerhafte Bytes:", 18 characters: 19 + 38 + 18 = 75
+      {30, 39, false}, {37, 26, true},  // a 30-character text: the limit is 26
       {37, 27, false},
   };
   for (const Case& c : cases) {
@@ -133,7 +133,8 @@ TEST_F(MessagesTest, LongestBoxesKeepFrameTitleAndWholeLine) {
   const Case cases[] = {
       {"error 4 with a 46-character path", [&] { messages.ReportError(4, path); },
        " Kein File: " + path + ". Abbruch mit <ESC> ", " Fehler "},
-      {"error 1 with the longest detail kept", [&] { messages.ReportError(1, std::string(46, 'x')); },
+      {"error 1 with the longest detail kept",
+       [&] { messages.ReportError(1, std::string(46, 'x')); },
        " Lesefehler " + std::string(46, 'x') + ". Abbruch mit <ESC> ", " Fehler "},
       {"the longest question", [&] { messages.AskYesNo(0, std::string(68, 'q')); },
        std::string(68, 'q') + " Ja/Nein  ", " Hinweis "},
@@ -214,12 +215,9 @@ TEST_F(MessagesTest, QuestionAnswers) {
     size_t beeps;
   };
   const Case cases[] = {
-      {"J", true, false, 0},
-      {"j", true, false, 0},
-      {"N", false, false, 0},
-      {"n", false, false, 0},
-      {"\x1B", false, true, 0},
-      {"x\rj", true, false, 2},  // other keys beep and are ignored
+      {"J", true, false, 0},    {"j", true, false, 0},
+      {"N", false, false, 0},   {"n", false, false, 0},
+      {"\x1B", false, true, 0}, {"x\rj", true, false, 2},  // other keys beep and are ignored
   };
   for (const Case& c : cases) {
     speaker.Tones.clear();
@@ -285,7 +283,8 @@ TEST_F(MessagesTest, IOCheckReportsTheLastFileOperation) {
   keyboard.BeforeRead = [&] { seen = RowText(screen, 12, 1, 80); };
   keyboard.Type("\x1B");
   EXPECT_TRUE(messages.IOCheck(7, "C:\\TEST.HEX"));
-  EXPECT_NE(seen.find(" Fehler beim \x99" "ffnen von  C:\\TEST.HEX (2). Abbruch mit <ESC> "),
+  EXPECT_NE(seen.find(" Fehler beim \x99"
+                      "ffnen von  C:\\TEST.HEX (2). Abbruch mit <ESC> "),
             std::string::npos)
       << seen;
   EXPECT_EQ(run.LastIOError, 2);

@@ -36,26 +36,26 @@ struct HexCase {
 TEST(HexParsing, ValidAndInvalidTexts) {
   const HexCase cases[] = {
       // text          byte  word    address
-      {"0",            0x00, 0x0000, 0x000000},
-      {"7",            0x07, 0x0007, 0x000007},
-      {"3f",           0x3F, 0x003F, 0x00003F},   // lower case accepted
-      {"3F",           0x3F, 0x003F, 0x00003F},
-      {"123",          0x23, 0x0123, 0x000123},   // byte keeps the low 8 bits
-      {"ABCDE",        0xDE, 0xBCDE, 0x0ABCDE},
-      {"1234567",      0x67, 0x4567, 0x234567},   // a seventh digit is cut off the address
-      {"FFFFFFFF",     0xFF, 0xFFFF, 0xFFFFFF},   // 32 bits: still valid
-      {"000000001",    0x01, 0x0001, 0x000001},   // leading zeros do not widen it
+      {"0", 0x00, 0x0000, 0x000000},
+      {"7", 0x07, 0x0007, 0x000007},
+      {"3f", 0x3F, 0x003F, 0x00003F},  // lower case accepted
+      {"3F", 0x3F, 0x003F, 0x00003F},
+      {"123", 0x23, 0x0123, 0x000123},  // byte keeps the low 8 bits
+      {"ABCDE", 0xDE, 0xBCDE, 0x0ABCDE},
+      {"1234567", 0x67, 0x4567, 0x234567},    // a seventh digit is cut off the address
+      {"FFFFFFFF", 0xFF, 0xFFFF, 0xFFFFFF},   // 32 bits: still valid
+      {"000000001", 0x01, 0x0001, 0x000001},  // leading zeros do not widen it
       // invalid: byte 0xFF, word and address 0
-      {"",             0xFF, 0x0000, 0},
-      {"12 34",        0xFF, 0x0000, 0},          // blank inside
-      {" 12",          0xFF, 0x0000, 0},
-      {"12 ",          0xFF, 0x0000, 0},
-      {"$12",          0xFF, 0x0000, 0},          // no prefix
-      {"0x12",         0xFF, 0x0000, 0},
-      {"-1",           0xFF, 0x0000, 0},          // no sign
-      {"+1",           0xFF, 0x0000, 0},
-      {"G1",           0xFF, 0x0000, 0},
-      {"100000000",    0xFF, 0x0000, 0},          // 33 bits
+      {"", 0xFF, 0x0000, 0},
+      {"12 34", 0xFF, 0x0000, 0},  // blank inside
+      {" 12", 0xFF, 0x0000, 0},
+      {"12 ", 0xFF, 0x0000, 0},
+      {"$12", 0xFF, 0x0000, 0},  // no prefix
+      {"0x12", 0xFF, 0x0000, 0},
+      {"-1", 0xFF, 0x0000, 0},  // no sign
+      {"+1", 0xFF, 0x0000, 0},
+      {"G1", 0xFF, 0x0000, 0},
+      {"100000000", 0xFF, 0x0000, 0},             // 33 bits
       {"FFFFFFFFFFFFFFFFFFFF", 0xFF, 0x0000, 0},  // far beyond 64 bits
   };
   for (const HexCase& c : cases) {
@@ -89,12 +89,8 @@ TEST(DecimalFormatting, RightAlignedInAtLeastWidth) {
     int Width;
     const char* Text;
   } const cases[] = {
-      {0, 1, "0"},
-      {42, 1, "42"},          // wider than width: not cut
-      {42, 5, "   42"},
-      {-7, 4, "  -7"},
-      {-2147483647 - 1, 0, "-2147483648"},
-      {123456, 3, "123456"},
+      {0, 1, "0"},      {42, 1, "42"},  // wider than width: not cut
+      {42, 5, "   42"}, {-7, 4, "  -7"}, {-2147483647 - 1, 0, "-2147483648"}, {123456, 3, "123456"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DecimalText(c.Value, c.Width), c.Text) << c.Value << " width " << c.Width;
@@ -135,11 +131,8 @@ TEST(StringHelpers, FitPadAndLastNonBlank) {
     int Last;
     const char* After;
   } const cases[] = {
-      {"", 5, 0, "     "},
-      {"     ", 5, 0, "     "},
-      {"ab c", 6, 4, "ab c  "},
-      {" a", 2, 2, " a"},
-      {"abcdef", 3, 3, "abc"},   // cut first, then measured
+      {"", 5, 0, "     "},      {"     ", 5, 0, "     "}, {"ab c", 6, 4, "ab c  "},
+      {" a", 2, 2, " a"},       {"abcdef", 3, 3, "abc"},  // cut first, then measured
       {"ab   x", 4, 2, "ab  "},
   };
   for (const auto& c : cases) {
@@ -178,9 +171,9 @@ TEST(StringHelpers, UpcaseIncludesTheUmlauts) {
 
 TEST(CharacterClasses, TextCharsMatchTheirTable) {
   for (unsigned c = 0; c < 256; ++c) {
-    const bool expected = (c >= 32 && c <= 63) || (c >= 65 && c <= 94) ||
-                          (c >= 97 && c <= 122) || c == 129 || c == 132 || c == 142 ||
-                          c == 148 || c == 153 || c == 154 || c == 225;
+    const bool expected = (c >= 32 && c <= 63) || (c >= 65 && c <= 94) || (c >= 97 && c <= 122) ||
+                          c == 129 || c == 132 || c == 142 || c == 148 || c == 153 || c == 154 ||
+                          c == 225;
     EXPECT_EQ(TextChars(static_cast<uint8_t>(c)), expected) << "code " << c;
   }
   // The notable exclusions.

@@ -178,7 +178,8 @@ TEST(BringWindowToFront, RepairsTheScreenAroundARaisedWindow) {
   EXPECT_EQ(Outside(raised, 4, 2, 31, 13), Outside(stacked, 4, 2, 31, 13))
       << "only the raised window's rectangle changes";
   for (int row = 2; row <= 13; ++row)
-    EXPECT_EQ(raised.substr(((row - 1) * 80 + 3) * 2, 56), aLook.substr(((row - 1) * 80 + 3) * 2, 56))
+    EXPECT_EQ(raised.substr(((row - 1) * 80 + 3) * 2, 56),
+              aLook.substr(((row - 1) * 80 + 3) * 2, 56))
         << "row " << row;
 
   // a is on top now: its interior gets the output.
@@ -350,10 +351,10 @@ TEST(Titles, ArePlacedOnTheFrameRowAndCutToTheInterior) {
   };
   // Interior 10..29 (20 wide), rows 5..9; frame rows 4 and 10.
   const Case cases[] = {
-      {0, "Titel", 4, 10 + 7},  {1, "Titel", 4, 10 + 15}, {2, "Titel", 4, 10},
-      {3, "Titel", 10, 10 + 7}, {4, "Titel", 10, 10 + 15}, {5, "Titel", 10, 10},
-      {6, "Titel", 0, 0},
-      {1, " Ein viel zu langer Titel ", 4, 10},
+      {0, "Titel", 4, 10 + 7},   {1, "Titel", 4, 10 + 15},
+      {2, "Titel", 4, 10},       {3, "Titel", 10, 10 + 7},
+      {4, "Titel", 10, 10 + 15}, {5, "Titel", 10, 10},
+      {6, "Titel", 0, 0},        {1, " Ein viel zu langer Titel ", 4, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Pos) + c.Title);
@@ -402,8 +403,8 @@ TEST(Positioning, GotoXYClampsAndWrapsInTheInterior) {
   };
   // Interior 10 wide (21..30) and 5 high (6..10).
   const Case cases[] = {
-      {0, 0, 1, 1},  {3, 2, 3, 2},   {10, 5, 10, 5}, {25, 1, 5, 3},
-      {11, 5, 1, 1},  // wraps to the next row, past the bottom onto the top
+      {0, 0, 1, 1},  {3, 2, 3, 2},   {10, 5, 10, 5},
+      {25, 1, 5, 3}, {11, 5, 1, 1},  // wraps to the next row, past the bottom onto the top
       {4, 7, 4, 2},  {1, 255, 1, 5}, {25, 0, 5, 2},
   };
   for (const Case& c : cases) {
@@ -432,7 +433,7 @@ TEST(Positioning, WriteIsClippedToTheInteriorRow) {
   };
   // Interior 20 wide (11..30), 5 high (6..10).
   const Case cases[] = {
-      {5, 1, 30, 16}, {21, 1, 30, 0}, {0, 1, 3, 3}, {1, 0, 3, 3},
+      {5, 1, 30, 16}, {21, 1, 30, 0}, {0, 1, 3, 3},  {1, 0, 3, 3},
       {1, 6, 3, 0},   {1, 5, 0, 0},   {20, 5, 9, 1},
   };
   for (const Case& c : cases) {
@@ -468,8 +469,7 @@ TEST(Positioning, ScrollStaysInTheInteriorAndClearsAtFullHeight) {
   Window* w = rig.Make(11, 6, 30, 10, 0, 7, 1);
   rig.Win.ShowWindow(w);
   for (uint8_t row = 1; row <= 5; ++row)
-    rig.Win.WindowWrite(1, row, std::string(20, static_cast<char>('0' + row)), 7, 1,
-                        CharsWithAttr);
+    rig.Win.WindowWrite(1, row, std::string(20, static_cast<char>('0' + row)), 7, 1, CharsWithAttr);
   std::string outside = Outside(Snapshot(rig.Pc), 11, 6, 30, 10);
   rig.Win.WindowScroll(1, 14, 2, true);
   EXPECT_EQ(RowText(rig.Pc, 6, 11, 20), std::string(20, '2'));

@@ -35,7 +35,8 @@ std::unique_ptr<DirectPorts> DirectPorts::Open(uint16_t base, std::string* why) 
   if (ioperm(base, 8, 1) != 0) {
     const int err = errno;
     if (why) {
-      *why = "no access to the card's I/O ports " + Range(base) + " (ioperm: " + std::strerror(err) + ")";
+      *why = "no access to the card's I/O ports " + Range(base) +
+             " (ioperm: " + std::strerror(err) + ")";
       if (err == EPERM) *why += "; run viradav as root or give it the CAP_SYS_RAWIO capability";
     }
     return nullptr;

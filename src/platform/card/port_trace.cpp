@@ -54,7 +54,8 @@ void PortTraceFile::OnDelayMs(uint32_t ms) {
 
 void PortTraceFile::Append(std::string_view line) {
   if (File_ == nullptr) return;
-  if (std::fwrite(line.data(), 1, line.size(), File_) != line.size() || std::fputc('\n', File_) == EOF) {
+  if (std::fwrite(line.data(), 1, line.size(), File_) != line.size() ||
+      std::fputc('\n', File_) == EOF) {
     Ok_ = false;
   }
 }

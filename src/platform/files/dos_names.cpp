@@ -42,9 +42,7 @@ bool SplitNameExt(const std::string& s, std::string& name, std::string& ext) {
   return true;
 }
 
-bool AllDosChars(const std::string& s) {
-  return std::all_of(s.begin(), s.end(), IsDosNameChar);
-}
+bool AllDosChars(const std::string& s) { return std::all_of(s.begin(), s.end(), IsDosNameChar); }
 
 // One 8- or 3-character field of a mask: "*" fills the rest with "?", blanks pad.
 std::string MaskField(const std::string& part, size_t width) {

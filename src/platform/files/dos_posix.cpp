@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -52,9 +52,11 @@ constexpr int DirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // the DOS program knows only "disk write error".
 uint16_t MapErrno(int error, bool writing = false) {
   switch (error) {
-    case ENOENT: return DosCode::FileNotFound;
+    case ENOENT:
+      return DosCode::FileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG: return DosCode::PathNotFound;
+    case ENAMETOOLONG:
+      return DosCode::PathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
@@ -62,17 +64,25 @@ uint16_t MapErrno(int error, bool writing = false) {
     case ENOTEMPTY:
     case EBUSY:
     case ELOOP:  // a link where the walk does not follow one
-    case ETXTBSY: return DosCode::AccessDenied;
-    case EROFS: return DosCode::WriteProtected;
+    case ETXTBSY:
+      return DosCode::AccessDenied;
+    case EROFS:
+      return DosCode::WriteProtected;
     case EMFILE:
-    case ENFILE: return DosCode::TooManyOpenFiles;
-    case EBADF: return DosCode::InvalidHandle;
-    case EXDEV: return DosCode::NotSameDevice;
+    case ENFILE:
+      return DosCode::TooManyOpenFiles;
+    case EBADF:
+      return DosCode::InvalidHandle;
+    case EXDEV:
+      return DosCode::NotSameDevice;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return DosCode::DiskWrite;
-    case EIO: return writing ? DosCode::DiskWrite : DosCode::DiskRead;
-    default: return writing ? DosCode::DiskWrite : DosCode::DeviceFault;
+    case EFBIG:
+      return DosCode::DiskWrite;
+    case EIO:
+      return writing ? DosCode::DiskWrite : DosCode::DiskRead;
+    default:
+      return writing ? DosCode::DiskWrite : DosCode::DeviceFault;
   }
 }
 
@@ -104,15 +114,15 @@ uint32_t PackedTimeOf(time_t when) {
 
 struct DosPosix::Target {
   uint16_t Code = 0;
-  UniqueFd Dir;                       // the directory that holds (or would hold) the entry
-  std::vector<std::string> Chain;     // its host path below the root
-  std::vector<std::string> DosDirs;   // the DOS names of that directory
-  std::string DosName;                // the entry's DOS name ("" for a directory path)
+  UniqueFd Dir;                      // the directory that holds (or would hold) the entry
+  std::vector<std::string> Chain;    // its host path below the root
+  std::vector<std::string> DosDirs;  // the DOS names of that directory
+  std::string DosName;               // the entry's DOS name ("" for a directory path)
   bool NameValid = false;
-  std::string Host;                   // the entry's host name in Dir, "" when none
-  bool Exists = false;                // a host entry that is part of the drive
-  bool Taken = false;                 // a host entry that is not (link leading out, FIFO, ...)
-  bool HostForm = false;              // a file in a host PATH directory outside the drive
+  std::string Host;       // the entry's host name in Dir, "" when none
+  bool Exists = false;    // a host entry that is part of the drive
+  bool Taken = false;     // a host entry that is not (link leading out, FIFO, ...)
+  bool HostForm = false;  // a file in a host PATH directory outside the drive
   EntryInfo Info;
 };
 
@@ -144,8 +154,8 @@ DosPosix::DosPosix(const std::string& rootFolder, DosPosixOptions options)
     // ";" separates PATH entries on DOS and "\" ends the directory part of a name.
     if (dir.find_first_of(";\\") != std::string::npos) continue;
     HostPath_.push_back(dir);
-    bool inside = RootFd_ >= 0 &&
-                  (dir == RootReal_ || RootReal_ == "/" || dir.starts_with(RootReal_ + "/"));
+    bool inside =
+        RootFd_ >= 0 && (dir == RootReal_ || RootReal_ == "/" || dir.starts_with(RootReal_ + "/"));
     if (!inside) OutsideDirs_.insert(dir);
   }
 }
@@ -394,8 +404,8 @@ int DosPosix::OpenHost(const std::string& name, bool create, bool writable, bool
       if (rc != 0 && errno == EWOULDBLOCK) return fail(DosCode::SharingViolation);
       // A file system without locks (rc != 0 otherwise) is used as before, unheld.
       struct stat now {};
-      if (::fstatat(dir, host.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-          now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+      if (::fstatat(dir, host.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino ||
+          now.st_dev != st.st_dev) {
         continue;
       }
       if (create && ::ftruncate(fd.Get(), 0) != 0) return fail(MapErrno(errno, true));
@@ -406,8 +416,8 @@ int DosPosix::OpenHost(const std::string& name, bool create, bool writable, bool
   return fail(DosCode::SharingViolation);
 }
 
-DosFile DosPosix::Open(const std::string& name, uint16_t recordSize, bool create,
-                       bool writable, bool text, bool exclusive) {
+DosFile DosPosix::Open(const std::string& name, uint16_t recordSize, bool create, bool writable,
+                       bool text, bool exclusive) {
   if (!text && recordSize == 0) {
     SetIOResult(DosCode::InvalidAccessCode);
     return DosFile{};
@@ -544,8 +554,9 @@ uint32_t DosPosix::BlockRead(DosFile f, void* buffer, uint32_t count) {
   } else {
     while (done < want) {
       uint8_t* into = static_cast<uint8_t*>(buffer) + done;
-      ssize_t got = file->SeekTo >= 0 ? ::pread(file->Fd, into, want - done, file->SeekTo + off_t(done))
-                                      : ::read(file->Fd, into, want - done);
+      ssize_t got = file->SeekTo >= 0
+                        ? ::pread(file->Fd, into, want - done, file->SeekTo + off_t(done))
+                        : ::read(file->Fd, into, want - done);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) code = DosCode::DiskRead;
       if (got <= 0) break;
@@ -928,7 +939,7 @@ std::string DosPosix::GetEnv(const std::string& name) {
   for (const std::string& dir : HostPath_) {
     std::string entry = dir;
     if (!OutsideDirs_.count(dir)) {
-      std::string rest = RootReal_ == "/" ? dir.substr(1)
+      std::string rest = RootReal_ == "/"   ? dir.substr(1)
                          : dir == RootReal_ ? ""
                                             : dir.substr(RootReal_.size() + 1);
       entry = DosPathOfChain(rest.empty() ? std::vector<std::string>{} : SplitOn(rest, '/'));

@@ -34,8 +34,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/interfaces/dos.h"
 #include "platform/files/dos_names.h"
+#include "platform/interfaces/dos.h"
 
 namespace viradav {
 
@@ -87,8 +87,9 @@ class DosPosix : public Dos {
 
  private:
   // The host is read and written in blocks of this size beneath the records: a file
-  // opened read-only reads ahead into Block; a writable one collects small writes there until it is full, a Seek, a read, a size or position
-  // query, Commit, Truncate or Close (a failure then is that call's failure).
+  // opened read-only reads ahead into Block; a writable one collects small writes there until it is
+  // full, a Seek, a read, a size or position query, Commit, Truncate or Close (a failure then is
+  // that call's failure).
   static constexpr size_t HostBlockSize = size_t{1} << 17;
   struct OpenFile {
     int Fd = -1;
@@ -97,7 +98,7 @@ class DosPosix : public Dos {
     std::unique_ptr<DosTextReader> Text;
     uint16_t FillCode = DosCode::DiskRead;
     std::unique_ptr<uint8_t[]> Block;  // HostBlockSize bytes, made on first use
-    size_t BlockPos = 0;  // read-ahead: next byte to deliver
+    size_t BlockPos = 0;               // read-ahead: next byte to deliver
     size_t BlockLen = 0;  // read-ahead: bytes held; write-behind: bytes not yet written
     // A writable file's position from Seek, not yet given to the host (-1: none): a
     // page read or written whole goes to it with pread/pwrite, without an lseek.
@@ -128,11 +129,10 @@ class DosPosix : public Dos {
   // False when the entry is not part of the drive (special file, link leading out).
   bool Visible(int dirFd, const std::vector<std::string>& chain, const std::string& host,
                bool followLinks, EntryInfo& info) const;
-  DosFile Open(const std::string& name, uint16_t recordSize, bool create, bool writable,
-               bool text, bool exclusive = false);
+  DosFile Open(const std::string& name, uint16_t recordSize, bool create, bool writable, bool text,
+               bool exclusive = false);
   // The host side of one open: the descriptor, or -1 with the DOS code in `code`.
-  int OpenHost(const std::string& name, bool create, bool writable, bool exclusive,
-               uint16_t& code);
+  int OpenHost(const std::string& name, bool create, bool writable, bool exclusive, uint16_t& code);
   OpenFile* Handle(DosFile f, bool text);
   static DosTextReader::Fill TextFill(OpenFile& file);
   // Read-ahead: up to `size` bytes from the file's position on, the count delivered;
@@ -145,11 +145,11 @@ class DosPosix : public Dos {
   std::string DosPathOfChain(const std::vector<std::string>& chain) const;
 
   int RootFd_ = -1;
-  std::string RootReal_;  // realpath of the root folder
+  std::string RootReal_;              // realpath of the root folder
   std::vector<std::string> Current_;  // DOS names below C:\ .
   std::vector<std::unique_ptr<OpenFile>> Files_;
-  std::vector<std::string> HostPath_;   // canonical host PATH directories, in order
-  std::set<std::string> OutsideDirs_;   // those of them outside the folder
+  std::vector<std::string> HostPath_;  // canonical host PATH directories, in order
+  std::set<std::string> OutsideDirs_;  // those of them outside the folder
   int32_t MemAvail_;
   std::function<void()> Working_;
 };

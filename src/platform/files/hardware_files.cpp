@@ -9,7 +9,8 @@ namespace {
 
 bool SameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
          });
 }
 
@@ -28,9 +29,12 @@ bool SafeFileName(std::string_view name, std::string* why) {
     return false;
   };
   if (name.empty()) return fail("the file name is empty");
-  if (name.front() == '/') return fail("absolute paths are not allowed; name the file relative to the folder of VIRADAV.HW");
+  if (name.front() == '/')
+    return fail(
+        "absolute paths are not allowed; name the file relative to the folder of VIRADAV.HW");
   for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return fail("the file name holds a control character");
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      return fail("the file name holds a control character");
     if (c == '\\') return fail("use / between folder names, not a backslash");
     if (c == '#') return fail("the file name may not hold \"#\" (it starts a comment)");
   }
@@ -42,16 +46,19 @@ bool SafeFileName(std::string_view name, std::string* why) {
     size_t end = name.find('/', start);
     if (end == std::string_view::npos) end = name.size();
     const std::string_view part = name.substr(start, end - start);
-    if (part == "..") return fail("\"..\" is not allowed; files stay in the folder of VIRADAV.HW or below it");
+    if (part == "..")
+      return fail("\"..\" is not allowed; files stay in the folder of VIRADAV.HW or below it");
     if (!part.empty() && part != ".") parts.push_back(part);
     start = end + 1;
   }
-  if (parts.empty() || name.ends_with("/.") || name == ".") return fail("the name is a folder, not a file");
+  if (parts.empty() || name.ends_with("/.") || name == ".")
+    return fail("the name is a folder, not a file");
   // The program keeps its own files in this folder: an image or a trace written over
   // the description, the settings, the swap file or a save's temporary file would
   // destroy them while the program runs.
   if (parts.size() == 1 && IsProgramFile(parts[0])) {
-    return fail("the name is one of the program's own files (VIRADAV.HW, VIRADAV.CFG, VIRADAV.$$...)");
+    return fail(
+        "the name is one of the program's own files (VIRADAV.HW, VIRADAV.CFG, VIRADAV.$$...)");
   }
   return true;
 }
@@ -74,13 +81,15 @@ bool MemoryHardwareFiles::WriteDescription(const std::string& text, std::string*
   return true;
 }
 
-bool MemoryHardwareFiles::WritablePath(const std::string& name, std::string* path, std::string* error) {
+bool MemoryHardwareFiles::WritablePath(const std::string& name, std::string* path,
+                                       std::string* error) {
   if (!SafeFileName(name, error)) return false;
   *path = HostPath(name);
   return true;
 }
 
-FileRead MemoryHardwareFiles::ReadImage(const std::string& name, std::vector<uint8_t>* data, std::string* error) {
+FileRead MemoryHardwareFiles::ReadImage(const std::string& name, std::vector<uint8_t>* data,
+                                        std::string* error) {
   if (!SafeFileName(name, error)) return FileRead::Failed;
   const auto it = Images.find(name);
   if (it == Images.end()) return FileRead::Missing;
@@ -88,7 +97,8 @@ FileRead MemoryHardwareFiles::ReadImage(const std::string& name, std::vector<uin
   return FileRead::Ok;
 }
 
-bool MemoryHardwareFiles::WriteImage(const std::string& name, const std::vector<uint8_t>& data, std::string* error) {
+bool MemoryHardwareFiles::WriteImage(const std::string& name, const std::vector<uint8_t>& data,
+                                     std::string* error) {
   if (!SafeFileName(name, error)) return false;
   if (FailWrites) {
     if (error) *error = "write refused (test)";

@@ -22,8 +22,10 @@ class HardwareFiles {
   virtual FileRead ReadDescription(std::string* text, std::string* error) = 0;
   // Replaces the description as a whole (never half-written). False with `error`.
   virtual bool WriteDescription(const std::string& text, std::string* error) = 0;
-  virtual FileRead ReadImage(const std::string& name, std::vector<uint8_t>* data, std::string* error) = 0;
-  virtual bool WriteImage(const std::string& name, const std::vector<uint8_t>& data, std::string* error) = 0;
+  virtual FileRead ReadImage(const std::string& name, std::vector<uint8_t>* data,
+                             std::string* error) = 0;
+  virtual bool WriteImage(const std::string& name, const std::vector<uint8_t>& data,
+                          std::string* error) = 0;
   // Where `name` lives on the host, for messages.
   virtual std::string HostPath(const std::string& name) const = 0;
   // The host path for a file someone else writes in place (the trace and wave files):
@@ -46,8 +48,10 @@ class MemoryHardwareFiles : public HardwareFiles {
  public:
   FileRead ReadDescription(std::string* text, std::string* error) override;
   bool WriteDescription(const std::string& text, std::string* error) override;
-  FileRead ReadImage(const std::string& name, std::vector<uint8_t>* data, std::string* error) override;
-  bool WriteImage(const std::string& name, const std::vector<uint8_t>& data, std::string* error) override;
+  FileRead ReadImage(const std::string& name, std::vector<uint8_t>* data,
+                     std::string* error) override;
+  bool WriteImage(const std::string& name, const std::vector<uint8_t>& data,
+                  std::string* error) override;
   std::string HostPath(const std::string& name) const override { return "mem/" + name; }
   bool WritablePath(const std::string& name, std::string* path, std::string* error) override;
   std::string DescriptionPath() const override { return "mem/VIRADAV.HW"; }

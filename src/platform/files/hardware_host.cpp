@@ -65,7 +65,8 @@ bool HostHardwareFolder::Inside(const std::string& name, std::string* error) con
   return true;
 }
 
-FileRead HostHardwareFolder::Read(const std::string& path, std::string* data, std::string* error) const {
+FileRead HostHardwareFolder::Read(const std::string& path, std::string* data,
+                                  std::string* error) const {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return FileRead::Missing;
@@ -96,7 +97,8 @@ FileRead HostHardwareFolder::Read(const std::string& path, std::string* data, st
   return FileRead::Ok;
 }
 
-bool HostHardwareFolder::Replace(const std::string& name, const char* data, size_t size, std::string* error) const {
+bool HostHardwareFolder::Replace(const std::string& name, const char* data, size_t size,
+                                 std::string* error) const {
   const std::string path = HostPath(name);
   const size_t slash = path.rfind('/');
   std::string temp = path.substr(0, slash + 1) + ".viradav-XXXXXX";
@@ -113,8 +115,10 @@ bool HostHardwareFolder::Replace(const std::string& name, const char* data, size
   while (ok && done < size) {
     const ssize_t n = write(fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
   }
   int err = ok ? 0 : errno;
   if (ok && fsync(fd) != 0) {
@@ -136,7 +140,8 @@ bool HostHardwareFolder::Replace(const std::string& name, const char* data, size
   return ok;
 }
 
-bool HostHardwareFolder::WritablePath(const std::string& name, std::string* path, std::string* error) {
+bool HostHardwareFolder::WritablePath(const std::string& name, std::string* path,
+                                      std::string* error) {
   if (!Inside(name, error)) return false;
   struct stat st {};
   if (lstat(HostPath(name).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -155,7 +160,8 @@ bool HostHardwareFolder::WriteDescription(const std::string& text, std::string* 
   return Replace(DescriptionName(), text.data(), text.size(), error);
 }
 
-FileRead HostHardwareFolder::ReadImage(const std::string& name, std::vector<uint8_t>* data, std::string* error) {
+FileRead HostHardwareFolder::ReadImage(const std::string& name, std::vector<uint8_t>* data,
+                                       std::string* error) {
   if (!Inside(name, error)) return FileRead::Failed;
   std::string bytes;
   const FileRead result = Read(HostPath(name), &bytes, error);
@@ -163,7 +169,8 @@ FileRead HostHardwareFolder::ReadImage(const std::string& name, std::vector<uint
   return result;
 }
 
-bool HostHardwareFolder::WriteImage(const std::string& name, const std::vector<uint8_t>& data, std::string* error) {
+bool HostHardwareFolder::WriteImage(const std::string& name, const std::vector<uint8_t>& data,
+                                    std::string* error) {
   if (!Inside(name, error)) return false;
   return Replace(name, reinterpret_cast<const char*>(data.data()), data.size(), error);
 }

@@ -20,8 +20,10 @@ class HostHardwareFolder final : public HardwareFiles {
 
   FileRead ReadDescription(std::string* text, std::string* error) override;
   bool WriteDescription(const std::string& text, std::string* error) override;
-  FileRead ReadImage(const std::string& name, std::vector<uint8_t>* data, std::string* error) override;
-  bool WriteImage(const std::string& name, const std::vector<uint8_t>& data, std::string* error) override;
+  FileRead ReadImage(const std::string& name, std::vector<uint8_t>* data,
+                     std::string* error) override;
+  bool WriteImage(const std::string& name, const std::vector<uint8_t>& data,
+                  std::string* error) override;
   std::string HostPath(const std::string& name) const override { return Folder_ + "/" + name; }
   bool WritablePath(const std::string& name, std::string* path, std::string* error) override;
   std::string DescriptionPath() const override { return HostPath(DescriptionName()); }

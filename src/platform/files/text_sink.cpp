@@ -12,7 +12,8 @@ TextFileSink::~TextFileSink() {
 }
 
 void TextFileSink::Write(std::string_view text) {
-  if (File_ != nullptr && std::fwrite(text.data(), 1, text.size(), File_) != text.size()) Ok_ = false;
+  if (File_ != nullptr && std::fwrite(text.data(), 1, text.size(), File_) != text.size())
+    Ok_ = false;
 }
 
 void TextFileSink::Flush() {

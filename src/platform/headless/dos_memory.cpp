@@ -82,8 +82,8 @@ bool DosMemory::Exists(const std::string& path) const {
 bool DosMemory::SetAttr(const std::string& path, uint8_t attr) {
   Located at = Locate(path);
   if (at.Code || !at.Entry || !at.NameValid) return false;
-  at.Entry->Attr = at.Entry->IsDir ? uint8_t(attr | DosAttr::Directory)
-                                   : uint8_t(attr & ~DosAttr::Directory);
+  at.Entry->Attr =
+      at.Entry->IsDir ? uint8_t(attr | DosAttr::Directory) : uint8_t(attr & ~DosAttr::Directory);
   return true;
 }
 
@@ -112,8 +112,8 @@ uint16_t DosMemory::Hit(DosCall call) {
 }
 
 size_t DosMemory::OpenFiles() const {
-  return size_t(std::count_if(Files_.begin(), Files_.end(),
-                              [](const auto& f) { return f != nullptr; }));
+  return size_t(
+      std::count_if(Files_.begin(), Files_.end(), [](const auto& f) { return f != nullptr; }));
 }
 
 // --- look-up ------------------------------------------------------------------------
@@ -162,14 +162,13 @@ DosFile DosMemory::AddHandle(OpenFile file) {
 }
 
 bool DosMemory::Held(const Node* entry) const {
-  return entry != nullptr &&
-         std::any_of(Files_.begin(), Files_.end(), [entry](const auto& f) {
+  return entry != nullptr && std::any_of(Files_.begin(), Files_.end(), [entry](const auto& f) {
            return f && f->Exclusive && f->Entry == entry;
          });
 }
 
-DosFile DosMemory::Open(const std::string& name, uint16_t recordSize, bool create,
-                        bool writable, bool text, bool exclusive) {
+DosFile DosMemory::Open(const std::string& name, uint16_t recordSize, bool create, bool writable,
+                        bool text, bool exclusive) {
   if (uint16_t code = Hit(DosCall::Open)) {
     SetIOResult(code);
     return {};
@@ -354,8 +353,8 @@ void DosMemory::Close(DosFile& f) {
 
 bool DosMemory::ReadLn(DosFile f, std::string& line) {
   line.clear();
-  OpenFile* file = (f.Id > 0 && size_t(f.Id) <= Files_.size()) ? Files_[size_t(f.Id - 1)].get()
-                                                               : nullptr;
+  OpenFile* file =
+      (f.Id > 0 && size_t(f.Id) <= Files_.size()) ? Files_[size_t(f.Id - 1)].get() : nullptr;
   if (!file || !file->Text) {
     SetIOResult(DosCode::FileNotOpen);
     return false;
@@ -366,8 +365,8 @@ bool DosMemory::ReadLn(DosFile f, std::string& line) {
 }
 
 bool DosMemory::TextEof(DosFile f) {
-  OpenFile* file = (f.Id > 0 && size_t(f.Id) <= Files_.size()) ? Files_[size_t(f.Id - 1)].get()
-                                                               : nullptr;
+  OpenFile* file =
+      (f.Id > 0 && size_t(f.Id) <= Files_.size()) ? Files_[size_t(f.Id - 1)].get() : nullptr;
   if (!file || !file->Text) {
     SetIOResult(DosCode::FileNotOpen);
     return true;

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/interfaces/dos.h"
 #include "platform/files/dos_names.h"
+#include "platform/interfaces/dos.h"
 
 namespace viradav {
 
@@ -40,8 +40,7 @@ class DosMemory : public Dos {
 
   // --- the drive as a test sets it up and reads it back ---
   // Creates or replaces a file (missing directories are made). False on a bad name.
-  bool AddFile(const std::string& path, std::string_view contents,
-               uint8_t attr = DosAttr::Archive);
+  bool AddFile(const std::string& path, std::string_view contents, uint8_t attr = DosAttr::Archive);
   bool AddDir(const std::string& path);
   // The bytes of a file; nullopt when there is no such file.
   std::optional<std::string> Contents(const std::string& path) const;
@@ -117,9 +116,9 @@ class DosMemory : public Dos {
     uint16_t Code = 0;
   };
   struct Located {
-    uint16_t Code = 0;      // 0, or 3 / 15 when the directory is not there
-    Node* Dir = nullptr;    // the directory that holds (or would hold) the entry
-    std::string Name;       // the entry's DOS name; "" for a directory itself
+    uint16_t Code = 0;    // 0, or 3 / 15 when the directory is not there
+    Node* Dir = nullptr;  // the directory that holds (or would hold) the entry
+    std::string Name;     // the entry's DOS name; "" for a directory itself
     bool NameValid = false;
     Node* Entry = nullptr;  // null when there is no such entry
   };
@@ -129,8 +128,8 @@ class DosMemory : public Dos {
   Located Locate(const std::string& name) const;
   Node* WalkDirs(const std::vector<std::string>& dirs) const;
   OpenFile* Record(DosFile f);
-  DosFile Open(const std::string& name, uint16_t recordSize, bool create, bool writable,
-               bool text, bool exclusive = false);
+  DosFile Open(const std::string& name, uint16_t recordSize, bool create, bool writable, bool text,
+               bool exclusive = false);
   bool Held(const Node* entry) const;
   DosFile AddHandle(OpenFile file);
   void ForgetEntry(Node* entry);

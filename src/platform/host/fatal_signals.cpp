@@ -34,9 +34,9 @@ alignas(16) char AlternateStack[64 * 1024];
 // Raised by the code that runs: a handler that returns would only see it again.
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 // Default action "terminate" or "core" without being a fault of the running code.
-constexpr int TerminatingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
-                                      SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,
-                                      SIGSTKFLT};
+constexpr int TerminatingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                                      SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                      SIGIO,   SIGPWR,  SIGSTKFLT};
 // Their default would end the program where a failed write is the better answer.
 constexpr int IgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
@@ -171,7 +171,9 @@ int AddSignalCleanup(SignalCleanup cleanup, void* context) {
 
 void RemoveSignalCleanup(int handle) { RemoveFrom(Cleanups, MaxSignalCleanups, handle); }
 
-int AddExitStep(SignalCleanup step, void* context) { return AddTo(ExitSteps, MaxExitSteps, step, context); }
+int AddExitStep(SignalCleanup step, void* context) {
+  return AddTo(ExitSteps, MaxExitSteps, step, context);
+}
 
 void RemoveExitStep(int handle) { RemoveFrom(ExitSteps, MaxExitSteps, handle); }
 
@@ -211,7 +213,7 @@ void DieOfSignal(int signal) {
   sigfillset(&only);
   sigdelset(&only, signal);
   sigprocmask(SIG_SETMASK, &only, nullptr);  // it is delivered here
-  _exit(128 + signal);  // a signal whose default is to carry on: end anyway
+  _exit(128 + signal);                       // a signal whose default is to carry on: end anyway
 }
 
 }  // namespace viradav

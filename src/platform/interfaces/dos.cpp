@@ -68,8 +68,7 @@ std::string Dos::FExpand(const std::string& name) {
   return result;
 }
 
-void Dos::FSplit(const std::string& path, std::string& dir, std::string& name,
-                 std::string& ext) {
+void Dos::FSplit(const std::string& path, std::string& dir, std::string& name, std::string& ext) {
   size_t slash = path.find_last_of("\\:");
   size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   dir = path.substr(0, nameStart);

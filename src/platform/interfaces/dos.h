@@ -30,22 +30,22 @@ namespace viradav {
 namespace DosCode {
 constexpr uint16_t Ok = 0;
 constexpr uint16_t InvalidFunction = 1;
-constexpr uint16_t FileNotFound = 2;      // the last component of a name does not exist
-constexpr uint16_t PathNotFound = 3;      // a directory on the way does not exist, or a bad name
+constexpr uint16_t FileNotFound = 2;  // the last component of a name does not exist
+constexpr uint16_t PathNotFound = 3;  // a directory on the way does not exist, or a bad name
 constexpr uint16_t TooManyOpenFiles = 4;
-constexpr uint16_t AccessDenied = 5;      // read-only, exists already, a directory, outside the drive
+constexpr uint16_t AccessDenied = 5;  // read-only, exists already, a directory, outside the drive
 constexpr uint16_t InvalidHandle = 6;
 constexpr uint16_t InvalidAccessCode = 12;  // record size 0
-constexpr uint16_t InvalidDrive = 15;     // a drive letter other than C:
-constexpr uint16_t CurrentDirectory = 16; // cannot remove/rename the current directory
-constexpr uint16_t NotSameDevice = 17;    // rename to another drive
-constexpr uint16_t NoMoreFiles = 18;      // find-first found nothing / find-next is through
-constexpr uint16_t SharingViolation = 32; // another program holds the file (OpenExclusive)
-constexpr uint16_t DiskRead = 100;        // the host could not read (Turbo Pascal)
-constexpr uint16_t DiskWrite = 101;       // disk full or a write the host refused (Turbo Pascal)
-constexpr uint16_t FileNotOpen = 103;     // handle not open (Turbo Pascal)
-constexpr uint16_t WriteProtected = 150;  // read-only file system (critical error)
-constexpr uint16_t DeviceFault = 162;     // any other host failure (hardware failure)
+constexpr uint16_t InvalidDrive = 15;       // a drive letter other than C:
+constexpr uint16_t CurrentDirectory = 16;   // cannot remove/rename the current directory
+constexpr uint16_t NotSameDevice = 17;      // rename to another drive
+constexpr uint16_t NoMoreFiles = 18;        // find-first found nothing / find-next is through
+constexpr uint16_t SharingViolation = 32;   // another program holds the file (OpenExclusive)
+constexpr uint16_t DiskRead = 100;          // the host could not read (Turbo Pascal)
+constexpr uint16_t DiskWrite = 101;         // disk full or a write the host refused (Turbo Pascal)
+constexpr uint16_t FileNotOpen = 103;       // handle not open (Turbo Pascal)
+constexpr uint16_t WriteProtected = 150;    // read-only file system (critical error)
+constexpr uint16_t DeviceFault = 162;       // any other host failure (hardware failure)
 }  // namespace DosCode
 
 // File attribute bits, as in the DOS directory entry.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/terminal/cp437.h"
 #include "platform/headless/headless.h"
+#include "platform/terminal/cp437.h"
 
 namespace viradav {
 
@@ -30,50 +30,50 @@ struct NamedCodes {
 // gives the codes of the keypad's cursor keys (character 0, never 0xE0).
 constexpr std::array<NamedCodes, 44> NamedTable = {{
     //  plain           Shift           Ctrl            Alt
-    {X(0x3B),        X(0x54),        X(0x5E),        X(0x68)},         // F1
-    {X(0x3C),        X(0x55),        X(0x5F),        X(0x69)},         // F2
-    {X(0x3D),        X(0x56),        X(0x60),        X(0x6A)},         // F3
-    {X(0x3E),        X(0x57),        X(0x61),        X(0x6B)},         // F4
-    {X(0x3F),        X(0x58),        X(0x62),        X(0x6C)},         // F5
-    {X(0x40),        X(0x59),        X(0x63),        X(0x6D)},         // F6
-    {X(0x41),        X(0x5A),        X(0x64),        X(0x6E)},         // F7
-    {X(0x42),        X(0x5B),        X(0x65),        X(0x6F)},         // F8
-    {X(0x43),        X(0x5C),        X(0x66),        X(0x70)},         // F9
-    {X(0x44),        X(0x5D),        X(0x67),        X(0x71)},         // F10
-    {X(0x85),        X(0x87),        X(0x89),        X(0x8B)},         // F11
-    {X(0x86),        X(0x88),        X(0x8A),        X(0x8C)},         // F12
-    {X(0x47),        X(0x47),        X(0x77),        X(0x97)},         // Home
-    {X(0x48),        X(0x48),        X(0x8D),        X(0x98)},         // Up
-    {X(0x49),        X(0x49),        X(0x84),        X(0x99)},         // PgUp
-    {X(0x4B),        X(0x4B),        X(0x73),        X(0x9B)},         // Left
-    {X(0x4D),        X(0x4D),        X(0x74),        X(0x9D)},         // Right
-    {X(0x4F),        X(0x4F),        X(0x75),        X(0x9F)},         // End
-    {X(0x50),        X(0x50),        X(0x91),        X(0xA0)},         // Down
-    {X(0x51),        X(0x51),        X(0x76),        X(0xA1)},         // PgDn
-    {X(0x52),        X(0x52),        X(0x92),        X(0xA2)},         // Ins
-    {X(0x53),        X(0x53),        X(0x93),        X(0xA3)},         // Del
-    {X(0x4C),        X(0x4C),        X(0x8F),        None},            // keypad 5, no NumLock
-    {C(0x09, 0x0F),  X(0x0F),        X(0x94),        X(0xA5)},         // Tab
-    {C(0x0D, 0x1C),  C(0x0D, 0x1C),  C(0x0A, 0x1C),  X(0x1C)},         // Enter
-    {C(0x08, 0x0E),  C(0x08, 0x0E),  C(0x7F, 0x0E),  X(0x0E)},         // Backspace
-    {C(0x1B, 0x01),  C(0x1B, 0x01),  C(0x1B, 0x01),  X(0x01)},         // Esc
-    {C(0x0D, 0xE0),  C(0x0D, 0xE0),  C(0x0A, 0xE0),  X(0xA6)},         // keypad Enter
-    {C('*', 0x37),   C('*', 0x37),   X(0x96),        X(0x37)},         // keypad *
-    {C('-', 0x4A),   C('-', 0x4A),   X(0x8E),        X(0x4A)},         // keypad -
-    {C('+', 0x4E),   C('+', 0x4E),   X(0x90),        X(0x4E)},         // keypad +
-    {C('/', 0xE0),   C('/', 0xE0),   X(0x95),        X(0xA4)},         // keypad /
-    {C('0', 0x52),   C('0', 0x52),   None,           None},            // keypad 0
-    {C('1', 0x4F),   C('1', 0x4F),   None,           None},            // keypad 1
-    {C('2', 0x50),   C('2', 0x50),   None,           None},            // keypad 2
-    {C('3', 0x51),   C('3', 0x51),   None,           None},            // keypad 3
-    {C('4', 0x4B),   C('4', 0x4B),   None,           None},            // keypad 4
-    {C('5', 0x4C),   C('5', 0x4C),   None,           None},            // keypad 5
-    {C('6', 0x4D),   C('6', 0x4D),   None,           None},            // keypad 6
-    {C('7', 0x47),   C('7', 0x47),   None,           None},            // keypad 7
-    {C('8', 0x48),   C('8', 0x48),   None,           None},            // keypad 8
-    {C('9', 0x49),   C('9', 0x49),   None,           None},            // keypad 9
-    {C('.', 0x53),   C('.', 0x53),   None,           None},            // keypad point
-    {C('=', 0x0D),   C('=', 0x0D),   None,           None},            // keypad = (VT keypads)
+    {X(0x3B), X(0x54), X(0x5E), X(0x68)},                    // F1
+    {X(0x3C), X(0x55), X(0x5F), X(0x69)},                    // F2
+    {X(0x3D), X(0x56), X(0x60), X(0x6A)},                    // F3
+    {X(0x3E), X(0x57), X(0x61), X(0x6B)},                    // F4
+    {X(0x3F), X(0x58), X(0x62), X(0x6C)},                    // F5
+    {X(0x40), X(0x59), X(0x63), X(0x6D)},                    // F6
+    {X(0x41), X(0x5A), X(0x64), X(0x6E)},                    // F7
+    {X(0x42), X(0x5B), X(0x65), X(0x6F)},                    // F8
+    {X(0x43), X(0x5C), X(0x66), X(0x70)},                    // F9
+    {X(0x44), X(0x5D), X(0x67), X(0x71)},                    // F10
+    {X(0x85), X(0x87), X(0x89), X(0x8B)},                    // F11
+    {X(0x86), X(0x88), X(0x8A), X(0x8C)},                    // F12
+    {X(0x47), X(0x47), X(0x77), X(0x97)},                    // Home
+    {X(0x48), X(0x48), X(0x8D), X(0x98)},                    // Up
+    {X(0x49), X(0x49), X(0x84), X(0x99)},                    // PgUp
+    {X(0x4B), X(0x4B), X(0x73), X(0x9B)},                    // Left
+    {X(0x4D), X(0x4D), X(0x74), X(0x9D)},                    // Right
+    {X(0x4F), X(0x4F), X(0x75), X(0x9F)},                    // End
+    {X(0x50), X(0x50), X(0x91), X(0xA0)},                    // Down
+    {X(0x51), X(0x51), X(0x76), X(0xA1)},                    // PgDn
+    {X(0x52), X(0x52), X(0x92), X(0xA2)},                    // Ins
+    {X(0x53), X(0x53), X(0x93), X(0xA3)},                    // Del
+    {X(0x4C), X(0x4C), X(0x8F), None},                       // keypad 5, no NumLock
+    {C(0x09, 0x0F), X(0x0F), X(0x94), X(0xA5)},              // Tab
+    {C(0x0D, 0x1C), C(0x0D, 0x1C), C(0x0A, 0x1C), X(0x1C)},  // Enter
+    {C(0x08, 0x0E), C(0x08, 0x0E), C(0x7F, 0x0E), X(0x0E)},  // Backspace
+    {C(0x1B, 0x01), C(0x1B, 0x01), C(0x1B, 0x01), X(0x01)},  // Esc
+    {C(0x0D, 0xE0), C(0x0D, 0xE0), C(0x0A, 0xE0), X(0xA6)},  // keypad Enter
+    {C('*', 0x37), C('*', 0x37), X(0x96), X(0x37)},          // keypad *
+    {C('-', 0x4A), C('-', 0x4A), X(0x8E), X(0x4A)},          // keypad -
+    {C('+', 0x4E), C('+', 0x4E), X(0x90), X(0x4E)},          // keypad +
+    {C('/', 0xE0), C('/', 0xE0), X(0x95), X(0xA4)},          // keypad /
+    {C('0', 0x52), C('0', 0x52), None, None},                // keypad 0
+    {C('1', 0x4F), C('1', 0x4F), None, None},                // keypad 1
+    {C('2', 0x50), C('2', 0x50), None, None},                // keypad 2
+    {C('3', 0x51), C('3', 0x51), None, None},                // keypad 3
+    {C('4', 0x4B), C('4', 0x4B), None, None},                // keypad 4
+    {C('5', 0x4C), C('5', 0x4C), None, None},                // keypad 5
+    {C('6', 0x4D), C('6', 0x4D), None, None},                // keypad 6
+    {C('7', 0x47), C('7', 0x47), None, None},                // keypad 7
+    {C('8', 0x48), C('8', 0x48), None, None},                // keypad 8
+    {C('9', 0x49), C('9', 0x49), None, None},                // keypad 9
+    {C('.', 0x53), C('.', 0x53), None, None},                // keypad point
+    {C('=', 0x0D), C('=', 0x0D), None, None},                // keypad = (VT keypads)
 }};
 static_assert(NamedTable.size() == static_cast<size_t>(NamedKey::KpEqual) + 1);
 
@@ -86,33 +86,45 @@ struct TildeCode {
   unsigned Modifiers;
 };
 constexpr TildeCode TildeTable[] = {
-    {1, NamedKey::Home, 0},  {2, NamedKey::Ins, 0},   {3, NamedKey::Del, 0},
-    {4, NamedKey::End, 0},   {5, NamedKey::PgUp, 0},  {6, NamedKey::PgDn, 0},
-    {7, NamedKey::Home, 0},  {8, NamedKey::End, 0},   // rxvt
-    {11, NamedKey::F1, 0},   {12, NamedKey::F2, 0},   {13, NamedKey::F3, 0},
-    {14, NamedKey::F4, 0},   {15, NamedKey::F5, 0},   {17, NamedKey::F6, 0},
-    {18, NamedKey::F7, 0},   {19, NamedKey::F8, 0},   {20, NamedKey::F9, 0},
-    {21, NamedKey::F10, 0},  {23, NamedKey::F11, 0},  {24, NamedKey::F12, 0},
-    {25, NamedKey::F3, ModShift}, {26, NamedKey::F4, ModShift}, {28, NamedKey::F5, ModShift},
-    {29, NamedKey::F6, ModShift}, {31, NamedKey::F7, ModShift}, {32, NamedKey::F8, ModShift},
+    {1, NamedKey::Home, 0},       {2, NamedKey::Ins, 0},         {3, NamedKey::Del, 0},
+    {4, NamedKey::End, 0},        {5, NamedKey::PgUp, 0},        {6, NamedKey::PgDn, 0},
+    {7, NamedKey::Home, 0},       {8, NamedKey::End, 0},  // rxvt
+    {11, NamedKey::F1, 0},        {12, NamedKey::F2, 0},         {13, NamedKey::F3, 0},
+    {14, NamedKey::F4, 0},        {15, NamedKey::F5, 0},         {17, NamedKey::F6, 0},
+    {18, NamedKey::F7, 0},        {19, NamedKey::F8, 0},         {20, NamedKey::F9, 0},
+    {21, NamedKey::F10, 0},       {23, NamedKey::F11, 0},        {24, NamedKey::F12, 0},
+    {25, NamedKey::F3, ModShift}, {26, NamedKey::F4, ModShift},  {28, NamedKey::F5, ModShift},
+    {29, NamedKey::F6, ModShift}, {31, NamedKey::F7, ModShift},  {32, NamedKey::F8, ModShift},
     {33, NamedKey::F9, ModShift}, {34, NamedKey::F10, ModShift},
 };
 
 // Final bytes shared by CSI and SS3: cursor keys, keypad 5, F1-F4, back tab.
 std::optional<NamedKey> LetterKey(uint8_t final) {
   switch (final) {
-    case 'A': return NamedKey::Up;
-    case 'B': return NamedKey::Down;
-    case 'C': return NamedKey::Right;
-    case 'D': return NamedKey::Left;
-    case 'H': return NamedKey::Home;
-    case 'F': return NamedKey::End;
-    case 'E': return NamedKey::KpCentre;  // xterm's Begin
-    case 'P': return NamedKey::F1;
-    case 'Q': return NamedKey::F2;
-    case 'R': return NamedKey::F3;
-    case 'S': return NamedKey::F4;
-    default: return std::nullopt;
+    case 'A':
+      return NamedKey::Up;
+    case 'B':
+      return NamedKey::Down;
+    case 'C':
+      return NamedKey::Right;
+    case 'D':
+      return NamedKey::Left;
+    case 'H':
+      return NamedKey::Home;
+    case 'F':
+      return NamedKey::End;
+    case 'E':
+      return NamedKey::KpCentre;  // xterm's Begin
+    case 'P':
+      return NamedKey::F1;
+    case 'Q':
+      return NamedKey::F2;
+    case 'R':
+      return NamedKey::F3;
+    case 'S':
+      return NamedKey::F4;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -122,15 +134,24 @@ std::optional<NamedKey> KeypadKey(uint8_t final) {
     return static_cast<NamedKey>(static_cast<int>(NamedKey::Kp0) + (final - 'p'));
   }
   switch (final) {
-    case 'M': return NamedKey::KpEnter;
-    case 'j': return NamedKey::KpStar;
-    case 'k': return NamedKey::KpPlus;
-    case 'l': return NamedKey::KpPlus;  // the VT keypad's comma key; the Linux console's +
-    case 'm': return NamedKey::KpMinus;
-    case 'n': return NamedKey::KpDot;
-    case 'o': return NamedKey::KpSlash;
-    case 'X': return NamedKey::KpEqual;
-    default: return std::nullopt;
+    case 'M':
+      return NamedKey::KpEnter;
+    case 'j':
+      return NamedKey::KpStar;
+    case 'k':
+      return NamedKey::KpPlus;
+    case 'l':
+      return NamedKey::KpPlus;  // the VT keypad's comma key; the Linux console's +
+    case 'm':
+      return NamedKey::KpMinus;
+    case 'n':
+      return NamedKey::KpDot;
+    case 'o':
+      return NamedKey::KpSlash;
+    case 'X':
+      return NamedKey::KpEqual;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -139,12 +160,12 @@ std::optional<NamedKey> KeypadKey(uint8_t final) {
 // own, so keypad 7 and keypad Home differ as on the PC.
 std::optional<NamedKey> KittyKeypadKey(int code) {
   static constexpr NamedKey Keys[] = {
-      NamedKey::Kp0,     NamedKey::Kp1,     NamedKey::Kp2,    NamedKey::Kp3,    NamedKey::Kp4,
-      NamedKey::Kp5,     NamedKey::Kp6,     NamedKey::Kp7,    NamedKey::Kp8,    NamedKey::Kp9,
-      NamedKey::KpDot,   NamedKey::KpSlash, NamedKey::KpStar, NamedKey::KpMinus, NamedKey::KpPlus,
-      NamedKey::KpEnter, NamedKey::KpEqual, NamedKey::KpDot,  // 57416 the separator
-      NamedKey::Left,    NamedKey::Right,   NamedKey::Up,     NamedKey::Down,   NamedKey::PgUp,
-      NamedKey::PgDn,    NamedKey::Home,    NamedKey::End,    NamedKey::Ins,    NamedKey::Del,
+      NamedKey::Kp0,      NamedKey::Kp1,     NamedKey::Kp2,    NamedKey::Kp3,     NamedKey::Kp4,
+      NamedKey::Kp5,      NamedKey::Kp6,     NamedKey::Kp7,    NamedKey::Kp8,     NamedKey::Kp9,
+      NamedKey::KpDot,    NamedKey::KpSlash, NamedKey::KpStar, NamedKey::KpMinus, NamedKey::KpPlus,
+      NamedKey::KpEnter,  NamedKey::KpEqual, NamedKey::KpDot,  // 57416 the separator
+      NamedKey::Left,     NamedKey::Right,   NamedKey::Up,     NamedKey::Down,    NamedKey::PgUp,
+      NamedKey::PgDn,     NamedKey::Home,    NamedKey::End,    NamedKey::Ins,     NamedKey::Del,
       NamedKey::KpCentre,
   };
   static_assert(std::size(Keys) == 57427 - 57399 + 1);
@@ -155,11 +176,16 @@ std::optional<NamedKey> KittyKeypadKey(int code) {
 // rxvt's a-d finals: Shift (after CSI) or Ctrl (after SS3) with Up, Down, Right, Left.
 std::optional<NamedKey> RxvtArrow(uint8_t final) {
   switch (final) {
-    case 'a': return NamedKey::Up;
-    case 'b': return NamedKey::Down;
-    case 'c': return NamedKey::Right;
-    case 'd': return NamedKey::Left;
-    default: return std::nullopt;
+    case 'a':
+      return NamedKey::Up;
+    case 'b':
+      return NamedKey::Down;
+    case 'c':
+      return NamedKey::Right;
+    case 'd':
+      return NamedKey::Left;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -269,13 +295,25 @@ std::optional<BiosKey> CharBiosKey(char32_t ch, unsigned modifiers) {
   const auto lower = static_cast<uint8_t>(IsAsciiLetter(ch) ? (c | 0x20) : c);
   if (modifiers & ModAlt) {
     switch (c) {
-      case ' ': return C(' ', 0x39);
-      case 0x08: case 0x7F: return X(0x0E);  // Alt-Backspace
-      case 0x09: return X(0xA5);             // Alt-Tab
-      case 0x0D: return X(0x1C);             // Alt-Enter
-      case 0x1B: return X(0x01);             // Alt-Esc
-      case 0x00: case 0x1C: case 0x1D: case 0x1E: case 0x1F: return std::nullopt;
-      default: break;
+      case ' ':
+        return C(' ', 0x39);
+      case 0x08:
+      case 0x7F:
+        return X(0x0E);  // Alt-Backspace
+      case 0x09:
+        return X(0xA5);  // Alt-Tab
+      case 0x0D:
+        return X(0x1C);  // Alt-Enter
+      case 0x1B:
+        return X(0x01);  // Alt-Esc
+      case 0x00:
+      case 0x1C:
+      case 0x1D:
+      case 0x1E:
+      case 0x1F:
+        return std::nullopt;
+      default:
+        break;
     }
     // Alt gives the scan code of the key alone (a shifted character counts as its key);
     // the digit row moved to 0x78-0x83 because its own codes 2-13 are taken.
@@ -287,16 +325,34 @@ std::optional<BiosKey> CharBiosKey(char32_t ch, unsigned modifiers) {
   if (modifiers & ModCtrl) {
     if (IsAsciiLetter(ch)) return C(static_cast<uint8_t>(c & 0x1F), UsScanCode(lower));
     switch (c) {
-      case '@': case '2': case ' ': return X(0x03);
-      case '^': case '6': return C(0x1E, 0x07);
-      case '_': case '-': return C(0x1F, 0x0C);
-      case '[': case '{': return C(0x1B, 0x1A);
-      case '\\': case '|': return C(0x1C, 0x2B);
-      case ']': case '}': return C(0x1D, 0x1B);
-      case 0x0D: return C(0x0A, 0x1C);           // Ctrl-Enter
-      case 0x09: return X(0x94);                 // Ctrl-Tab
-      case 0x08: case 0x7F: return C(0x7F, 0x0E);  // Ctrl-Backspace
-      default: break;
+      case '@':
+      case '2':
+      case ' ':
+        return X(0x03);
+      case '^':
+      case '6':
+        return C(0x1E, 0x07);
+      case '_':
+      case '-':
+        return C(0x1F, 0x0C);
+      case '[':
+      case '{':
+        return C(0x1B, 0x1A);
+      case '\\':
+      case '|':
+        return C(0x1C, 0x2B);
+      case ']':
+      case '}':
+        return C(0x1D, 0x1B);
+      case 0x0D:
+        return C(0x0A, 0x1C);  // Ctrl-Enter
+      case 0x09:
+        return X(0x94);  // Ctrl-Tab
+      case 0x08:
+      case 0x7F:
+        return C(0x7F, 0x0E);  // Ctrl-Backspace
+      default:
+        break;
     }
     if (c >= 0x20) return std::nullopt;  // Ctrl-1, Ctrl-comma: no such key
     // A control character stays what it is.
@@ -305,13 +361,21 @@ std::optional<BiosKey> CharBiosKey(char32_t ch, unsigned modifiers) {
     if (c >= 'a' && c <= 'z') return C(static_cast<uint8_t>(c - 0x20), UsScanCode(c));
   }
   switch (c) {
-    case 0x00: return X(0x03);               // Ctrl-2, Ctrl-Space
-    case 0x08: case 0x7F: return C(0x08, 0x0E);  // Backspace (terminals send either)
-    case 0x1C: return C(0x1C, 0x2B);         // Ctrl-backslash
-    case 0x1D: return C(0x1D, 0x1B);         // Ctrl-]
-    case 0x1E: return C(0x1E, 0x07);         // Ctrl-6
-    case 0x1F: return C(0x1F, 0x0C);         // Ctrl-minus
-    default: return C(c, UsScanCode(c));     // Tab, Enter, Esc, Ctrl-letters, printables
+    case 0x00:
+      return X(0x03);  // Ctrl-2, Ctrl-Space
+    case 0x08:
+    case 0x7F:
+      return C(0x08, 0x0E);  // Backspace (terminals send either)
+    case 0x1C:
+      return C(0x1C, 0x2B);  // Ctrl-backslash
+    case 0x1D:
+      return C(0x1D, 0x1B);  // Ctrl-]
+    case 0x1E:
+      return C(0x1E, 0x07);  // Ctrl-6
+    case 0x1F:
+      return C(0x1F, 0x0C);  // Ctrl-minus
+    default:
+      return C(c, UsScanCode(c));  // Tab, Enter, Esc, Ctrl-letters, printables
   }
 }
 
@@ -327,7 +391,9 @@ struct KeyDecoder::Event {
   static Event Of(NamedKey key, unsigned mods, bool explicitMods) {
     return {true, key, 0, mods, explicitMods};
   }
-  static Event Character(char32_t ch, unsigned mods) { return {false, NamedKey::Esc, ch, mods, true}; }
+  static Event Character(char32_t ch, unsigned mods) {
+    return {false, NamedKey::Esc, ch, mods, true};
+  }
   static Event ControlH() { return {false, NamedKey::Esc, 0x08, 0, true, true}; }
 };
 
@@ -446,7 +512,8 @@ KeyDecoder::Step KeyDecoder::DecodeSequence(std::string_view bytes, bool final) 
     case Scan::Incomplete:
       if (!final) return Step::More();
       // ESC [ or ESC O and nothing more: Alt-[ or Alt-O after all.
-      if (length == 2) return Step::Found(Event::Character(static_cast<uint8_t>(bytes[1]), ModAlt), 2);
+      if (length == 2)
+        return Step::Found(Event::Character(static_cast<uint8_t>(bytes[1]), ModAlt), 2);
       return Step::Dropped(length);
     case Scan::Complete:
       break;
@@ -476,7 +543,8 @@ std::optional<KeyDecoder::Event> KeyDecoder::Interpret(std::string_view sequence
     return std::nullopt;
   }
   const bool ss3 = sequence[1] == 'O';
-  const std::optional<std::vector<int>> params = Parameters(sequence.substr(2, sequence.size() - 3));
+  const std::optional<std::vector<int>> params =
+      Parameters(sequence.substr(2, sequence.size() - 3));
   if (!params) return std::nullopt;
   const std::vector<int>& p = *params;
 
@@ -582,7 +650,7 @@ std::vector<TerminalKeyString> TerminfoKeyStrings(
   }
   struct Cursor {
     const char* Plain;
-    const char* Shifted;  // the standard shifted capability
+    const char* Shifted;   // the standard shifted capability
     const char* Extended;  // xterm's base name for kXXX2 .. kXXX8
     NamedKey Key;
   };

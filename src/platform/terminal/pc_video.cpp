@@ -7,19 +7,19 @@ namespace viradav {
 namespace {
 
 // BIOS data area, offsets from 0040:0000.
-constexpr uint16_t BdaEquipment = 0x10;    // word; bits 4-5 initial video mode
+constexpr uint16_t BdaEquipment = 0x10;  // word; bits 4-5 initial video mode
 constexpr uint16_t BdaMode = 0x49;
-constexpr uint16_t BdaCols = 0x4A;         // word
-constexpr uint16_t BdaPageSize = 0x4C;     // word, bytes of one display page
-constexpr uint16_t BdaPageStart = 0x4E;    // word, offset of the displayed page
-constexpr uint16_t BdaCursorPos = 0x50;    // 8 pages x (column, row)
+constexpr uint16_t BdaCols = 0x4A;       // word
+constexpr uint16_t BdaPageSize = 0x4C;   // word, bytes of one display page
+constexpr uint16_t BdaPageStart = 0x4E;  // word, offset of the displayed page
+constexpr uint16_t BdaCursorPos = 0x50;  // 8 pages x (column, row)
 constexpr uint16_t BdaCursorEnd = 0x60;
 constexpr uint16_t BdaCursorStart = 0x61;
 constexpr uint16_t BdaActivePage = 0x62;
-constexpr uint16_t BdaCrtPort = 0x63;      // word, 3B4h or 3D4h
-constexpr uint16_t BdaRowsMinus1 = 0x84;   // EGA and later
-constexpr uint16_t BdaCharHeight = 0x85;   // word, EGA and later
-constexpr uint16_t BdaEgaInfo = 0x87;      // bit 0 set: no cursor emulation
+constexpr uint16_t BdaCrtPort = 0x63;     // word, 3B4h or 3D4h
+constexpr uint16_t BdaRowsMinus1 = 0x84;  // EGA and later
+constexpr uint16_t BdaCharHeight = 0x85;  // word, EGA and later
+constexpr uint16_t BdaEgaInfo = 0x87;     // bit 0 set: no cursor emulation
 constexpr uint16_t BdaEgaSwitches = 0x88;
 
 constexpr size_t MemorySize = 0x8000;
@@ -29,17 +29,30 @@ bool IsMonoMode(uint8_t mode) { return mode == 7 || mode == 15; }
 
 uint8_t ColsOf(uint8_t mode) {
   switch (mode) {
-    case 0: case 1: case 4: case 5: case 0x0D: case 0x13: return 40;
-    default: return 80;
+    case 0:
+    case 1:
+    case 4:
+    case 5:
+    case 0x0D:
+    case 0x13:
+      return 40;
+    default:
+      return 80;
   }
 }
 
 // The monitor family decides the CRT address and where a mode set goes.
 bool MonoFamily(const Display& d) {
   switch (d.Card) {
-    case Adapter::MDA: case Adapter::Hercules: return true;
-    case Adapter::CGA: case Adapter::MCGA: return false;
-    case Adapter::EGA: case Adapter::VGA: return !d.Colour;
+    case Adapter::MDA:
+    case Adapter::Hercules:
+      return true;
+    case Adapter::CGA:
+    case Adapter::MCGA:
+      return false;
+    case Adapter::EGA:
+    case Adapter::VGA:
+      return !d.Colour;
   }
   return false;
 }
@@ -57,11 +70,18 @@ Display Normalised(Display d) {
 uint16_t PageSizeOf(uint8_t mode, uint8_t cols, uint8_t rows) {
   if (IsTextMode(mode)) return static_cast<uint16_t>((cols * rows * 2 + 0xFF) & ~0xFF);
   switch (mode) {
-    case 0x0D: return 0x2000;
-    case 0x0F: case 0x10: return 0x8000;
-    case 0x11: case 0x12: return 0xA000;
-    case 0x13: return 0xFA00;
-    default: return 0x4000;
+    case 0x0D:
+      return 0x2000;
+    case 0x0F:
+    case 0x10:
+      return 0x8000;
+    case 0x11:
+    case 0x12:
+      return 0xA000;
+    case 0x13:
+      return 0xFA00;
+    default:
+      return 0x4000;
   }
 }
 
@@ -126,13 +146,17 @@ bool PcVideo::EgaClassBios() const { return HasCard(Adapter::EGA) || HasCard(Ada
 bool PcVideo::CanShow(const Unit& unit, uint8_t mode) const {
   switch (unit.Kind.Card) {
     case Adapter::MDA:
-    case Adapter::Hercules: return mode == 7;
-    case Adapter::CGA: return mode <= 6;
+    case Adapter::Hercules:
+      return mode == 7;
+    case Adapter::CGA:
+      return mode <= 6;
     case Adapter::EGA:
       if (!unit.Kind.Colour) return IsMonoMode(mode);
       return mode <= 6 || mode == 0x0D || mode == 0x0E || mode == 0x10;
-    case Adapter::VGA: return mode <= 7 || (mode >= 0x0D && mode <= 0x13);
-    case Adapter::MCGA: return mode <= 6 || mode == 0x11 || mode == 0x13;
+    case Adapter::VGA:
+      return mode <= 7 || (mode >= 0x0D && mode <= 0x13);
+    case Adapter::MCGA:
+      return mode <= 6 || mode == 0x11 || mode == 0x13;
   }
   return false;
 }
@@ -152,11 +176,16 @@ const PcVideo::Unit* PcVideo::UnitOnPorts(bool mono) const {
 uint8_t PcVideo::DisplayCode(const Unit& unit) const {
   switch (unit.Kind.Card) {
     case Adapter::MDA:
-    case Adapter::Hercules: return 1;  // a VGA BIOS cannot tell the Hercules from the MDA
-    case Adapter::CGA: return 2;
-    case Adapter::EGA: return unit.Kind.Colour ? 4 : 5;
-    case Adapter::VGA: return unit.Kind.Colour ? 8 : 7;
-    case Adapter::MCGA: return unit.Kind.Colour ? 0x0C : 0x0B;
+    case Adapter::Hercules:
+      return 1;  // a VGA BIOS cannot tell the Hercules from the MDA
+    case Adapter::CGA:
+      return 2;
+    case Adapter::EGA:
+      return unit.Kind.Colour ? 4 : 5;
+    case Adapter::VGA:
+      return unit.Kind.Colour ? 8 : 7;
+    case Adapter::MCGA:
+      return unit.Kind.Colour ? 0x0C : 0x0B;
   }
   return 0;
 }
@@ -198,15 +227,26 @@ void PcVideo::SetMode(int index, uint8_t mode, bool clear) {
   bool text = IsTextMode(mode);
   switch (u.Kind.Card) {
     case Adapter::MDA:
-    case Adapter::Hercules: u.CharHeight = 14; break;
-    case Adapter::CGA: u.CharHeight = 8; break;
-    case Adapter::EGA: u.CharHeight = (text || mode == 0x0F || mode == 0x10) ? 14 : 8; break;
-    case Adapter::VGA:
-      if (text) u.CharHeight = u.ScanLines == 400 ? 16 : (u.ScanLines == 350 ? 14 : 8);
-      else if (mode == 0x11 || mode == 0x12) u.CharHeight = 16;
-      else u.CharHeight = (mode == 0x0F || mode == 0x10) ? 14 : 8;
+    case Adapter::Hercules:
+      u.CharHeight = 14;
       break;
-    case Adapter::MCGA: u.CharHeight = (text || mode == 0x11) ? 16 : 8; break;
+    case Adapter::CGA:
+      u.CharHeight = 8;
+      break;
+    case Adapter::EGA:
+      u.CharHeight = (text || mode == 0x0F || mode == 0x10) ? 14 : 8;
+      break;
+    case Adapter::VGA:
+      if (text)
+        u.CharHeight = u.ScanLines == 400 ? 16 : (u.ScanLines == 350 ? 14 : 8);
+      else if (mode == 0x11 || mode == 0x12)
+        u.CharHeight = 16;
+      else
+        u.CharHeight = (mode == 0x0F || mode == 0x10) ? 14 : 8;
+      break;
+    case Adapter::MCGA:
+      u.CharHeight = (text || mode == 0x11) ? 16 : 8;
+      break;
   }
   uint8_t cols = ColsOf(mode);
 
@@ -235,8 +275,12 @@ void PcVideo::SetMode(int index, uint8_t mode, bool clear) {
   uint8_t start = 6, end = 7;
   switch (u.Kind.Card) {
     case Adapter::MDA:
-    case Adapter::Hercules: start = 11; end = 12; break;
-    case Adapter::CGA: break;
+    case Adapter::Hercules:
+      start = 11;
+      end = 12;
+      break;
+    case Adapter::CGA:
+      break;
     case Adapter::EGA:
     case Adapter::VGA:
       // With emulation the BIOS keeps the 8-line shape and scales it on the way out.
@@ -245,7 +289,10 @@ void PcVideo::SetMode(int index, uint8_t mode, bool clear) {
         end = static_cast<uint8_t>(u.CharHeight - 2);
       }
       break;
-    case Adapter::MCGA: start = 13; end = 14; break;
+    case Adapter::MCGA:
+      start = 13;
+      end = 14;
+      break;
   }
   BiosArea_[BdaCursorStart] = start;
   BiosArea_[BdaCursorEnd] = end;
@@ -267,10 +314,17 @@ void PcVideo::LoadFont8(bool textMode, uint8_t rowsCode) {
   } else {
     if (IsTextMode(u.Mode)) return;
     switch (rowsCode) {
-      case 1: u.Rows = 14; break;
-      case 2: u.Rows = 25; break;
-      case 3: u.Rows = 43; break;
-      default: break;
+      case 1:
+        u.Rows = 14;
+        break;
+      case 2:
+        u.Rows = 25;
+        break;
+      case 3:
+        u.Rows = 43;
+        break;
+      default:
+        break;
     }
   }
   u.CharHeight = 8;
@@ -297,10 +351,12 @@ void PcVideo::Scroll(const VideoRegs& regs, bool up) {
   size_t width = static_cast<size_t>(right - left + 1) * 2;
   if (up) {
     for (int row = top; row + lines <= bottom; ++row)
-      std::copy_n(memory.begin() + cell(row + lines, left), width, memory.begin() + cell(row, left));
+      std::copy_n(memory.begin() + cell(row + lines, left), width,
+                  memory.begin() + cell(row, left));
   } else {
     for (int row = bottom; row - lines >= top; --row)
-      std::copy_n(memory.begin() + cell(row - lines, left), width, memory.begin() + cell(row, left));
+      std::copy_n(memory.begin() + cell(row - lines, left), width,
+                  memory.begin() + cell(row, left));
   }
   int blankFrom = up ? bottom - lines + 1 : top;
   for (int row = blankFrom; row < blankFrom + lines; ++row) {
@@ -350,8 +406,12 @@ void PcVideo::VideoBios(VideoRegs& regs, std::span<uint8_t> table) {
       }
       break;
     }
-    case 0x06: Scroll(regs, true); break;
-    case 0x07: Scroll(regs, false); break;
+    case 0x06:
+      Scroll(regs, true);
+      break;
+    case 0x07:
+      Scroll(regs, false);
+      break;
     case 0x0F:
       regs.AL = BiosArea_[BdaMode];
       regs.AH = BiosArea_[BdaCols];
@@ -420,7 +480,8 @@ void PcVideo::VideoBios(VideoRegs& regs, std::span<uint8_t> table) {
         regs.AL = 0x1B;
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -432,10 +493,14 @@ std::span<uint8_t> PcVideo::VideoMemory(uint16_t segment) {
 
 uint8_t PcVideo::In(uint16_t port) {
   switch (port) {
-    case 0x3B4: return UnitOnPorts(true) ? MonoCrtIndex_ : 0xFF;
-    case 0x3B5: return UnitOnPorts(true) ? MonoCrt_[MonoCrtIndex_ & 0x1F] : 0xFF;
-    case 0x3D4: return UnitOnPorts(false) ? ColourCrtIndex_ : 0xFF;
-    case 0x3D5: return UnitOnPorts(false) ? ColourCrt_[ColourCrtIndex_ & 0x1F] : 0xFF;
+    case 0x3B4:
+      return UnitOnPorts(true) ? MonoCrtIndex_ : 0xFF;
+    case 0x3B5:
+      return UnitOnPorts(true) ? MonoCrt_[MonoCrtIndex_ & 0x1F] : 0xFF;
+    case 0x3D4:
+      return UnitOnPorts(false) ? ColourCrtIndex_ : 0xFF;
+    case 0x3D5:
+      return UnitOnPorts(false) ? ColourCrt_[ColourCrtIndex_ & 0x1F] : 0xFF;
     case 0x3BA: {
       const Unit* u = UnitOnPorts(true);
       if (!u) return 0xFF;
@@ -446,9 +511,12 @@ uint8_t PcVideo::In(uint16_t port) {
       uint8_t horizontal = StatusReads_ & 1;
       uint8_t vertical = (StatusReads_ >> 6) & 1;
       switch (u->Kind.Card) {
-        case Adapter::Hercules: return static_cast<uint8_t>(0x70 | (vertical << 7) | horizontal);
-        case Adapter::MDA: return static_cast<uint8_t>(0xF0 | horizontal);
-        default: return static_cast<uint8_t>((vertical << 3) | horizontal);
+        case Adapter::Hercules:
+          return static_cast<uint8_t>(0x70 | (vertical << 7) | horizontal);
+        case Adapter::MDA:
+          return static_cast<uint8_t>(0xF0 | horizontal);
+        default:
+          return static_cast<uint8_t>((vertical << 3) | horizontal);
       }
     }
     case 0x3DA: {
@@ -458,17 +526,27 @@ uint8_t PcVideo::In(uint16_t port) {
       uint8_t vertical = (StatusReads_ >> 6) & 1;
       return static_cast<uint8_t>((vertical << 3) | horizontal);
     }
-    default: return 0xFF;
+    default:
+      return 0xFF;
   }
 }
 
 void PcVideo::Out(uint16_t port, uint8_t value) {
   switch (port) {
-    case 0x3B4: if (UnitOnPorts(true)) MonoCrtIndex_ = value; break;
-    case 0x3B5: if (UnitOnPorts(true)) MonoCrt_[MonoCrtIndex_ & 0x1F] = value; break;
-    case 0x3D4: if (UnitOnPorts(false)) ColourCrtIndex_ = value; break;
-    case 0x3D5: if (UnitOnPorts(false)) ColourCrt_[ColourCrtIndex_ & 0x1F] = value; break;
-    default: break;
+    case 0x3B4:
+      if (UnitOnPorts(true)) MonoCrtIndex_ = value;
+      break;
+    case 0x3B5:
+      if (UnitOnPorts(true)) MonoCrt_[MonoCrtIndex_ & 0x1F] = value;
+      break;
+    case 0x3D4:
+      if (UnitOnPorts(false)) ColourCrtIndex_ = value;
+      break;
+    case 0x3D5:
+      if (UnitOnPorts(false)) ColourCrt_[ColourCrtIndex_ & 0x1F] = value;
+      break;
+    default:
+      break;
   }
 }
 
@@ -498,16 +576,16 @@ VisibleScreen PcVideo::Visible() const {
   int first = rawStart & 0x1F;
   int last = BiosArea_[BdaCursorEnd] & 0x1F;
   int height = u.CharHeight;
-  bool emulate = (u.Kind.Card == Adapter::EGA || u.Kind.Card == Adapter::VGA) &&
-                 !(BiosArea_[BdaEgaInfo] & 1);
+  bool emulate =
+      (u.Kind.Card == Adapter::EGA || u.Kind.Card == Adapter::VGA) && !(BiosArea_[BdaEgaInfo] & 1);
   if (emulate && height > 8 && first < 8 && last < 8) {
     // A shape given for an 8-line cell is stretched over the real cell height.
     first = first * height / 8;
     last = (last + 1) * height / 8 - 1;
   }
   last = std::min(last, height - 1);
-  v.CursorShown = !(rawStart & 0x20) && first <= last && v.CursorCol < v.Cols &&
-                  v.CursorRow < v.Rows;
+  v.CursorShown =
+      !(rawStart & 0x20) && first <= last && v.CursorCol < v.Cols && v.CursorRow < v.Rows;
   v.CursorStart = static_cast<uint8_t>(first);
   v.CursorEnd = static_cast<uint8_t>(std::max(last, 0));
   return v;

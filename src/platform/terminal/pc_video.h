@@ -30,7 +30,7 @@ struct Display {
 };
 
 struct VideoHardware {
-  Display Active;                  // the display the PC starts on
+  Display Active;  // the display the PC starts on
   // A second adapter with its own monitor, if any. It must sit at the other CRT address
   // (one monochrome display, one colour display), and at most one of the two may be an
   // EGA, VGA or MCGA; a second display that clashes with the first is not fitted.
@@ -39,9 +39,9 @@ struct VideoHardware {
   // only in a mode its adapter has; otherwise the display starts in its usual mode
   // (7 monochrome, 3 colour). The second display always starts in its usual mode.
   uint8_t StartMode = 3;
-  uint8_t StartRows = 25;          // 43 or 50 load the 8-line font where the adapter can
-  uint8_t StartPage = 0;           // displayed page at power-on (text modes)
-  bool CursorEmulation = true;     // EGA/VGA BIOS scales 8-line cursor shapes (0040:0087 bit 0 = 0)
+  uint8_t StartRows = 25;       // 43 or 50 load the 8-line font where the adapter can
+  uint8_t StartPage = 0;        // displayed page at power-on (text modes)
+  bool CursorEmulation = true;  // EGA/VGA BIOS scales 8-line cursor shapes (0040:0087 bit 0 = 0)
   // The EGA's (or VGA's) configuration switches as AH = 12h, BL = 10h reports them in CL.
   // Without a value: the usual setting for the displays fitted (9 enhanced colour display
   // primary, 3 with the MDA primary, 0Bh monochrome primary, 5 with the CGA primary).
@@ -53,13 +53,13 @@ struct VisibleScreen {
   const uint8_t* Cells = nullptr;  // character, attribute; Cols x Rows cells row by row
   int Cols = 80;
   int Rows = 25;
-  bool TextMode = true;            // false in a graphics mode: nothing to show
-  int CursorCol = 0;               // 0-based
+  bool TextMode = true;  // false in a graphics mode: nothing to show
+  int CursorCol = 0;     // 0-based
   int CursorRow = 0;
-  bool CursorShown = true;         // bit 5 of the start scan line clear, and a sane shape
-  uint8_t CursorStart = 13;        // scan lines of the cursor shape (after EGA/VGA emulation)
+  bool CursorShown = true;   // bit 5 of the start scan line clear, and a sane shape
+  uint8_t CursorStart = 13;  // scan lines of the cursor shape (after EGA/VGA emulation)
   uint8_t CursorEnd = 14;
-  uint8_t CharHeight = 16;         // scan lines per character cell
+  uint8_t CharHeight = 16;  // scan lines per character cell
 };
 
 class PcVideo : public Screen {
@@ -83,11 +83,11 @@ class PcVideo : public Screen {
     uint8_t Mode = 3;
     uint8_t Rows = 25;
     uint8_t CharHeight = 16;
-    uint16_t ScanLines = 400;      // VGA: vertical resolution of the next text mode set
+    uint16_t ScanLines = 400;  // VGA: vertical resolution of the next text mode set
   };
 
   bool HasCard(Adapter card) const;
-  bool EgaClassBios() const;       // an EGA or VGA card brings its BIOS
+  bool EgaClassBios() const;  // an EGA or VGA card brings its BIOS
   bool CanShow(const Unit& unit, uint8_t mode) const;
   bool MonoPorts(const Unit& unit) const;  // the unit's CRT controller sits at 3B4h
   const Unit* UnitOnPorts(bool mono) const;
@@ -109,8 +109,8 @@ class PcVideo : public Screen {
   std::array<uint8_t, 32> ColourCrt_{};
   uint8_t MonoCrtIndex_ = 0;
   uint8_t ColourCrtIndex_ = 0;
-  uint32_t StatusReads_ = 0;           // drives the retrace bits of 3BAh and 3DAh
-  std::vector<Unit> Units_;            // one or two; Units_[Active_] is on the monitor shown
+  uint32_t StatusReads_ = 0;  // drives the retrace bits of 3BAh and 3DAh
+  std::vector<Unit> Units_;   // one or two; Units_[Active_] is on the monitor shown
   int Active_ = 0;
 };
 

@@ -62,15 +62,16 @@ void TerminalScreen::Present() {
   }
 }
 
-TerminalKeyboard::TerminalKeyboard(TerminalSession& tty, TerminalScreen& screen, PresentPacer& pacer,
-                                   Clock& clock)
+TerminalKeyboard::TerminalKeyboard(TerminalSession& tty, TerminalScreen& screen,
+                                   PresentPacer& pacer, Clock& clock)
     : Tty_(tty),
       Screen_(screen),
       Pacer_(pacer),
       Clock_(clock),
-      Decoder_(tty.Profile().Keys, tty.OnLinuxVt()
-                                       ? std::function<unsigned()>([&tty] { return tty.ConsoleModifiers(); })
-                                       : std::function<unsigned()>(),
+      Decoder_(tty.Profile().Keys,
+               tty.OnLinuxVt()
+                   ? std::function<unsigned()>([&tty] { return tty.ConsoleModifiers(); })
+                   : std::function<unsigned()>(),
                tty.Profile().ControlH) {}
 
 void TerminalKeyboard::Pump(bool wait) {
@@ -81,7 +82,8 @@ void TerminalKeyboard::Pump(bool wait) {
     if (wait) timeout = static_cast<int>((left + 999) / 1000);
   }
   // The third: a signal deferred to a safe point; waiting for a key is one.
-  pollfd fds[3] = {{Tty_.InputFd(), POLLIN, 0}, {Tty_.WakeFd(), POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+  pollfd fds[3] = {
+      {Tty_.InputFd(), POLLIN, 0}, {Tty_.WakeFd(), POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
   const int ready = poll(fds, 3, timeout);
   EndIfSignalled();
   if (ready < 0 && errno != EINTR) return;
@@ -92,7 +94,8 @@ void TerminalKeyboard::Pump(bool wait) {
     if (got < 0 || (got == 0 && (fds[0].revents & (POLLHUP | POLLERR)))) {
       DieOfSignal(SIGHUP);  // the terminal is gone; nobody can answer any more
     }
-    if (got > 0) Decoder_.Feed(std::string_view(bytes, static_cast<size_t>(got)), Clock_.NowMicros());
+    if (got > 0)
+      Decoder_.Feed(std::string_view(bytes, static_cast<size_t>(got)), Clock_.NowMicros());
   }
   if (Screen_.ShowingTooSmall() && !Announced_) DropHiddenKeys();
   if (ready > 0 && (fds[1].revents & POLLIN)) {

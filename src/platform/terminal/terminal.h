@@ -18,11 +18,11 @@
 #include <string>
 
 #include "platform/interfaces/clock.h"
-#include "platform/terminal/key_decoder.h"
 #include "platform/interfaces/keyboard.h"
+#include "platform/interfaces/speaker.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/terminal/pc_video.h"
 #include "platform/terminal/present_pacer.h"
-#include "platform/interfaces/speaker.h"
 #include "platform/terminal/terminal_render.h"
 #include "platform/terminal/terminal_tty.h"
 
@@ -95,7 +95,7 @@ class TerminalKeyboard : public Keyboard {
   Clock& Clock_;
   KeyDecoder Decoder_;
   std::function<void()> Quit_;
-  bool Announced_ = false;  // KeyPressed said yes: the next read delivers that key
+  bool Announced_ = false;   // KeyPressed said yes: the next read delivers that key
   bool QuitWanted_ = false;  // Ctrl-C came while the message showed
   uint8_t Status_ = 0;
   bool HavePendingScan_ = false;

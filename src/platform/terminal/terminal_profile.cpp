@@ -101,8 +101,9 @@ TerminalProfile DescribeTerminal(const TerminalFacts& facts) {
   profile.Enter += smkx;
   if (!profile.LinuxConsole) {
     profile.Enter += "\x1B[?1036s\x1B[?1036h";  // save, then set
-    profile.Enter += "\x1B[>4;2m";  // modifyOtherKeys 2: Ctrl-H, Ctrl-Enter, ... as CSI 27 ; m ; c ~
-    profile.Enter += "\x1B[>1u";    // kitty keyboard protocol, push "disambiguate"
+    profile.Enter +=
+        "\x1B[>4;2m";             // modifyOtherKeys 2: Ctrl-H, Ctrl-Enter, ... as CSI 27 ; m ; c ~
+    profile.Enter += "\x1B[>1u";  // kitty keyboard protocol, push "disambiguate"
   }
   profile.Enter += "\x1B[?7l";
   profile.RestoreTitle = "\x1B[23;2t\x1B[22;2t";
@@ -149,10 +150,10 @@ TerminalProfile DescribeTerminal(const TerminalFacts& facts) {
     static constexpr struct {
       char Final;
       NamedKey Key;
-    } Keypad[] = {{'p', NamedKey::Ins},  {'q', NamedKey::End},      {'r', NamedKey::Down},
-                  {'s', NamedKey::PgDn}, {'t', NamedKey::Left},     {'u', NamedKey::KpCentre},
-                  {'v', NamedKey::Right}, {'w', NamedKey::Home},    {'x', NamedKey::Up},
-                  {'y', NamedKey::PgUp}, {'n', NamedKey::Del}};
+    } Keypad[] = {{'p', NamedKey::Ins},   {'q', NamedKey::End},  {'r', NamedKey::Down},
+                  {'s', NamedKey::PgDn},  {'t', NamedKey::Left}, {'u', NamedKey::KpCentre},
+                  {'v', NamedKey::Right}, {'w', NamedKey::Home}, {'x', NamedKey::Up},
+                  {'y', NamedKey::PgUp},  {'n', NamedKey::Del}};
     for (const auto& k : Keypad) profile.Keys.push_back({std::string("\x1BO") + k.Final, k.Key, 0});
   }
   // Where Backspace sends DEL, a lone BS is Ctrl-H, or Ctrl-Backspace where Ctrl-H comes

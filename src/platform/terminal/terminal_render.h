@@ -66,9 +66,9 @@ class TerminalRenderer {
   bool Valid_ = false;
   int CursorCol_ = -1;  // where the terminal's cursor is; -1 when not known
   int CursorRow_ = -1;
-  int Attribute_ = -1;  // the attribute in force; -1 when not known
-  int CursorVisible_ = -1;  // 0 hidden, 1 shown, -1 not known
-  int CursorBlock_ = -1;    // 0 underline, 1 block, -1 not known
+  int Attribute_ = -1;          // the attribute in force; -1 when not known
+  int CursorVisible_ = -1;      // 0 hidden, 1 shown, -1 not known
+  int CursorBlock_ = -1;        // 0 underline, 1 block, -1 not known
   std::vector<uint8_t> Blank_;  // cells for a graphics mode
 };
 

@@ -1,10 +1,9 @@
 #include "platform/terminal/terminfo.h"
 
+#include <term.h>  // last: it defines a macro for every capability name
 #include <termios.h>
 
 #include <cstdlib>
-
-#include <term.h>  // last: it defines a macro for every capability name
 
 namespace viradav {
 
