@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "core/messages.h"
+
 namespace viradav {
 
 Application::Application(const Platform& platform)
@@ -91,7 +93,7 @@ void Application::CommandLoop() {
 }
 
 bool Application::CheckModifyAllowed() {
-  if (!Shared.ModifyAllowed) Boxes.ReportError(35, "");
+  if (!Shared.ModifyAllowed) Boxes.ReportError(ErrorLocked, "");
   return Shared.ModifyAllowed;
 }
 
@@ -181,7 +183,8 @@ void Application::RunCommand(Command command) {
 void Application::Shutdown() {
   // A save that did not complete (Esc in its dialogs, an error) leaves the buffer
   // changed: the question comes again, so that only N or Esc ends without saving.
-  while (Shared.BufferModified && Boxes.AskYesNo(3, Store.CurrentBuffer.FileName)) {
+  while (Shared.BufferModified &&
+         Boxes.AskYesNo(QuestionSaveChanged, Store.CurrentBuffer.FileName)) {
     FileSaver.SaveFile();  // File / Save, exactly as from the menu
   }
   Store.CloseSwapFile();

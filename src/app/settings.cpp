@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/messages.h"
 #include "core/run_values.h"
 #include "platform/interfaces/dos.h"
 #include "programmer/catalogue.h"
@@ -19,14 +20,6 @@ constexpr size_t OffMemoryKind = 4;
 constexpr size_t OffModeIndex = 5;
 constexpr size_t OffDefaultFileName = 6;  // length byte, then the characters
 constexpr size_t OffModifyAllowed = 86;
-
-constexpr uint8_t ErrorNotLoaded = 32;  // "Konfiguration nicht geladen"
-constexpr uint8_t ErrorSystemIo = 27;   // "IO von System belegt"
-constexpr uint8_t ErrorOpen = 7;        // "Fehler beim Öffnen von"
-constexpr uint8_t ErrorWrite = 2;       // "Schreibfehler"
-constexpr uint8_t ErrorClose = 8;       // "Fehler beim Schließen von"
-constexpr uint8_t QuestionUnlock = 19;  // "Modify gesperrt. ERLAUBEN?"
-constexpr uint8_t QuestionLock = 20;    // "Modify möglich. SPERREN?"
 
 // What FSearch accepts: a name that exists and is neither a directory nor a volume label.
 bool IsPlainFile(Dos& dos, const std::string& name) {
@@ -109,7 +102,7 @@ void SettingsFile::LoadSettings() {
     Run_.LastIOError = code;
   }
   if (!loaded) {
-    Messages_.ReportError(ErrorNotLoaded, "");
+    Messages_.ReportError(ErrorSettingsNotLoaded, "");
     return;
   }
   Run_.DefaultFileName = Record.DefaultFileName;

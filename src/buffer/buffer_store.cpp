@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/messages.h"
 #include "core/run_values.h"
 #include "tui/messages.h"
 
 namespace viradav {
 
 namespace {
-
-constexpr uint8_t ErrSwapFile = 3;         // "Fehler mit VIRADAV.$$$"
-constexpr uint8_t ErrSwapNotDeleted = 22;  // "VIRADAV.$$$ nicht gelöscht"
-constexpr uint8_t ErrSwapNotOpened = 23;   // "VIRADAV.$$$ nicht geöffnet"
 
 constexpr uint16_t PageNotStored = 100;   // a page read moved no record
 constexpr uint16_t PageNotWritten = 101;  // a page write moved no record
@@ -52,7 +49,7 @@ bool BufferStore::OpenSwapFile() {
   Extent_ = 0;
   if (code != 0) {
     Run_.LastIOError = code;
-    Messages_.ReportError(ErrSwapNotOpened, "");
+    Messages_.ReportError(ErrorSwapNotOpened, "");
     return false;
   }
   SwapName_ = name;
@@ -86,7 +83,7 @@ void BufferStore::CloseSwapFile() {
   }
   Stored_.reset();
   Extent_ = 0;
-  if (failed) Messages_.ReportError(ErrSwapNotDeleted, "");
+  if (failed) Messages_.ReportError(ErrorSwapNotDeleted, "");
 }
 
 bool BufferStore::ResetBuffer() {
@@ -357,6 +354,6 @@ void BufferStore::SetResident(int32_t page) {
 
 void BufferStore::FillPage(std::array<uint8_t, SwapPageSize>& page) { page.fill(Run_.FillByte); }
 
-void BufferStore::SwapFileError() { Messages_.ReportError(ErrSwapFile, ""); }
+void BufferStore::SwapFileError() { Messages_.ReportError(ErrorSwapFile, ""); }
 
 }  // namespace viradav

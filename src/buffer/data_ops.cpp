@@ -5,6 +5,7 @@
 
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"
+#include "core/messages.h"
 #include "core/run_values.h"
 #include "tui/messages.h"
 #include "tui/text.h"
@@ -13,9 +14,6 @@ namespace viradav {
 
 namespace {
 
-constexpr uint8_t ErrSwapFile = 3;         // "Fehler mit VIRADAV.$$$"
-constexpr uint8_t ErrDifferingBytes = 30;  // "Fehlerhafte Bytes:"
-constexpr uint8_t NoticeCompareOk = 1;     // "Compare OK"
 constexpr uint16_t PageNotStored = 100;
 constexpr int32_t PageLastOffset = SwapPageSize - 1;
 
@@ -51,7 +49,7 @@ void RevertResidentPage(BufferStore& store, RunValues& run) {
   run.LastIOError = error;
 }
 
-void DataOps::ReportPageError() { Messages_.ReportError(ErrSwapFile, ""); }
+void DataOps::ReportPageError() { Messages_.ReportError(ErrorSwapFile, ""); }
 
 bool DataOps::PrepareBuffer() {
   if (!Run_.BufferLoaded && !Run_.BufferModified) return true;
@@ -299,7 +297,7 @@ void DataOps::DataCompare() {
     return;  // no result: error 3 has been shown
   }
   if (differing > 0) {
-    Messages_.ReportError(ErrDifferingBytes,
+    Messages_.ReportError(ErrorBadBytes,
                           DecimalText(static_cast<int32_t>(differing), 1) + " Bytes");
   } else {
     Messages_.ShowNotice(NoticeCompareOk);

@@ -6,6 +6,7 @@
 #include "buffer/buffer_store.h"
 #include "buffer/data_ops.h"
 #include "buffer/range_dialog.h"
+#include "core/messages.h"
 #include "core/run_values.h"
 #include "programmer/catalogue.h"
 #include "tui/input.h"
@@ -18,9 +19,6 @@ namespace viradav {
 
 namespace {
 
-constexpr uint8_t ErrSwapFile = 3;     // "Fehler mit VIRADAV.$$$"
-constexpr uint8_t AskEmptyBuffer = 7;  // "Kein File geladen. WEITER?"
-constexpr uint8_t AskKeepChanges = 8;  // "Änderungen übernehmen?"
 constexpr uint16_t PageNotStored = 100;
 
 // The DataWindow's interior and look.
@@ -59,7 +57,7 @@ std::string BlockRowText(int32_t address, const uint8_t* bytes) {
 
 bool DataView::OpenDataWindow() {
   if (!Run_.BufferLoaded && !Run_.BufferModified) {
-    if (!Messages_.AskYesNo(AskEmptyBuffer, "")) return false;
+    if (!Messages_.AskYesNo(QuestionEmptyBuffer, "")) return false;
     if (!Store_.ResetBuffer()) return false;
     // An empty buffer is shown over the whole chosen device, every byte the FillByte.
     if (Run_.MemoryKind != 0 && Run_.DeviceIndex != 0) {
@@ -110,7 +108,7 @@ bool DataView::LoadEditBlock() {
     // the block makes the page (EnsureWritePage).
     Store_.LineBuffer.fill(Run_.FillByte);
   } else {
-    Messages_.ReportError(ErrSwapFile, "");
+    Messages_.ReportError(ErrorSwapFile, "");
     return false;
   }
   Windows_.SelectWindow(DataWindow);
@@ -134,7 +132,7 @@ bool DataView::StoreEditBlock() {
   if (!Store_.WritePage()) {
     // The edits stay in the block only, not in a page the file does not have.
     RevertResidentPage(Store_, Run_);
-    Messages_.ReportError(ErrSwapFile, "");
+    Messages_.ReportError(ErrorSwapFile, "");
     return false;
   }
   BlockModified = false;
@@ -266,7 +264,7 @@ void DataView::RecolourMarks() {
 }
 
 void DataView::OfferStore() {
-  if (BlockModified && Messages_.AskYesNo(AskKeepChanges, "")) StoreEditBlock();
+  if (BlockModified && Messages_.AskYesNo(QuestionKeepChanges, "")) StoreEditBlock();
 }
 
 void DataView::DataEdit() {

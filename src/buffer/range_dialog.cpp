@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/messages.h"
 #include "core/run_values.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr uint8_t MiddleDot = 0xFA;
 constexpr size_t LabelLength = 20;
 constexpr uint8_t SingleFrame = 0;
-constexpr uint8_t ErrorStartAboveEnd = 20;
 constexpr int64_t AddressSpace = 0x1000000;  // 24-bit addresses
 
 // Interior columns of every range dialog; rows follow the screen's height.

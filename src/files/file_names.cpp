@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "buffer/buffer_store.h"
+#include "core/messages.h"
 #include "core/run_values.h"
 #include "files/list_browser.h"
 #include "tui/input.h"
@@ -134,7 +135,7 @@ bool FileNames::RefuseTooLong(const std::string& name) {
   if (name.size() <= FileNameCapacity) return false;
   std::string dir, base, ext;
   Dos::FSplit(name, dir, base, ext);
-  Messages_.ReportError(16, dir);
+  Messages_.ReportError(ErrorBadPath, dir);
   return true;
 }
 
@@ -144,11 +145,11 @@ bool FileNames::CheckExists(const std::string& name) {
       code == DosCode::InvalidDrive) {
     std::string dir, base, ext;
     Dos::FSplit(name, dir, base, ext);
-    Messages_.ReportError(16, dir);
+    Messages_.ReportError(ErrorBadPath, dir);
     return false;
   }
   if (code == DosCode::NoMoreFiles) {
-    Messages_.ReportError(4, name);
+    Messages_.ReportError(ErrorNoFile, name);
     return false;
   }
   return true;  // any other answer lets the name pass; opening it will tell
@@ -200,14 +201,14 @@ void FileNames::FileNameDialog(const std::string& title, uint8_t mode) {
     spare.FileName = name;
 
     if (Contains(name, ".EXE")) {
-      Messages_.ReportError(6, name);
+      Messages_.ReportError(ErrorExeFile, name);
       break;
     }
     // The swap file holds the buffer itself: writing, deleting or renaming it under the
     // store would lose the data, and reading it back is never meant. DOS with file
     // sharing refuses an open file the same way.
     if (!Store_.SwapFileName().empty() && name == Store_.SwapFileName()) {
-      Messages_.ReportError(17, name);
+      Messages_.ReportError(ErrorNoAccess, name);
       break;
     }
     ShowFileStatus(spare);
@@ -216,7 +217,8 @@ void FileNames::FileNameDialog(const std::string& title, uint8_t mode) {
 
     if (mode == FileDialogMode::Save) {
       spare.Format = 0;
-      if (Search(name) == DosCode::Ok && !Messages_.AskYesNo(9, SearchRec.Name)) {
+      if (Search(name) == DosCode::Ok &&
+          !Messages_.AskYesNo(QuestionOverwriteFile, SearchRec.Name)) {
         if (Run_.AbortFlag) break;  // Esc gives up
         continue;                   // N: another name
       }
@@ -263,13 +265,13 @@ uint8_t FileNames::HexFormatChooser(uint8_t current) {
 void FileNames::ReportFileError(uint16_t code, const std::string& name, const char* operation) {
   const bool rename = std::string(operation) == "RENAME";
   if (code == DosCode::FileNotFound) {
-    Messages_.ReportError(4, name);
+    Messages_.ReportError(ErrorNoFile, name);
   } else if (code == DosCode::AccessDenied) {
-    Messages_.ReportError(17, name);
+    Messages_.ReportError(ErrorNoAccess, name);
   } else if (rename && code == DosCode::NotSameDevice) {
-    Messages_.ReportError(18, name);
+    Messages_.ReportError(ErrorRenameDrives, name);
   } else {
-    Messages_.ReportError(0,
+    Messages_.ReportError(ErrorFreeText,
                           "DOS-Error " + std::to_string(code) + " bei " + operation + ": " + name);
   }
 }

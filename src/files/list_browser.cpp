@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/messages.h"
 #include "core/run_values.h"
 #include "programmer/catalogue.h"
 #include "tui/input.h"
@@ -98,7 +99,7 @@ size_t ListBrowser::EntryLimit() {
 
 bool ListBrowser::MemoryTooLow() {
   if (EntryLimit() >= MinimumEntries) return false;
-  Messages_.ReportError(3, "");
+  Messages_.ReportError(ErrorSwapFile, "");
   return true;
 }
 
@@ -134,13 +135,13 @@ bool ListBrowser::CollectFiles(const std::string& mask, std::string& directory,
   SearchRec search;
   uint16_t code = Dos_.FindFirst(shownMask, DosAttr::AnyFile, search);
   if (code == DosCode::NoMoreFiles) {
-    Messages_.ReportError(4, shownMask);
+    Messages_.ReportError(ErrorNoFile, shownMask);
     return false;
   }
   if (code != DosCode::Ok) {
     // 2 or 3 (the directory is not there), 15 (no such drive) and whatever else keeps
     // the directory from being read: the path is no good.
-    Messages_.ReportError(16, directory);
+    Messages_.ReportError(ErrorBadPath, directory);
     return false;
   }
   std::vector<Entry> found;
@@ -186,7 +187,7 @@ bool ListBrowser::ChooseDevice(uint8_t memoryKind, uint8_t currentDevice, uint8_
   }
   const std::string kindName = Trim(std::string(MemoryKindName(memoryKind)));
   if (Entries_.empty()) {
-    Messages_.ReportError(0, " " + kindName + " " + "nicht vorhanden");
+    Messages_.ReportError(ErrorFreeText, " " + kindName + " " + "nicht vorhanden");
     return false;
   }
   const long index = RunList(Kind::Device, kindName + std::string(ListKinds[1].KindTitle), initial);

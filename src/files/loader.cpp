@@ -6,6 +6,7 @@
 
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"
+#include "core/messages.h"
 #include "core/run_values.h"
 #include "files/file_names.h"
 #include "files/hex_records.h"
@@ -17,17 +18,6 @@
 namespace viradav {
 
 namespace {
-
-constexpr uint8_t QuestionMerge = 2;     // "File hinzuladen?"
-constexpr uint8_t ErrRead = 1;           // "Lesefehler"
-constexpr uint8_t ErrSwapFile = 3;       // "Fehler mit VIRADAV.$$$"
-constexpr uint8_t ErrOpen = 7;           // "Fehler beim Öffnen von"
-constexpr uint8_t ErrClose = 8;          // "Fehler beim Schließen von"
-constexpr uint8_t ErrRangeTooLarge = 9;  // "HEX-Adreßbereich zu groß"
-constexpr uint8_t ErrNoEndRecord = 10;   // "END-Record falsch/fehlt"
-constexpr uint8_t ErrEarlyEnd = 11;      // "EOF vorzeitig erreicht"
-constexpr uint8_t ErrConversion = 12;    // "Konvertierungsfehler in"
-constexpr uint8_t NoticeInBuffer = 4;    // "Datei im Buffer"
 
 constexpr char LoadTitle[] = "Datei lesen";
 constexpr char LoadingText[] = "    Loading File...";
@@ -125,7 +115,7 @@ bool Loader::LoadBinary(bool merge) {
   BufferDescriptor& b = Store_.CurrentBuffer;
   const std::string name = b.FileName;
   DosFile f = Dos_.Reset(name, BinaryBlockSize, DosOpenMode::ReadOnly);
-  if (Messages_.IOCheck(ErrOpen, name)) return false;
+  if (Messages_.IOCheck(ErrorOpen, name)) return false;
   if (!EmptyBufferForFile()) {
     Dos_.Close(f);
     Dos_.IOResult();
@@ -155,7 +145,7 @@ bool Loader::LoadBinary(bool merge) {
     const uint32_t got = Dos_.BlockRead(f, Store_.LineBuffer.data(), 1);
     // A failing read would otherwise look like the end of the file and leave the
     // buffer short of data without a word.
-    if (Messages_.IOCheck(ErrRead, name)) break;
+    if (Messages_.IOCheck(ErrorRead, name)) break;
     const BinaryBlockPlan plan = PlanBinaryBlock(address, left, got == 1, !merge);
     if (!StoreRun(plan.Store.First, plan.Store.Skip, plan.Store.Count)) {
       Dos_.Close(f);
@@ -163,7 +153,7 @@ bool Loader::LoadBinary(bool merge) {
       return false;
     }
     if (plan.DataDropped) {
-      Messages_.ReportError(ErrRangeTooLarge, "");
+      Messages_.ReportError(ErrorHexRangeTooLarge, "");
       break;
     }
     if (plan.Last) break;
@@ -171,7 +161,7 @@ bool Loader::LoadBinary(bool merge) {
     left -= BinaryBlockSize;
   }
   Dos_.Close(f);
-  return !Messages_.IOCheck(ErrClose, name);
+  return !Messages_.IOCheck(ErrorClose, name);
 }
 
 // The line loop. Lines that are not records of the format are skipped; records are
@@ -182,7 +172,7 @@ bool Loader::LoadHex() {
   const std::string name = b.FileName;
   const uint8_t format = b.Format;
   DosFile f = Dos_.TextReset(name);
-  if (Messages_.IOCheck(ErrOpen, name)) return false;
+  if (Messages_.IOCheck(ErrorOpen, name)) return false;
   if (!EmptyBufferForFile()) {
     Dos_.Close(f);
     Dos_.IOResult();
@@ -203,16 +193,16 @@ bool Loader::LoadHex() {
   for (;;) {
     atEnd = Dos_.TextEof(f);
     // A refill that fails ends the file for the reader: it is a read error here.
-    if (Messages_.IOCheck(ErrRead, name)) break;
+    if (Messages_.IOCheck(ErrorRead, name)) break;
     if (atEnd) break;
     Store_.LineBuffer.fill(Run_.FillByte);
     if (!Dos_.ReadLn(f, line)) {
-      if (!Messages_.IOCheck(ErrRead, name)) Messages_.ReportError(ErrRead, " " + name);
+      if (!Messages_.IOCheck(ErrorRead, name)) Messages_.ReportError(ErrorRead, " " + name);
       break;
     }
     const HexRecord r = decoder.Decode(line, Store_.LineBuffer.data());
     if (r.Kind == RecordKind::BaseTooLarge) {
-      Messages_.ReportError(ErrRangeTooLarge, "");
+      Messages_.ReportError(ErrorHexRangeTooLarge, "");
       break;
     }
     if (r.Kind == RecordKind::Data) {
@@ -226,7 +216,7 @@ bool Loader::LoadHex() {
       }
       if (p.Dropped > 0) {
         // The buffer ends at FFFFFFh; what lies beyond it cannot be kept anywhere.
-        Messages_.ReportError(ErrRangeTooLarge, "");
+        Messages_.ReportError(ErrorHexRangeTooLarge, "");
         break;
       }
     }
@@ -238,14 +228,14 @@ bool Loader::LoadHex() {
   if (!Run_.AbortFlag) {
     if (!atEnd) {
       atEnd = Dos_.TextEof(f);
-      if (Messages_.IOCheck(ErrRead, name)) atEnd = false;
+      if (Messages_.IOCheck(ErrorRead, name)) atEnd = false;
     }
     if (!Run_.AbortFlag) {
       ReportHexOutcome(atEnd, decoder.EndRecordSeen, decoder.ConversionErrors());
     }
   }
   Dos_.Close(f);
-  Messages_.IOCheck(ErrClose, name);
+  Messages_.IOCheck(ErrorClose, name);
   return true;
 }
 
@@ -256,14 +246,14 @@ bool Loader::LoadHex() {
 void Loader::ReportHexOutcome(bool atEnd, bool endRecordSeen, uint32_t conversionErrors) {
   bool shown = false;
   if (atEnd && !endRecordSeen) {
-    Messages_.ReportError(ErrNoEndRecord, "");
+    Messages_.ReportError(ErrorNoEndRecord, "");
     shown = true;
   } else if (!atEnd && endRecordSeen) {
-    Messages_.ReportError(ErrEarlyEnd, "");
+    Messages_.ReportError(ErrorEarlyEnd, "");
     shown = true;
   }
   if (conversionErrors > 0) {
-    Messages_.ReportError(ErrConversion, std::to_string(conversionErrors) + " Zeilen");
+    Messages_.ReportError(ErrorConversion, std::to_string(conversionErrors) + " Zeilen");
     shown = true;
   }
   if (shown) Messages_.ShowNotice(NoticeInBuffer);
@@ -304,7 +294,7 @@ bool Loader::StoreRun(int32_t first, uint32_t from, uint32_t count) {
 
 void Loader::Finish(bool merge, const std::string& firstName) {
   BufferDescriptor& b = Store_.CurrentBuffer;
-  if (!Store_.WritePage()) Messages_.ReportError(ErrSwapFile, "");
+  if (!Store_.WritePage()) Messages_.ReportError(ErrorSwapFile, "");
   Messages_.RestoreKeyLine(Face_.KeyLine);
   Store_.SpareBuffer = b;
   if (merge) {

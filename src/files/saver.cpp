@@ -5,6 +5,7 @@
 
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"
+#include "core/messages.h"
 #include "core/run_values.h"
 #include "files/file_names.h"
 #include "tui/main_screen.h"
@@ -14,13 +15,6 @@
 namespace viradav {
 
 namespace {
-
-constexpr uint8_t ErrWrite = 2;       // "Schreibfehler"
-constexpr uint8_t ErrSwapFile = 3;    // "Fehler mit VIRADAV.$$$"
-constexpr uint8_t ErrOpen = 7;        // "Fehler beim Öffnen von"
-constexpr uint8_t ErrClose = 8;       // "Fehler beim Schließen von"
-constexpr uint8_t ErrNoData = 14;     // "SAVE: Keine Daten vorhanden"
-constexpr uint8_t ErrDiskSpace = 36;  // "File > Disk space"
 
 constexpr uint16_t RecordSize = 256;
 constexpr char SaveTitle[] = "Datei schreiben";
@@ -36,7 +30,7 @@ constexpr char SavingText[] = "    Saving Memory to Disk... ";
 //    counts as saved when the saved range took in all of its former range.
 void Saver::SaveFile() {
   if (!Run_.BufferModified && !Run_.BufferLoaded) {
-    Messages_.ReportError(ErrNoData, "");
+    Messages_.ReportError(ErrorNoSaveData, "");
     return;
   }
   Store_.ClearSpareRange();
@@ -75,14 +69,14 @@ void Saver::SaveFile() {
   const int64_t length = int64_t{b.End} - b.Start + 1;
   const int64_t fileBytes = (length + RecordSize - 1) / RecordSize * RecordSize;
   if (fileBytes > DriveFree(name)) {
-    Messages_.ReportError(ErrDiskSpace, "");
+    Messages_.ReportError(ErrorDiskSpace, "");
     Messages_.RestoreKeyLine(Face_.KeyLine);
     return;
   }
   // A read-only file (or a folder) of that name is refused as creating it would be.
   uint8_t attr = 0;
   if (Dos_.GetFAttr(name, attr) == 0 && (attr & (DosAttr::ReadOnly | DosAttr::Directory))) {
-    ReportDosError(ErrOpen, name, DosCode::AccessDenied);
+    ReportDosError(ErrorOpen, name, DosCode::AccessDenied);
     Messages_.RestoreKeyLine(Face_.KeyLine);
     return;
   }
@@ -92,7 +86,7 @@ void Saver::SaveFile() {
   DosFile f;
   std::string temp;
   if (const uint16_t code = Spares.Create(name, RecordSize, f, temp); code != 0) {
-    Messages_.IOCheckCode(ErrOpen, name, code);
+    Messages_.IOCheckCode(ErrorOpen, name, code);
     Messages_.RestoreKeyLine(Face_.KeyLine);
     return;
   }
@@ -111,19 +105,19 @@ void Saver::SaveFile() {
   }
   // Writing the file out is what closing it did; a failure there is error 8.
   Dos_.Commit(f);
-  if (Messages_.IOCheck(ErrClose, name)) {
+  if (Messages_.IOCheck(ErrorClose, name)) {
     Spares.Discard(f, temp);
     return;
   }
   if (const uint16_t code = Spares.Replace(temp, name); code != 0) {
     Spares.Discard(f, temp);
-    ReportDosError(ErrOpen, name, code);
+    ReportDosError(ErrorOpen, name, code);
     return;
   }
   // The file is whole under its name already; a failing close is still reported, and
   // the buffer then still counts as changed.
   Dos_.Close(f);
-  if (Messages_.IOCheck(ErrClose, name)) return;
+  if (Messages_.IOCheck(ErrorClose, name)) return;
   if (wholeRange) {
     Run_.BufferModified = false;
     Store_.UnsavedSpan = {};
@@ -140,7 +134,7 @@ Saver::WriteResult Saver::WriteRange(DosFile f, const std::string& name) {
     uint32_t n = 0;
     while (n < RecordSize && b.Cursor <= b.End) {
       if (!Store_.EnsureReadPage()) {
-        Messages_.ReportError(ErrSwapFile, "");
+        Messages_.ReportError(ErrorSwapFile, "");
         return WriteResult::ReadFailed;
       }
       // Up to the end of the record, of the range or of the resident page.
@@ -152,11 +146,11 @@ Saver::WriteResult Saver::WriteRange(DosFile f, const std::string& name) {
       b.Cursor += static_cast<int32_t>(chunk);
     }
     const uint32_t moved = Dos_.BlockWrite(f, Store_.LineBuffer.data(), 1);
-    if (Messages_.IOCheck(ErrWrite, name)) return WriteResult::WriteFailed;
+    if (Messages_.IOCheck(ErrorWrite, name)) return WriteResult::WriteFailed;
     // A record written short without an error code is still a failed write: the file
     // is incomplete and the buffer still counts as changed.
     if (moved != 1) {
-      ReportDosError(ErrWrite, name, DosCode::DiskWrite);
+      ReportDosError(ErrorWrite, name, DosCode::DiskWrite);
       return WriteResult::WriteFailed;
     }
   }

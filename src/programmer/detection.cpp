@@ -2,6 +2,7 @@
 #include "programmer/detection.h"
 
 #include "buffer/buffer_store.h"
+#include "core/messages.h"
 #include "core/run_values.h"
 #include "programmer/module_port.h"
 #include "programmer/target_select.h"
@@ -32,12 +33,6 @@ constexpr uint8_t Port4Sense = 0x02;
 constexpr uint8_t PatternA = 0x55, PatternB = 0xAA;
 // Raw port 2 before the port-6 echo test: the switched-off value without bit 7.
 constexpr uint8_t Port2GangLines = 0x3A;
-
-constexpr uint8_t ErrorNoCard = 25;           // "RE-Vader nicht vorhanden"
-constexpr uint8_t ErrorNoSocket = 26;         // "Kein Sockel angeschlossen"
-constexpr uint8_t QuestionChooseTarget = 4;   // "EPROM-Typ auswählen?"
-constexpr uint8_t QuestionChangeTo = 11;      // "Nach @ wechseln: FERTIG?"
-constexpr uint8_t QuestionWrongAdapter = 18;  // "Falscher Adapter. WECHSELN?"
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"
+#include "core/messages.h"
 #include "core/run_values.h"
 #include "files/file_names.h"
 #include "programmer/detection.h"
@@ -15,18 +16,6 @@
 
 namespace viradav {
 namespace {
-
-constexpr uint8_t ErrorSwapFile = 3;         // "Fehler mit VIRADAV.$$$"
-constexpr uint8_t ErrorSwapNotOpen = 23;     // "VIRADAV.$$$ nicht geöffnet"
-constexpr uint8_t ErrorNoData = 28;          // "Kein File geladen"
-constexpr uint8_t ErrorNotBlank = 29;        // "Nicht gelöscht:"
-constexpr uint8_t ErrorBadBytes = 30;        // "Fehlerhafte Bytes:"
-constexpr uint8_t QuestionNoBlankTest = 12;  // "Kein Blanktest. WEITER?"
-constexpr uint8_t QuestionOverwrite = 15;    // "Daten im Speicher. OVERWRITE?"
-constexpr uint8_t QuestionReady = 16;        // "Fertig zum @?"
-constexpr uint8_t QuestionMismatch = 17;     // "Vergleichsfehler. WEITER?"
-constexpr uint8_t NoticeBlankOk = 2;         // "Blanktest OK"
-constexpr uint8_t NoticeVerifyOk = 3;        // "Verify OK"
 
 // What question 16 is asked for ("Fertig zum @?").
 constexpr std::string_view ConfirmBlankTest = "Leertest";
@@ -250,7 +239,7 @@ bool DeviceOps::VerifyRange() {
       }
       Input_.Beep();
       Port_.PowerDown();
-      Messages_.ReportError(ErrorSwapNotOpen, "");
+      Messages_.ReportError(ErrorSwapNotOpened, "");
       ClearProgress();
       return false;
     }
@@ -383,7 +372,7 @@ void DeviceOps::ReadDevice() {
   BufferDescriptor& current = Store_.CurrentBuffer;
   bool overwrite = false;
   if (Run_.BufferLoaded) {
-    overwrite = Messages_.AskYesNo(QuestionOverwrite, "");
+    overwrite = Messages_.AskYesNo(QuestionOverwriteBuffer, "");
     if (Run_.AbortFlag) return;
     Store_.SpareBuffer = current;
     Store_.SpareBuffer.Offset = current.End + 1;

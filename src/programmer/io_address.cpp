@@ -2,6 +2,7 @@
 #include "app/settings.h"
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"
+#include "core/messages.h"
 #include "core/run_values.h"
 #include "programmer/detection.h"
 #include "tui/main_screen.h"
@@ -12,11 +13,7 @@ namespace viradav {
 
 namespace {
 
-constexpr uint8_t ErrorSystemIo = 27;     // "IO von System belegt"
-constexpr uint8_t QuestionReserved = 21;  // "IO für @ reserviert. BELEGEN?"
-constexpr uint8_t QuestionAdjusted = 22;  // "IO-Adresse auf @ justiert. OK?"
-// The free questions (number 0): the parameter is the whole text.
-constexpr uint8_t FreeQuestion = 0;
+// The free questions: the parameter is the whole text.
 const std::string JumpersSetQuestion = " Ist das RE-Vader auf die neue IO-Adresse eingestellt?";
 const std::string UndocumentedQuestion = " IO-Adresse ist nicht dokumentiert. BELEGEN?";
 
@@ -41,17 +38,17 @@ bool Detection::AcceptIoAddress(uint16_t a) {
     case IoVerdict::Free:
       break;
     case IoVerdict::Named:
-      if (!Messages_.AskYesNo(QuestionReserved, std::string(use.Name))) return false;
+      if (!Messages_.AskYesNo(QuestionIoReserved, std::string(use.Name))) return false;
       break;
     case IoVerdict::Undocumented:
-      if (!Messages_.AskYesNo(FreeQuestion, UndocumentedQuestion)) return false;
+      if (!Messages_.AskYesNo(QuestionFreeText, UndocumentedQuestion)) return false;
       break;
   }
-  return Messages_.AskYesNo(QuestionAdjusted, "$" + HexWord(a));
+  return Messages_.AskYesNo(QuestionIoAdjusted, "$" + HexWord(a));
 }
 
 void Detection::SetIoAddress() {
-  if (!Messages_.AskYesNo(FreeQuestion, JumpersSetQuestion)) return;
+  if (!Messages_.AskYesNo(QuestionFreeText, JumpersSetQuestion)) return;
   // The key line stays blank while the address is chosen; it comes back on every way
   // out, so the function-key line is never left covered.
   Messages_.ShowKeyLine(MainScreen_.KeyLine, "", "");

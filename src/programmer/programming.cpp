@@ -3,6 +3,7 @@
 #include "programmer/programming.h"
 
 #include "buffer/buffer_store.h"
+#include "core/messages.h"
 #include "core/run_values.h"
 #include "platform/interfaces/keyboard.h"
 #include "programmer/detection.h"
@@ -14,12 +15,6 @@
 namespace viradav {
 
 namespace {
-
-constexpr uint8_t ErrorBadBytes = 30;     // "Fehlerhafte Bytes:" with the count
-constexpr uint8_t ErrorClearEeprom = 34;  // "Clear nur für Einzel-EEPROM"
-constexpr uint8_t ErrorSecurity = 37;     // "Security-Funktion nur bei 8751"
-constexpr uint8_t QuestionSecurity = 23;  // "Leseschutz aktivieren?"
-constexpr uint8_t NoticeSecurity = 5;     // "Leseschutz aktiviert"
 
 constexpr std::string_view AutoTitle = "Auto-Programm";
 constexpr std::string_view ProgramQuestionTitle = "Programmieren";
@@ -76,9 +71,9 @@ uint8_t Programming::ProgramRange(uint8_t kind) {
   do {
     uint8_t b = 0;
     Algorithms.PollCount = 0;
-    if (!Ops_.ExpectedByte(b)) return ProgramErrorPage;
+    if (!Ops_.ExpectedByte(b)) return ErrorSwapNotOpened;
     if (!Algorithms.ProgramOneByte(kind, adapter, static_cast<uint32_t>(Ops_.DeviceAddress), b)) {
-      return ProgramErrorFailed;
+      return ErrorProgramFailed;
     }
     Ops_.Advance();
     // Polled, not read: the key is taken below, once the byte is done.
@@ -89,7 +84,7 @@ uint8_t Programming::ProgramRange(uint8_t kind) {
   Ops_.ShowLastAddress();
   if (!keyWaiting) return 0;
   DiscardKeys();
-  return ProgramErrorAborted;
+  return ErrorAborted;
 }
 
 bool Programming::ProgramDevice() {
@@ -228,7 +223,7 @@ void Programming::SetSecurity() {
   Port_.PulseDelay(50);
   Port_.PowerDown();
   Input_.Beep();
-  Messages_.ShowNotice(NoticeSecurity);
+  Messages_.ShowNotice(NoticeSecurityOn);
 }
 
 }  // namespace viradav

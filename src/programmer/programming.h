@@ -47,11 +47,6 @@ enum class ProgramKind : uint8_t {
 };
 constexpr uint8_t ProgramKindCount = 8;
 
-// Error numbers of ProgramRange (0: the range was finished).
-constexpr uint8_t ProgramErrorPage = 23;     // the buffer page could not be read
-constexpr uint8_t ProgramErrorAborted = 31;  // "Aktion abgebrochen": a key was pressed
-constexpr uint8_t ProgramErrorFailed = 33;   // "Fehlerhafte Programmierung"
-
 // The second pass of AMD CMos: one 2 ms pulse per byte.
 constexpr uint16_t SecondPassPulseWidth = 20;
 // EEPROM chip clear: one 10 ms strobe.
@@ -116,9 +111,9 @@ class Programming {
   // EPROM-action range with kind, taking the bytes from the buffer (the FillByte above
   // its End). Returns 0 when finished (also when an EEPROM never answered its data
   // polling: the loop ends there without an error and the verify reports the bytes),
-  // 23 when a buffer page could not be read, 31 when a key was pressed (after the
-  // current byte; every waiting key is read and dropped), 33 when a byte failed.
-  // Shows nothing but the progress address.
+  // ErrorSwapNotOpened when a buffer page could not be read, ErrorAborted when a key was pressed
+  // (after the current byte; every waiting key is read and dropped), ErrorProgramFailed when a byte
+  // failed. Shows nothing but the progress address.
   uint8_t ProgramRange(uint8_t kind);
   // Pre: PrepareAction and ConfirmStart done. Programming voltage on, ProgramRange with
   // the mode's algorithm (and the AMD second pass), socket off. On a failure the beep

@@ -6,6 +6,7 @@
 
 #include "app/settings.h"
 #include "buffer/buffer_store.h"
+#include "core/messages.h"
 #include "core/run_values.h"
 #include "tui/input.h"
 #include "tui/menus.h"
@@ -26,8 +27,6 @@ constexpr uint8_t ChooserTitlePos = 2;
 
 constexpr int TargetCol = 40, TargetRow = 22, TargetWidth = 38;
 constexpr int RangeCol = 3, RangeRow = 23, RangeWidth = 30;
-
-constexpr uint8_t QuestionBadVpp = 6;  // "Wahl unzulässig. VERWENDEN?"
 
 std::string Text(std::string_view v) { return std::string(v); }
 

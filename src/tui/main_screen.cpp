@@ -1,5 +1,6 @@
 #include "tui/main_screen.h"
 
+#include "core/messages.h"
 #include "tui/input.h"
 #include "tui/menus.h"
 #include "tui/messages.h"
@@ -184,7 +185,7 @@ void MainScreen::RunMenuBar(uint8_t& menu, uint8_t& item) {
       Chosen_ = nullptr;
       Menus_.MenuSelect(Bar_, BarItem(m),
                         MenuSelectFlags::NoKeyRead | MenuSelectFlags::KeepHighlight, ignored);
-      QuitRequest_ = Messages_.AskYesNo(14, "");
+      QuitRequest_ = Messages_.AskYesNo(QuestionQuit, "");
     }
     if (QuitRequest_ || Chosen_ != nullptr) break;
     if (barItem != nullptr && PullDown(m) == nullptr &&

@@ -1,9 +1,9 @@
 #include "tui/messages.h"
 
+#include "core/messages.h"
 #include "core/run_values.h"
 #include "platform/interfaces/dos.h"
 #include "tui/input.h"
-#include "tui/message_texts.h"
 #include "tui/text.h"
 #include "tui/windows.h"
 
@@ -74,7 +74,7 @@ void Messages::CloseBox(Window* box, bool cursorWasVisible) {
 
 void Messages::ReportError(uint8_t n, const std::string& detail) {
   std::string line;
-  if (n >= 1 && n <= 37) {
+  if (n >= 1 && n <= LastError) {
     line = " " + std::string(ErrorTexts[n]);
     if (!detail.empty() && line.size() + detail.size() + 18 < 76) line += " " + detail;
   } else if (detail.empty()) {
@@ -101,7 +101,7 @@ void Messages::ReportError(uint8_t n, const std::string& detail) {
 bool Messages::AskYesNo(uint8_t n, const std::string& parameter) {
   Run_.AbortFlag = false;
   std::string line = parameter;
-  if (n >= 1 && n <= 23) {
+  if (n >= 1 && n <= LastQuestion) {
     line = " " + std::string(QuestionTexts[n]) + " ";
     const size_t at = line.find('@');
     if (at != std::string::npos) {
@@ -132,7 +132,7 @@ bool Messages::AskYesNo(uint8_t n, const std::string& parameter) {
 }
 
 void Messages::ShowNotice(uint8_t n) {
-  if (n < 1 || n > 5) return;
+  if (n < 1 || n > LastNotice) return;
   const std::string line =
       " " + std::string(NoticeTexts[n]) + ". " + std::string(NoticeSuffix) + " ";
   const bool cursorWasVisible = Windows_.Output().CursorVisible();
