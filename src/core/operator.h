@@ -27,12 +27,20 @@ enum class RangeQuestion : uint8_t {
 
 // The values of such a range: Start .. End inclusive, the second address (Offset) and
 // the fill value, as the question uses them.
+// DeviceRange also takes the data width (1 BYTE, 2 WORD odd, 3 WORD even): the
+// full-screen dialog offers the run's DataWidth and keeps the chosen one there.
 struct RangeAnswer {
   int32_t Start = 0;
   int32_t End = 0;
   int32_t Offset = 0;
   uint8_t FillValue = 0;
+  uint8_t Width = 0;
 };
+
+// What a long piece of work goes over: device addresses (the title and the address
+// reached, e.g. "Verify    " at 001230) or a file being loaded or saved (the title alone,
+// "    Loading File...").
+enum class ProgressKind : uint8_t { Device, File };
 
 // The gang adapter's sockets: which are still taking part (index s - 1).
 using SocketStates = std::array<bool, 8>;
@@ -52,11 +60,14 @@ class Operator {
   // answer; false when the person declined (answer then unspecified).
   virtual bool AskRange(RangeQuestion question, RangeAnswer& answer) = 0;
 
-  // A long piece of work with its title ("Verify    ", "    Loading File..."), the
-  // address it has reached, and its end.
-  virtual void BeginProgress(std::string_view title) = 0;
+  // A long piece of work with its title, starting at address (Device kind; unused for
+  // File), the address it has reached, and its end.
+  virtual void BeginProgress(ProgressKind kind, std::string_view title, int32_t address) = 0;
   virtual void ShowProgress(int32_t address) = 0;
   virtual void EndProgress() = 0;
+  // A verify found the device's byte at address differing from the expected one; shown
+  // until the next ShowProgress.
+  virtual void ShowMismatch(int32_t address, uint8_t device, uint8_t expected) = 0;
   // The gang sockets after a pass, for the person to see before going on.
   virtual void ShowSockets(const SocketStates& active) = 0;
 

@@ -35,10 +35,6 @@ constexpr uint32_t Settle8751Ms = 500;
 // EEPROMs read 0x00 as erased up to some address and 0xFF from there on.
 constexpr uint8_t EepromErasedHigh = 0xFF;
 
-constexpr std::string_view SocketHeader = "Sockel Nr.   1    2    3    4    5    6    7    8";
-constexpr std::string_view PressAnyKey = "Bitte eine Taste bet\x84tigen...";  // 0x84 ä
-constexpr int MismatchBlanks = 28;
-
 }  // namespace
 
 DeviceOps::DeviceOps(ModulePort& port, Detection& detection, TargetSelect& targets,

@@ -24,6 +24,7 @@
 
 #include "programmer/catalogue.h"
 #include "programmer/module_port.h"
+#include "tui/screen_operator.h"
 
 namespace viradav {
 
@@ -37,26 +38,11 @@ class TargetSelect;
 class Video;
 struct RunValues;
 
-// The progress line: the ten-character title at column 5, then "  EPROM-Adresse: $" and
-// the address, whose six digits start at column 33.
-constexpr int ProgressRow = 16;
-constexpr int ProgressCol = 5;
-constexpr int ProgressAddressCol = 33;
-constexpr int ProgressWidth = 40;  // blanks that clear the line
-inline constexpr std::string_view ProgressLabel = "  EPROM-Adresse: $";
-
 // Titles of the progress line, ten characters each.
 inline constexpr std::string_view BlanktestTitle = "Blanktest ";
 inline constexpr std::string_view VerifyTitle = "Verify    ";
 inline constexpr std::string_view ReadTitle = "Read      ";
 inline constexpr std::string_view ProgramTitle = "Program   ";
-
-// The gang sockets' status: header on row 10 from column 15, socket s's mark on row 11
-// at column 5 * s + 23 (under its digit), the key prompt on row 13.
-constexpr int SocketStatusRow = 10;
-constexpr int SocketStatusCol = 15;
-constexpr int SocketStatusWidth = 50;  // blanks that clear rows 10 to 13
-constexpr int SocketMarkCol(unsigned s) { return 5 * static_cast<int>(s) + 23; }
 
 // Address mapping by data width, for one pass over the EPROM-action range. With an
 // EPROM and WORD odd (2) or WORD even (3) a device address covers every second buffer
