@@ -481,7 +481,7 @@ void SimCard::Tick(uint64_t now) {
     for (Socket::Standing* rule : {&s.Unpowered, &s.StrayVpp}) {
       if (rule->On && !rule->Reported && now - rule->Since >= UnpoweredVppNanos) {
         rule->Reported = true;
-        Record(SocketName(i) + ": " + rule->Why);
+        Record(SocketName(i) + ": " + (rule == &s.Unpowered ? UnpoweredWhy(i) : StrayVppWhy(i)));
       }
     }
     const SimDeviceSpec& spec = s.Part->Spec();
@@ -613,13 +613,9 @@ void SimCard::Check(unsigned index, uint64_t now) {
     }
     s.OverPins = over ? (s.OverPins | mask) : (s.OverPins & ~mask);
   }
-  // The reasons are worded only when a rule comes on: Check runs on every port write.
   if (Stand(s.Unpowered, highVoltage && !powered, now)) {
-    const std::string vcc = PinText(spec, PinOf(spec, PinFn::Vcc));
-    s.Unpowered.Why = PinText(spec, highPin) + ": programming voltage on a part without supply (" +
-                      (wasPowered ? "Vcc on " + vcc + " switched off before it"
-                                  : "applied while Vcc on " + vcc + " is off") +
-                      "; Vcc must come first and go last)";
+    s.Unpowered.Pin = highPin;
+    s.Unpowered.WasPowered = wasPowered;
   }
   // The programming voltage only in the modes the data sheets give with it: a
   // controller's programming modes; on an EPROM program, verify and inhibit, never the
@@ -648,16 +644,29 @@ void SimCard::Check(unsigned index, uint64_t now) {
                                                               : high(PinFn::CePgm);
     stray = vppPin != 0 && s.Inputs.Volts[vppPin] > LogicPinMax && strobe && low(PinFn::Oe);
   }
-  if (Stand(s.StrayVpp, stray, now)) {
-    const std::string rule =
-        spec.Family == SimFamily::Mcs51
-            ? "RST high and P2.6, P2.7, P3.6, P3.7 set for programming must come first"
-        : spec.Family == SimFamily::Mcs48 ? "EA at 18 V and T0 low must come first"
-                                          : "OE low while " + PinText(spec, PulsePin(spec)) +
-                                                " is active is neither program nor verify";
-    s.StrayVpp.Why = PinText(spec, vppPin) +
-                     ": programming voltage outside the programming modes (" + rule + ")";
-  }
+  if (Stand(s.StrayVpp, stray, now)) s.StrayVpp.Pin = vppPin;
+}
+
+std::string SimCard::UnpoweredWhy(unsigned index) const {
+  const Socket& s = Sockets_[index];
+  const SimDeviceSpec& spec = s.Part->Spec();
+  const std::string vcc = PinText(spec, PinOf(spec, PinFn::Vcc));
+  return PinText(spec, s.Unpowered.Pin) + ": programming voltage on a part without supply (" +
+         (s.Unpowered.WasPowered ? "Vcc on " + vcc + " switched off before it"
+                                 : "applied while Vcc on " + vcc + " is off") +
+         "; Vcc must come first and go last)";
+}
+
+std::string SimCard::StrayVppWhy(unsigned index) const {
+  const SimDeviceSpec& spec = Sockets_[index].Part->Spec();
+  const std::string rule =
+      spec.Family == SimFamily::Mcs51
+          ? "RST high and P2.6, P2.7, P3.6, P3.7 set for programming must come first"
+      : spec.Family == SimFamily::Mcs48 ? "EA at 18 V and T0 low must come first"
+                                        : "OE low while " + PinText(spec, PulsePin(spec)) +
+                                              " is active is neither program nor verify";
+  return PinText(spec, Sockets_[index].StrayVpp.Pin) +
+         ": programming voltage outside the programming modes (" + rule + ")";
 }
 
 }  // namespace viradav

@@ -116,12 +116,14 @@ class SimCard : public Ports {
     uint64_t StrayPins = 0;  // ZIF pins whose address line the part has no pin for
     uint64_t OverPins = 0;   // pins already reported over their voltage
     // A state that breaks a rule once it stands across a wait (not for the microseconds
-    // between two port writes); Why names the pin and the rule.
+    // between two port writes). Pin and WasPowered are what the report names; it is
+    // worded only when made, so that the port write that begins the state stays cheap.
     struct Standing {
       bool On = false;
       uint64_t Since = 0;
       bool Reported = false;
-      std::string Why;
+      unsigned Pin = 0;         // the pin with the programming voltage
+      bool WasPowered = false;  // the part had its supply just before
     };
     Standing Unpowered;                 // programming voltage on a part without supply
     Standing StrayVpp;                  // programming voltage outside the modes that take it
@@ -137,6 +139,9 @@ class SimCard : public Ports {
   void Update(uint64_t now, uint8_t sockets = 0xFF);  // sockets: a bit per socket to look at
   void BuildInputs(unsigned index, const std::array<double, 33>& zif, double rail);
   void Check(unsigned index, uint64_t now);
+  // The words of a standing rule's report.
+  std::string UnpoweredWhy(unsigned index) const;
+  std::string StrayVppWhy(unsigned index) const;
   // The address or data moved under a pulse that was on before the pins changed.
   void CheckPulseHeld(unsigned index, uint32_t target, uint8_t data, uint64_t start, uint64_t now);
   // Sets the rule's state; true when it has just come on (the caller then words Why).

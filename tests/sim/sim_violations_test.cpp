@@ -258,6 +258,25 @@ TEST(SimViolations, ProgrammingVoltageAppliedBeforeTheSupply) {
       << b.Card.ViolationText();
 }
 
+TEST(SimViolations, SupplySwitchedOffBeforeTheProgrammingVoltage) {
+  Bench b("2764");
+  Driver& d = b.Drive;
+  d.PowerUp();
+  d.VppOn();
+  d.Out(3, (d.R.Idle[2] | 0x20) ^ 0x3A);            // the programming voltage onto pin 1
+  d.ShortWait();
+  EXPECT_TRUE(b.Card.Violations().empty()) << b.Card.ViolationText();
+  d.Out(2, ((d.R.Idle[1] & ~0x02) ^ 0x3A) | 0x80);  // Vcc (pin 28) off, Vpp still on
+  EXPECT_TRUE(b.Card.Violations().empty()) << "not between two port writes";
+  d.ShortWait();
+  d.In(6);
+  EXPECT_TRUE(b.Saw("socket 1 (2764): pin 1 (Vpp): programming voltage on a part without supply (Vcc on pin 28 (Vcc) "
+                    "switched off before it; Vcc must come first and go last)"))
+      << b.Card.ViolationText();
+  d.In(6);
+  EXPECT_EQ(b.Card.Violations().size(), 1u) << "reported once while it stands";
+}
+
 TEST(SimViolations, TheProgrammingVoltageOnlyInTheModesThatTakeIt) {
   struct Case {
     const char* Type;
