@@ -85,6 +85,7 @@ bool LoadTarget(RunValues& run, BufferDescriptor& currentBuffer, TargetParams& p
   // Port-4 bit 0 (drive data lines) starts cleared, bit 1 is set in every write.
   params.Port4Code = static_cast<uint8_t>((vppCode & 0xFC) | 0x02);
   params.Name = device->Name;
+  params.Quirks = device->Quirks;
   params.Valid = true;
 
   run.FillByte = device->ErasedValue;

@@ -101,6 +101,21 @@ struct ModeEntry {
   std::array<uint8_t, VppLevelCount> VppCode;
 };
 
+// What sets a device apart from the other devices of its adapter, for the few steps that
+// depend on it. Everything else about a device is in its control values and modes.
+struct DeviceQuirks {
+  // The 2716: its gang socket line carries the programming pulse (active high) instead
+  // of selecting the socket (active low).
+  bool PulseOnGangLine = false;
+  // An EEPROM with a write time of 15 ms: waited for after each byte, before the data
+  // polling (the 2816).
+  bool SlowWrite = false;
+  // Read-protection bits that EPROM/Security sets (the 8751 and the 8752).
+  bool LockBits = false;
+  // Taken only by the 8751 socket's variant that also takes the 8752.
+  bool Needs8752Socket = false;
+};
+
 struct DeviceEntry {
   std::string_view Name;      // type name with its blanks, e.g. "  2716", " 8748  "
   std::string_view SizeText;  // e.g. "  2k", "128k"
@@ -124,6 +139,7 @@ struct DeviceEntry {
   uint8_t VerifyPrepare;
   uint8_t DefaultVpp;                      // VppIndex proposed when the device is chosen
   std::array<ModeEntry, ModeCount> Modes;  // modes 1..5; read them through FindMode
+  DeviceQuirks Quirks{};                   // none unless a row names them
 };
 
 // The user's choice. Complete when MemoryKind, DeviceIndex and ModeIndex are non-zero.
@@ -156,6 +172,7 @@ struct TargetParams {
   uint8_t OverprogramFactor = 0;
   uint8_t Port4Code = 0;  // VppCode AND 0xFC OR 0x02
   std::string_view Name;  // device Name, blanks included
+  DeviceQuirks Quirks{};  // the row's
 };
 
 // --- Checked accessors (see the index rule above) ---

@@ -81,6 +81,7 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x01, 0x8D, 0x41, 0x51, 0xF1}},
             {0, {0x01, 0x8D, 0x41, 0x51, 0xF1}},
         }},
+        .Quirks = {.PulseOnGangLine = true},
     },
     {
         // row 2
@@ -422,6 +423,7 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x01, 0x80, 0x41, 0x51, 0xF1}},
             {0, {0x01, 0x80, 0x41, 0x51, 0xF1}},
         }},
+        .Quirks = {.LockBits = true},
     },
     {
         // row 13
@@ -453,6 +455,7 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x01, 0x80, 0x41, 0x51, 0xF1}},
             {0, {0x01, 0x80, 0x41, 0x51, 0xF1}},
         }},
+        .Quirks = {.LockBits = true, .Needs8752Socket = true},
     },
     {
         // row 14
@@ -484,6 +487,7 @@ constexpr std::array<DeviceEntry, DeviceCount> DeviceTable = {{
             {0, {0x01, 0x01, 0x01, 0x01, 0x01}},
             {0, {0x01, 0x01, 0x01, 0x01, 0x01}},
         }},
+        .Quirks = {.SlowWrite = true},
     },
     {
         // row 15

@@ -25,14 +25,8 @@ constexpr uint32_t SettleMs = 50;
 // else (an operation's PowerUp) follows.
 constexpr uint32_t AfterIdentifyMs = 100;
 
-// Port 4: bit 1 always set; bit 0 makes the card drive the data lines from its own
-// latch, so that port 5 reads back what was written there.
-constexpr uint8_t Port4DriveLatch = 0x03;
-constexpr uint8_t Port4Sense = 0x02;
 // The two test patterns: every bit once 0 and once 1.
 constexpr uint8_t PatternA = 0x55, PatternB = 0xAA;
-// Raw port 2 before the port-6 echo test: the switched-off value without bit 7.
-constexpr uint8_t Port2GangLines = 0x3A;
 
 }  // namespace
 
@@ -69,7 +63,7 @@ bool NameNeeds8752Socket(std::string_view name) {
 
 bool AdapterMatches(const DeviceEntry& device, AdapterKind detected, bool variant8752,
                     bool allowGang) {
-  const bool nameFits = !NameNeeds8752Socket(device.Name) || variant8752;
+  const bool nameFits = !device.Quirks.Needs8752Socket || variant8752;
   if (device.Adapter == detected && nameFits) return true;
   // The gang adapter's sockets are wired like the 8-bit socket.
   return allowGang && device.Adapter == AdapterKind::EpromSocket &&
@@ -97,21 +91,14 @@ bool Detection::CardAnswers() {
   Port_.Delay(SettleMs);
   // Port 5 reads the card's own latch while port 4 bit 0 is set: an echo of both
   // patterns says a card decodes this base. Nothing there reads back floating lines.
-  bool present = false;
-  Port_.Write(PortVpp, Port4DriveLatch);
-  Port_.Write(PortData, PatternA);
-  if (Port_.Read(PortData) == PatternA) {
-    Port_.Write(PortData, PatternB);
-    present = Port_.Read(PortData) == PatternB;
-  }
+  Port_.DriveLatch();
+  bool present = Port_.EchoData(PatternA) == PatternA && Port_.EchoData(PatternB) == PatternB;
   if (present) {
     // Port 6 too, where the card echoes it; a card whose port 6 does not echo the
     // first pattern keeps the verdict of port 5.
-    Port_.Write(PortAddressHigh, Port2GangLines);
-    Port_.Write(PortSockets, PatternA);
-    if (Port_.Read(PortSockets) == PatternA) {
-      Port_.Write(PortSockets, PatternB);
-      present = Port_.Read(PortSockets) == PatternB;
+    Port_.SelectGangLines();
+    if (Port_.EchoSockets(PatternA) == PatternA) {
+      present = Port_.EchoSockets(PatternB) == PatternB;
     }
   }
   return present;
@@ -139,9 +126,9 @@ void Detection::DetectAdapter() {
        ++attempt) {
     Port_.PowerDown();
     Port_.Delay(SettleMs);
-    Port_.Write(PortVpp, Port4Sense);
-    const uint8_t first = Port_.Read(PortSockets);
-    const uint8_t second = NeedsSecondRead(first) ? Port_.Read(PortSockets) : first;
+    Port_.SenseAdapterCode();
+    const uint8_t first = Port_.ReadAdapterCode();
+    const uint8_t second = NeedsSecondRead(first) ? Port_.ReadAdapterCode() : first;
     const AdapterReading reading = DecodeAdapter(first, second);
     DetectedAdapter = reading.Kind;
     Socket8752Variant = reading.Variant8752;

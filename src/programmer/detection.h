@@ -64,12 +64,13 @@ std::string_view ShownAdapterName(AdapterKind adapter, bool variant8752);
 std::string AdapterLineText(AdapterKind adapter, bool variant8752);
 
 // True for the device names (blanks trimmed) that only the variant socket takes:
-// "8752" and "8751FB".
+// "8752" and "8751FB". The catalogue rows of these names carry the Needs8752Socket quirk,
+// which the match rule reads.
 bool NameNeeds8752Socket(std::string_view name);
 
-// The match rule: the device's adapter is the detected one and its name needs no
-// variant the socket lacks; or, with allowGang, a device of the 8-bit socket on the
-// gang adapter.
+// The match rule: the device's adapter is the detected one and the device needs no
+// variant the socket lacks (its Needs8752Socket quirk); or, with allowGang, a device of
+// the 8-bit socket on the gang adapter.
 bool AdapterMatches(const DeviceEntry& device, AdapterKind detected, bool variant8752,
                     bool allowGang);
 

@@ -29,8 +29,16 @@ constexpr uint8_t VppHighDrive(uint8_t code) { return (code & 0xF0) | 0x03; }
 constexpr uint8_t VppHighSense(uint8_t code) { return (code & 0xF0) | 0x02; }
 constexpr uint8_t VppReadOnly = 0x02;  // no programming voltage, data lines inputs
 
-constexpr uint8_t Row2716 = 1;   // its gang socket line carries the programming pulse
-constexpr uint8_t Row2816 = 14;  // needs 15 ms after each byte before polling
+// The card test: port 4 with the latch driven; the presence test's port 6 echo runs with
+// raw port 2 at the switched-off value without bit 7 (the gang lines).
+constexpr uint8_t VppLatch = 0x03;
+constexpr uint8_t Port2GangLines = 0x3A;
+
+// The single EEPROM's chip clear, raw port 3: OE raised to the programming voltage
+// (logical 07), then CE low (logical 03), and back to the idle value.
+constexpr uint8_t ClearOeHigh = 0x3D;
+constexpr uint8_t ClearCeLow = 0x39;
+constexpr uint8_t ClearIdle = 0x3F;
 
 constexpr uint8_t ReverseNibble[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE,
                                        0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
@@ -40,6 +48,20 @@ constexpr uint8_t ReverseNibble[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE,
 constexpr uint8_t Port2Bank0_8751 = 0x9A;
 constexpr uint8_t Control8751Idle = 0x0D;
 constexpr uint8_t Control8751Read = 0x0C;
+// 8751 socket, raw port 3: bit 0 Vcc, bit 1 EA/Vpp (0: programming voltage), bit 2
+// ALE/PROG (the pulse is low).
+constexpr uint8_t Raw8751Vpp = 0x3D;    // EA/Vpp raised, ALE/PROG high
+constexpr uint8_t Raw8751Pulse = 0x39;  // ALE/PROG low: the pulse
+constexpr uint8_t Raw8751Idle = 0x3F;   // EA/Vpp back to logic high
+constexpr uint8_t Raw8751Off = 0x3E;    // Vcc off, before the power-down
+// Raw port 1 in the two lock-bit modes (P2.6, P2.7, P3.6, P3.7 set for lock bit 1, then
+// lock bit 2).
+constexpr uint8_t Lock1Mode8751 = 0xA5;
+constexpr uint8_t Lock2Mode8751 = 0xA9;
+// The 8751 settles for 500 ms after EA/Vpp changes.
+constexpr uint32_t Settle8751Ms = 500;
+// The programming voltage settles for 100 ms before the first pulse.
+constexpr uint32_t VppSettleMs = 100;
 
 }  // namespace
 
@@ -115,7 +137,7 @@ void ModulePort::SocketLines(uint8_t c, uint8_t m) {
   Write(PortControl, Port3Gang(c));
   const bool pulseLevel = (c & 0x04) != 0;
   uint8_t lines;
-  if (Run_.DeviceIndex == Row2716) {
+  if (Params_.Quirks.PulseOnGangLine) {
     // The 2716 is programmed by a high pulse on its CE/PGM pin: the line is the pulse.
     lines = pulseLevel ? m : 0x00;
   } else {
@@ -154,42 +176,93 @@ void ModulePort::EnsureSwitchedOff() {
 }
 
 void ModulePort::PowerUp(AdapterKind detected) {
+  // The sequence of each adapter code; the 8-bit socket and the gang adapter share one.
+  using Sequence = void (ModulePort::*)();
+  constexpr std::array<Sequence, AdapterKindCount> ByCode = {
+      &ModulePort::PowerUpBare,         // none
+      &ModulePort::PowerUpEpromSocket,  // 8-bit EPROM socket
+      &ModulePort::PowerUpEpromSocket,  // gang adapter
+      &ModulePort::PowerUp8748,        &ModulePort::PowerUp8751,
+  };
+  const auto code = static_cast<size_t>(detected);
+  (this->*(code < ByCode.size() ? ByCode[code] : &ModulePort::PowerUpBare))();
+}
+
+void ModulePort::PowerUpEpromSocket() {
   SequenceStart();
-  switch (detected) {
-    case AdapterKind::None:
-      break;
-    case AdapterKind::EpromSocket:
-    case AdapterKind::GangAdapter:
-      Write(PortVpp, VppReadOnly);
-      Delay(50);  // supply settles before the control lines leave the zero state
-      Write(PortAddressMid, Port1Of(Params_.Idle.Port1));
-      Write(PortAddressHigh, Port2Single(Params_.Idle.Port2));
-      Write(PortControl, Port3Of(Params_.Idle.Port3));
-      break;
-    case AdapterKind::Socket8748:
-      Write(PortVpp, VppHighSense(Code()));
-      Delay(50);
-      Write(PortAddressMid, 0x00);
-      Write(PortAddressHigh, 0xBA);
-      Write(PortControl, 0x3F);
-      Delay(1000);  // the controller's start-up
-      Write(PortControl, 0x1F);
-      Delay(100);
-      break;
-    case AdapterKind::Socket8751:
-      Write(PortVpp, VppHighSense(Code()));
-      Delay(50);
-      Write(PortAddressHigh, Port2Bank0_8751);
-      Write(PortAddressMid, 0xA7);
-      Write(PortControl, 0x3F);
-      Delay(1000);
-      break;
-  }
+  Write(PortVpp, VppReadOnly);
+  Delay(50);  // supply settles before the control lines leave the zero state
+  Write(PortAddressMid, Port1Of(Params_.Idle.Port1));
+  Write(PortAddressHigh, Port2Single(Params_.Idle.Port2));
+  Write(PortControl, Port3Of(Params_.Idle.Port3));
+  PowerUpClosing();
+}
+
+void ModulePort::PowerUp8748() {
+  SequenceStart();
+  Write(PortVpp, VppHighSense(Code()));
+  Delay(50);
+  Write(PortAddressMid, 0x00);
+  Write(PortAddressHigh, 0xBA);
+  Write(PortControl, 0x3F);
+  Delay(1000);  // the controller's start-up
+  Write(PortControl, 0x1F);
+  Delay(100);
+  PowerUpClosing();
+}
+
+void ModulePort::PowerUp8751() {
+  SequenceStart();
+  Write(PortVpp, VppHighSense(Code()));
+  Delay(50);
+  Write(PortAddressHigh, Port2Bank0_8751);
+  Write(PortAddressMid, 0xA7);
+  Write(PortControl, Raw8751Idle);
+  Delay(1000);
+  PowerUpClosing();
+}
+
+void ModulePort::PowerUpBare() {
+  SequenceStart();
+  PowerUpClosing();
+}
+
+void ModulePort::PowerUpClosing() {
   Write(PortAddressLow, 0x00);
   Write(PortData, 0xFF);
   Write(PortSockets, 0xFF);
   Delay(50);
 }
+
+void ModulePort::ProgrammingVoltageOn() {
+  Write(PortVpp, VppSense(Code()));
+  Delay(VppSettleMs);
+}
+
+void ModulePort::SecondPassVoltageOn() {
+  Write(PortVpp, VppHighSense(Code()));
+  Delay(VppSettleMs);
+}
+
+// --- Card test and adapter identification ---
+
+void ModulePort::DriveLatch() { Write(PortVpp, VppLatch); }
+
+uint8_t ModulePort::EchoData(uint8_t pattern) {
+  Write(PortData, pattern);
+  return Read(PortData);
+}
+
+void ModulePort::SelectGangLines() { Write(PortAddressHigh, Port2GangLines); }
+
+uint8_t ModulePort::EchoSockets(uint8_t pattern) {
+  Write(PortSockets, pattern);
+  return Read(PortSockets);
+}
+
+void ModulePort::SenseAdapterCode() { Write(PortVpp, VppReadOnly); }
+
+uint8_t ModulePort::ReadAdapterCode() { return Read(PortSockets); }
 
 // --- 8-bit socket ---
 
@@ -221,7 +294,7 @@ uint16_t ModulePort::ProgramByte(uint32_t a, uint8_t b) {
   WriteSingle(Params_.ProgramPulse);
   PulseDelay(Params_.PulseWidth);
   WriteSingle(Params_.ProgramSetup);
-  if (Run_.DeviceIndex == Row2816) Delay(15);
+  if (Params_.Quirks.SlowWrite) Delay(15);
   uint16_t polls = 0;
   if (Run_.MemoryKind == static_cast<uint8_t>(MemoryKind::Eeprom)) {
     // Data polling: with the card's drivers off, the EEPROM answers the complement of
@@ -257,6 +330,27 @@ uint8_t ModulePort::VerifyRead() {
   const uint8_t result = Read(PortData);
   WriteSingle(Params_.ProgramHold);
   return result;
+}
+
+void ModulePort::ClearChip() {
+  Write(PortData, 0x00);
+  Write(PortVpp, VppLatch);
+  Write(PortAddressLow, 0x00);
+  Write(PortAddressMid, Port1Of(Params_.ProgramSetup.Port1));
+  Write(PortAddressHigh, Port2Single(Params_.ProgramSetup.Port2));
+  Write(PortControl, ClearOeHigh);
+  ShortWait();
+  Write(PortControl, ClearCeLow);
+  ShortWait();
+  Write(PortAddressMid, Port1Of(Params_.ProgramPulse.Port1));
+  Write(PortAddressHigh, Port2Single(Params_.ProgramPulse.Port2));
+  PulseDelay(Params_.PulseWidth);
+  Write(PortAddressMid, Port1Of(Params_.ProgramSetup.Port1));
+  Write(PortAddressHigh, Port2Single(Params_.ProgramSetup.Port2));
+  ShortWait();
+  Write(PortControl, ClearOeHigh);
+  ShortWait();
+  Write(PortControl, ClearIdle);
 }
 
 // --- Gang adapter ---
@@ -315,7 +409,7 @@ bool ModulePort::GangVerify(uint8_t b, const GangFlags& active, GangCounts& fail
 }
 
 uint16_t ModulePort::GangPoll(uint8_t b, GangFlags& active) {
-  if (Run_.DeviceIndex == Row2816) Delay(15);
+  if (Params_.Quirks.SlowWrite) Delay(15);
   // The write state with OE low and the card's drivers off; the socket line selects
   // the one socket that answers on the data lines.
   Write(PortControl, Port3Gang(Params_.ProgramSetup.Port3 & 0xFE));
@@ -480,7 +574,7 @@ uint8_t ModulePort::ReadByte8751(uint32_t a) {
   SequenceStart();
   Split_ = SplitAddress8751(a);
   Write(PortVpp, VppHighSense(Code()));
-  Write(PortControl, 0x3F);
+  Write(PortControl, Raw8751Idle);
   Write(PortAddressLow, Split_.Low);
   Write(PortAddressMid, Port1Of(Split_.Mid | Control8751Idle));
   ShortWait();
@@ -504,21 +598,55 @@ void ModulePort::ProgramByte8751(uint32_t a, uint8_t b) {
   Write(PortAddressMid, Port1Of(Split_.Mid | Control8751Idle));
   Port2By8751Range(a);
   ShortWait();
-  Write(PortControl, 0x3D);
+  Write(PortControl, Raw8751Vpp);
   ShortWait();
   if (Params_.Algorithm == static_cast<uint8_t>(AlgorithmId::IntelQuick)) {
     for (int pulse = 0; pulse < 25; ++pulse) {
-      Write(PortControl, 0x39);
+      Write(PortControl, Raw8751Pulse);
       PulseDelay(1);
-      Write(PortControl, 0x3D);
+      Write(PortControl, Raw8751Vpp);
       ShortWait();
     }
   } else {
-    Write(PortControl, 0x39);
+    Write(PortControl, Raw8751Pulse);
     PulseDelay(500);  // the 8751's standard 50 ms pulse
-    Write(PortControl, 0x3D);
+    Write(PortControl, Raw8751Vpp);
   }
   ShortWait();
+}
+
+void ModulePort::EnterProgramMode8751() {
+  Write(PortControl, Raw8751Vpp);
+  Delay(Settle8751Ms);
+}
+
+void ModulePort::LeaveProgramMode8751() {
+  Write(PortControl, Raw8751Idle);
+  Delay(Settle8751Ms);
+}
+
+void ModulePort::LockPulses8751() {
+  for (unsigned pulse = 0; pulse < Params_.MaxPulses; ++pulse) {
+    Write(PortControl, Raw8751Pulse);
+    PulseDelay(Params_.PulseWidth);
+    Write(PortControl, Raw8751Vpp);
+    PulseDelay(1);
+  }
+}
+
+void ModulePort::SetLockBits8751() {
+  Write(PortAddressMid, Lock1Mode8751);
+  PulseDelay(1);
+  Write(PortControl, Raw8751Vpp);
+  PulseDelay(15);
+  LockPulses8751();
+  Write(PortAddressMid, Lock2Mode8751);
+  PulseDelay(2);
+  LockPulses8751();
+  Write(PortControl, Raw8751Idle);
+  PulseDelay(500);
+  Write(PortControl, Raw8751Off);
+  PulseDelay(50);
 }
 
 }  // namespace viradav

@@ -1,8 +1,11 @@
 // The interface card's register protocol ("RE-Vader", eight ports from a base
 // address): the elementary steps of every device operation, write for write and wait
 // for wait: switching the socket off and on, reading, programming and verifying one
-// byte on the 8-bit socket, the same for the eight-socket gang adapter, and the fixed
-// sequences of the 8748 and 8751 sockets.
+// byte on the 8-bit socket, the same for the eight-socket gang adapter, the fixed
+// sequences of the 8748 and 8751 sockets, and the steps of the card test, the adapter
+// identification, the EEPROM clear and the 8751's lock bits. Every port number and
+// every register encoding of the program is here; the socket adapters
+// (socket_adapter.h) and the operations above them only call these steps.
 // Owns the card's base address, the split bytes of the last address and a shadow copy
 // of every port latch (the card's ports are write-only except ports 5 and 6). Reads
 // the TargetParams (working copy, PulseWidth may change between calls) and the run's
@@ -76,8 +79,10 @@ class ModulePort {
   // The base address every access goes to (base + offset).
   void SetBase(uint16_t base) { Base_ = base; }
   uint16_t Base() const { return Base_; }
+  // The target parameters every sequence reads.
+  const TargetParams& Params() const { return Params_; }
 
-  // Raw access for the steps of other modules (card test, adapter code, EEPROM clear).
+  // Raw access, for tests and tools that drive the card by hand.
   void Write(uint8_t offset, uint8_t value);
   uint8_t Read(uint8_t offset);
   // The value last written to a port; false (value untouched) if none was written yet.
@@ -108,8 +113,32 @@ class ModulePort {
   // scheduling for that time.
   std::function<void(bool powered)> PowerHook;
   // Powers the socket of the detected adapter up (AdapterKind::None: only the common
-  // closing writes).
+  // closing writes). The socket adapters call their own sequence below.
   void PowerUp(AdapterKind detected);
+  // The power-up sequences, each with the common closing writes: the 8-bit socket's
+  // (the gang adapter's too), the 8748 socket's, the 8751 socket's, and the closing
+  // writes alone.
+  void PowerUpEpromSocket();
+  void PowerUp8748();
+  void PowerUp8751();
+  void PowerUpBare();
+  // Programming voltage on (port 4 with the code, data lines inputs), then 100 ms. The
+  // AMD second pass raises it with bits 2 and 3 of the code cleared.
+  void ProgrammingVoltageOn();
+  void SecondPassVoltageOn();
+
+  // --- Card test and adapter identification (raw steps, no SequenceStartHook) ---
+  // Port 4 with bit 0 set: port 5 then reads back the card's own latch.
+  void DriveLatch();
+  // Writes pattern to port 5 and returns what port 5 reads back.
+  uint8_t EchoData(uint8_t pattern);
+  // Raw port 2 at the switched-off value without bit 7, before port 6 is echoed.
+  void SelectGangLines();
+  // Writes pattern to port 6 and returns what port 6 reads back.
+  uint8_t EchoSockets(uint8_t pattern);
+  // Port 4 at 0x02, the state in which port 6 gives the adapter's code.
+  void SenseAdapterCode();
+  uint8_t ReadAdapterCode();
 
   // --- 8-bit socket (EPROM and EEPROM) ---
   uint8_t ReadByte(uint32_t a);
@@ -118,6 +147,9 @@ class ModulePort {
   uint16_t ProgramByte(uint32_t a, uint8_t b);
   // Reads back between pulses at the address of the last ProgramByte.
   uint8_t VerifyRead();
+  // Chip clear of a single EEPROM on the powered socket (raw steps): data lines at
+  // 0x00, OE raised to the programming voltage, one write strobe of PulseWidth.
+  void ClearChip();
 
   // --- Gang adapter ---
   // One pulse of PulseWidth on all eight sockets, sockets 1-4 then 5-8.
@@ -144,6 +176,13 @@ class ModulePort {
   uint8_t ReadByte8751(uint32_t a);
   // Writes nothing at all when b is the FillByte (the erased value).
   void ProgramByte8751(uint32_t a, uint8_t b);
+  // EA/Vpp raised for programming (raw port 3), then 500 ms; and back to logic high,
+  // then 500 ms.
+  void EnterProgramMode8751();
+  void LeaveProgramMode8751();
+  // On the powered socket (raw steps): lock bit 1 then lock bit 2, each with MaxPulses
+  // pulses of PulseWidth on ALE/PROG; then Vcc off, ready for PowerDown.
+  void SetLockBits8751();
 
  private:
   void WriteSingle(const ControlValues& g);  // single-socket group write
@@ -153,6 +192,8 @@ class ModulePort {
   void Split(uint32_t a);
   void AddressSetup8748(uint32_t a);
   void Port2By8751Range(uint32_t a);
+  void PowerUpClosing();
+  void LockPulses8751();
   void SequenceStart();
   uint8_t Code() const;
 

@@ -6,6 +6,7 @@
 
 #include "buffer/buffer_descriptor.h"
 #include "core/run_values.h"
+#include "programmer/detection.h"
 
 namespace viradav {
 namespace {
@@ -102,6 +103,33 @@ TEST(CatalogueTables, DeviceNamesAreUnique) {
   for (int i = 1; i <= DeviceCount; ++i) {
     for (int j = i + 1; j <= DeviceCount; ++j) {
       EXPECT_NE(FindDevice(i)->Name, FindDevice(j)->Name) << Row(i) << " and " << Row(j);
+    }
+  }
+}
+
+// The quirks are the rows the port sequences and the commands used to pick by number or
+// by name: the 2716's pulse on the gang line (row 1), the 2816's 15 ms write time (row
+// 14), the lock bits of the names "8751", "8751FB" and "8752", and the variant socket
+// of the names that NameNeeds8752Socket gives.
+TEST(CatalogueTables, QuirksAreTheRowsTheRulesName) {
+  for (uint8_t i = 1; i <= DeviceCount; ++i) {
+    const DeviceEntry& d = *FindDevice(i);
+    const std::string name(d.Name.substr(d.Name.find_first_not_of(' ')));
+    const std::string trimmed = name.substr(0, name.find_last_not_of(' ') + 1);
+    const bool lockName = trimmed == "8751" || trimmed == "8751FB" || trimmed == "8752";
+    EXPECT_EQ(d.Quirks.PulseOnGangLine, i == 1) << Row(i) << " " << trimmed;
+    EXPECT_EQ(d.Quirks.SlowWrite, i == 14) << Row(i) << " " << trimmed;
+    EXPECT_EQ(d.Quirks.LockBits, lockName) << Row(i) << " " << trimmed;
+    EXPECT_EQ(d.Quirks.Needs8752Socket, NameNeeds8752Socket(d.Name)) << Row(i) << " " << trimmed;
+    // Each quirk belongs to the kind of device its step serves.
+    if (d.Quirks.PulseOnGangLine) {
+      EXPECT_EQ(d.Adapter, AdapterKind::EpromSocket) << Row(i);
+    }
+    if (d.Quirks.SlowWrite) {
+      EXPECT_EQ(d.Kind, MemoryKind::Eeprom) << Row(i);
+    }
+    if (d.Quirks.LockBits || d.Quirks.Needs8752Socket) {
+      EXPECT_EQ(d.Adapter, AdapterKind::Socket8751) << Row(i);
     }
   }
 }
@@ -267,6 +295,22 @@ TEST_F(LoadTargetFixture, Fast25_3On2764At12_5V) {
   EXPECT_EQ(Params.VerifyPrepare, 0x21);
   EXPECT_EQ(Params.VerifyStrobe, 0x20);
   EXPECT_EQ(Run.FillByte, 0xFF);
+}
+
+TEST_F(LoadTargetFixture, ParamsCarryTheRowsQuirks) {
+  Choose(2, 14, 1, 1);  // 2816
+  ASSERT_TRUE(LoadTarget(Run, Buffer, Params));
+  EXPECT_TRUE(Params.Quirks.SlowWrite);
+  EXPECT_FALSE(Params.Quirks.LockBits);
+  Choose(3, 13, 2, 1);  // 8752
+  ASSERT_TRUE(LoadTarget(Run, Buffer, Params));
+  EXPECT_FALSE(Params.Quirks.SlowWrite);
+  EXPECT_TRUE(Params.Quirks.LockBits);
+  EXPECT_TRUE(Params.Quirks.Needs8752Socket);
+  // A target the catalogue refuses carries none.
+  Choose(2, 13, 2, 1);
+  EXPECT_FALSE(LoadTarget(Run, Buffer, Params));
+  EXPECT_FALSE(Params.Quirks.LockBits);
 }
 
 TEST_F(LoadTargetFixture, ParamsFollowModeAndVoltage) {

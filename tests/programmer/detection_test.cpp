@@ -327,6 +327,7 @@ TEST(AdapterCodes, OnlyThe8752And8751FBNeedTheVariantSocket) {
 TEST(MatchRule, DeviceAdapterVariantAndGang) {
   DeviceEntry fb = *FindDevice(12);  // an 8751FB: an 8751 that only the variant takes
   fb.Name = " 8751FB ";
+  fb.Quirks.Needs8752Socket = true;  // as its row says
   struct Case {
     const char* what;
     const DeviceEntry* device;
