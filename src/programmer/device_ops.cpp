@@ -27,13 +27,6 @@ constexpr std::string_view ConfirmReadGang = "(EPROM im Sockel 1)";
 // are off the device before the socket is switched on.
 constexpr uint32_t BeforePowerUpMs = 100;
 constexpr uint32_t AfterBlankTestMs = 100;
-// The 8751 socket leaves its programming mode (raw port 3 at 0x3F) and settles
-// before it is switched off after a failed verify.
-constexpr uint8_t Raw8751Idle = 0x3F;
-constexpr uint32_t Settle8751Ms = 500;
-
-// EEPROMs read 0x00 as erased up to some address and 0xFF from there on.
-constexpr uint8_t EepromErasedHigh = 0xFF;
 
 }  // namespace
 
@@ -49,9 +42,12 @@ DeviceOps::DeviceOps(ModulePort& port, Detection& detection, TargetSelect& targe
       Messages_(messages),
       Video_(video),
       Input_(input),
-      Run_(run) {}
+      Run_(run),
+      Sockets_(port, run, port.Params(), SocketActive, SocketFailCount) {}
 
 AdapterKind DeviceOps::Adapter() const { return Detection_.DetectedAdapter; }
+
+SocketAdapter& DeviceOps::Socket() { return Sockets_.For(Detection_.DetectedAdapter); }
 
 const DeviceEntry* DeviceOps::Device() const { return FindDevice(Run_.DeviceIndex); }
 
@@ -74,7 +70,7 @@ bool DeviceOps::ConfirmStart(std::string_view title, const std::function<bool()>
   if (!ready || Run_.AbortFlag) return false;
   if (beforePowerUp && !beforePowerUp()) return false;
   Port_.Delay(BeforePowerUpMs);
-  Port_.PowerUp(Adapter());
+  Socket().PowerUp();
   return true;
 }
 
@@ -143,74 +139,51 @@ void DeviceOps::WriteScreen(int col, int row, std::string_view text) {
 
 bool DeviceOps::BlankTest() {
   const DeviceEntry* device = Device();
-  const AdapterKind adapter = Adapter();
+  SocketAdapter& socket = Socket();
   // The gate never lets an operation start without both; a blank test that read
   // nothing must not pass.
-  if (device == nullptr || adapter == AdapterKind::None) {
+  if (device == nullptr || !socket.Fitted()) {
     Port_.PowerDown();
     return false;
   }
   const int32_t savedAddress = DeviceAddress;
   const BufferDescriptor savedRange = Store_.SecondBuffer;
-  const bool gang = adapter == AdapterKind::GangAdapter;
-  const bool eeprom = device->Kind == MemoryKind::Eeprom;
+  const BlankRule rule = socket.BlankRuleOf(*device);
   const int32_t last = int32_t{device->DevicePages} * 256 - 1;
   uint32_t failures = 0;
-  if (gang) SocketActive.fill(true);
+  if (socket.PerSocket()) SocketActive.fill(true);
 
   DeviceAddress = 0;
   WriteScreen(ProgressCol, ProgressRow,
               std::string(BlanktestTitle) + std::string(ProgressLabel) + HexAddress(0));
   uint8_t expected = device->ErasedValue;
-  bool any = false;
+  bool blankHere = false;
   do {
-    const uint32_t a = static_cast<uint32_t>(DeviceAddress);
-    uint8_t r = expected;
-    switch (adapter) {
-      case AdapterKind::EpromSocket:
-        r = Port_.ReadByte(a);
-        // From the first byte that is not 0x00 on, an erased EEPROM reads 0xFF; the
-        // byte is read again so that one bad sample does not count.
-        if (eeprom && r != expected) {
-          expected = EepromErasedHigh;
-          r = Port_.ReadByte(a);
-        }
-        break;
-      case AdapterKind::GangAdapter:
-        // The gang adapter cannot tell an EEPROM's two erased values apart per socket.
-        if (!eeprom) {
-          Port_.GangCompare(a, expected, SocketActive);
-          any = AnySocketActive();
-        }
-        break;
-      case AdapterKind::Socket8748:
-        r = Port_.ReadByte8748(a);
-        break;
-      case AdapterKind::Socket8751:
-        r = Port_.ReadByte8751(a);
-        break;
-      case AdapterKind::None:
-        break;
-    }
-    if (!gang && r != expected) ++failures;
+    blankHere = socket.BlankAt(static_cast<uint32_t>(DeviceAddress), *device, expected);
+    if (rule == BlankRule::PerByte && !blankHere) ++failures;
     ++DeviceAddress;
     if ((DeviceAddress & 0x0F) == 0) ShowProgressAddress(DeviceAddress);
-  } while (DeviceAddress <= last && (!gang || any));
+    // Per socket the test ends once no socket is left (at once when nothing is read).
+  } while (DeviceAddress <= last && (rule == BlankRule::PerByte || blankHere));
   ShowLastAddress();
   Port_.PowerDown();
 
-  bool blank;
-  if (!gang) {
-    blank = failures == 0;
-    if (!blank) {
-      Input_.Beep();
-      Messages_.ReportError(ErrorNotBlank, std::to_string(failures) + " Bytes");
-    }
-  } else if (eeprom) {
-    blank = Messages_.AskYesNo(QuestionNoBlankTest, "") && !Run_.AbortFlag;
-  } else {
-    ShowSocketStatus();
-    blank = AllSocketsActive();
+  bool blank = false;
+  switch (rule) {
+    case BlankRule::PerByte:
+      blank = failures == 0;
+      if (!blank) {
+        Input_.Beep();
+        Messages_.ReportError(ErrorNotBlank, std::to_string(failures) + " Bytes");
+      }
+      break;
+    case BlankRule::Unreadable:
+      blank = Messages_.AskYesNo(QuestionNoBlankTest, "") && !Run_.AbortFlag;
+      break;
+    case BlankRule::PerSocket:
+      ShowSocketStatus();
+      blank = AllSocketsActive();
+      break;
   }
 
   DeviceAddress = savedAddress;
@@ -223,48 +196,24 @@ bool DeviceOps::BlankTest() {
 bool DeviceOps::VerifyRange() {
   StartProgress(VerifyTitle);
   MismatchCount = 0;
-  const AdapterKind adapter = Adapter();
-  const bool gang = adapter == AdapterKind::GangAdapter;
+  SocketAdapter& socket = Socket();
   const int32_t end = Store_.SecondBuffer.End;
   while (DeviceAddress <= end) {
     uint8_t expected = 0;
     if (!ExpectedByte(expected)) {
-      if (adapter == AdapterKind::Socket8751) {
-        Port_.Write(PortControl, Raw8751Idle);
-        Port_.Delay(Settle8751Ms);
-      }
+      socket.LeaveProgramMode();
       Input_.Beep();
       Port_.PowerDown();
       Messages_.ReportError(ErrorSwapNotOpened, "");
       ClearProgress();
       return false;
     }
-    const uint32_t a = static_cast<uint32_t>(DeviceAddress);
-    uint8_t r = expected;
-    switch (adapter) {
-      case AdapterKind::EpromSocket:
-        r = Port_.ReadByte(a);
-        break;
-      case AdapterKind::GangAdapter:
-        // Sockets that differ drop out; the status at the end tells which.
-        Port_.GangCompare(a, expected, SocketActive);
-        if (!AnySocketActive()) {
-          Port_.PowerDown();
-          ShowSocketStatus();
-          ClearProgress();
-          return false;
-        }
-        break;
-      case AdapterKind::Socket8748:
-        r = Port_.ReadByte8748(a);
-        break;
-      case AdapterKind::Socket8751:
-        r = Port_.ReadByte8751(a);
-        break;
-      case AdapterKind::None:
-        // Nothing was read: it cannot have matched.
-        r = static_cast<uint8_t>(~expected);
-        break;
+    const uint8_t r = socket.CompareAt(static_cast<uint32_t>(DeviceAddress), expected);
+    if (!socket.SocketsLeft()) {
+      Port_.PowerDown();
+      ShowSocketStatus();
+      ClearProgress();
+      return false;
     }
     if (r != expected) {
       Input_.Beep();
@@ -284,7 +233,7 @@ bool DeviceOps::VerifyRange() {
   }
   ShowLastAddress();
   Port_.PowerDown();
-  if (gang) ShowSocketStatus();
+  if (socket.PerSocket()) ShowSocketStatus();
   ClearProgress();
   return true;
 }
@@ -325,28 +274,12 @@ void DeviceOps::VerifyCommand() {
   }
   Port_.PowerDown();
   // The socket status has told the gang adapter's result.
-  if (Adapter() == AdapterKind::GangAdapter) return;
+  if (Socket().PerSocket()) return;
   if (MismatchCount > 0) {
     Messages_.ReportError(ErrorBadBytes, std::to_string(MismatchCount));
   } else if (done) {
     Messages_.ShowNotice(NoticeVerifyOk);
   }
-}
-
-uint8_t DeviceOps::ReadDeviceByte(uint32_t a) {
-  switch (Adapter()) {
-    case AdapterKind::EpromSocket:
-      return Port_.ReadByte(a);
-    case AdapterKind::GangAdapter:
-      return Port_.GangReadSocket1(a);  // socket 1 only
-    case AdapterKind::Socket8748:
-      return Port_.ReadByte8748(a);
-    case AdapterKind::Socket8751:
-      return Port_.ReadByte8751(a);
-    case AdapterKind::None:
-      break;  // the gate lets no read start without an adapter
-  }
-  return Run_.FillByte;
 }
 
 void DeviceOps::BufferFileError(bool alreadyShown) {
@@ -409,7 +342,7 @@ void DeviceOps::ReadDevice() {
   };
 
   std::string title(ConfirmRead);
-  if (Adapter() == AdapterKind::GangAdapter) title += ConfirmReadGang;
+  if (Socket().PerSocket()) title += ConfirmReadGang;
   if (!ConfirmStart(title, prepareBuffer)) return;
   StartProgress(ReadTitle);
 
@@ -430,7 +363,7 @@ void DeviceOps::ReadDevice() {
   int32_t lastStored = -1;
   bool failed = false;
   while (DeviceAddress <= rangeEnd) {
-    const uint8_t b = ReadDeviceByte(static_cast<uint32_t>(DeviceAddress));
+    const uint8_t b = Socket().ReadByte(static_cast<uint32_t>(DeviceAddress));
     const bool onPage = current.Cursor >= current.PageBase &&
                         current.Cursor <= current.PageBase + (SwapPageSize - 1);
     if (!onPage && !nextPage()) {

@@ -10,7 +10,8 @@
 // CurrentBuffer; the EPROM-action range is the store's SecondBuffer (Start .. End the
 // device addresses, inclusive; Offset the buffer address of the first one). Buffer
 // bytes are reached only through the store's page operations.
-// Talks to the card only through ModulePort and waits only through its pulse timer.
+// Talks to the card only through the detected adapter's SocketAdapter and ModulePort,
+// and waits only through its pulse timer.
 // Every operation starts from the switched-off socket, powers it up only after the
 // user confirmed, and switches it off on every way out (errors, no and Esc included).
 // Reports its failures itself (errors 3, 23, 28, 29, 30) and leaves AbortFlag as the
@@ -24,6 +25,7 @@
 
 #include "programmer/catalogue.h"
 #include "programmer/module_port.h"
+#include "programmer/socket_adapter.h"
 #include "tui/screen_operator.h"
 
 namespace viradav {
@@ -104,9 +106,11 @@ class DeviceOps {
   void ClearProgress();
   int32_t BufferAddress() const;
 
-  // The adapter of the last detection (the gate reads it again before every operation)
-  // and the catalogue row of the Target (nullptr when none is chosen).
+  // The adapter of the last detection (the gate reads it again before every operation),
+  // as its kind and as the object that carries out its steps; and the catalogue row of
+  // the Target (nullptr when none is chosen).
   AdapterKind Adapter() const;
+  SocketAdapter& Socket();
   const DeviceEntry* Device() const;
 
   // --- Passes ---
@@ -161,8 +165,6 @@ class DeviceOps {
  private:
   bool AllSocketsActive() const;
   bool AnySocketActive() const;
-  // The pass's read of one byte by adapter (gang: socket 1).
-  uint8_t ReadDeviceByte(uint32_t a);
   // A swap-file failure during the read: the socket off, error 3 unless the store has
   // shown it already, the progress line cleared.
   void BufferFileError(bool alreadyShown);
@@ -178,6 +180,7 @@ class DeviceOps {
   Video& Video_;
   Input& Input_;
   RunValues& Run_;
+  SocketAdapters Sockets_;  // over SocketActive and SocketFailCount
 };
 
 }  // namespace viradav

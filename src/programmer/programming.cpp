@@ -20,28 +20,9 @@ constexpr std::string_view AutoTitle = "Auto-Programm";
 constexpr std::string_view ProgramQuestionTitle = "Programmieren";
 constexpr std::string_view ClearTitle = "L\x94schen";  // Löschen
 
-// Port 4: bit 1 always set, bit 0 clear (data lines inputs), bits 2-7 the voltage code.
-constexpr uint8_t VppOn(uint8_t code) { return (code & 0xFC) | 0x02; }
-// The AMD second pass and the 8751 clear bits 2 and 3 of the code as well.
-constexpr uint8_t VppHighOn(uint8_t code) { return (code & 0xF0) | 0x02; }
-// Port 1 and port 2 as the single socket writes them.
-constexpr uint8_t Port1Of(uint8_t logical) { return logical ^ 0xAA; }
-constexpr uint8_t Port2Single(uint8_t logical) { return (logical ^ 0x3A) | 0x80; }
-
-// 8751 socket, raw port 3: bit 0 Vcc, bit 1 EA/Vpp (0: programming voltage), bit 2
-// ALE/PROG (the pulse is low).
-constexpr uint8_t Control8751Vpp = 0x3D;    // EA/Vpp raised, ALE/PROG high
-constexpr uint8_t Control8751Pulse = 0x39;  // ALE/PROG low: the pulse
-constexpr uint8_t Control8751Idle = 0x3F;   // EA/Vpp back to logic high
-constexpr uint8_t Control8751Off = 0x3E;    // Vcc off, before the power-down
-// Raw port 1 in the two lock-bit modes (P2.6, P2.7, P3.6, P3.7 set for lock bit 1, then
-// lock bit 2).
-constexpr uint8_t Lock1Mode8751 = 0xA5;
-constexpr uint8_t Lock2Mode8751 = 0xA9;
-
-bool SecurityName(const std::string& name) {
-  return name == "8751" || name == "8751FB" || name == "8752";
-}
+// The socket is switched off for a while after power-up before the programming
+// voltage comes on.
+constexpr uint32_t BeforeVppMs = 100;
 
 }  // namespace
 
@@ -65,14 +46,14 @@ void Programming::DiscardKeys() {
 }
 
 uint8_t Programming::ProgramRange(uint8_t kind) {
-  const AdapterKind adapter = Ops_.Adapter();
+  SocketAdapter& socket = Ops_.Socket();
   const int32_t end = Store_.SecondBuffer.End;
   bool keyWaiting = false;
   do {
     uint8_t b = 0;
     Algorithms.PollCount = 0;
     if (!Ops_.ExpectedByte(b)) return ErrorSwapNotOpened;
-    if (!Algorithms.ProgramOneByte(kind, adapter, static_cast<uint32_t>(Ops_.DeviceAddress), b)) {
+    if (!Algorithms.ProgramOneByte(kind, socket, static_cast<uint32_t>(Ops_.DeviceAddress), b)) {
       return ErrorProgramFailed;
     }
     Ops_.Advance();
@@ -88,26 +69,17 @@ uint8_t Programming::ProgramRange(uint8_t kind) {
 }
 
 bool Programming::ProgramDevice() {
-  const AdapterKind adapter = Ops_.Adapter();
-  const uint8_t code = Params_.Port4Code;
+  SocketAdapter& socket = Ops_.Socket();
   Ops_.StartProgress(ProgramTitle);
-  Port_.PowerUp(adapter);
-  Port_.Delay(100);
-  Port_.Write(PortVpp, VppOn(code));  // programming voltage on
-  Port_.Delay(100);
-  if (adapter == AdapterKind::Socket8751) {
-    Port_.Write(PortControl, Control8751Vpp);
-    Port_.Delay(500);
-  }
+  socket.PowerUp();
+  Port_.Delay(BeforeVppMs);
+  Port_.ProgrammingVoltageOn();
+  socket.EnterProgramMode();
   uint8_t err = ProgramRange(Params_.Algorithm);
-  if (adapter == AdapterKind::Socket8751) {
-    Port_.Write(PortControl, Control8751Idle);
-    Port_.Delay(500);
-  }
+  socket.LeaveProgramMode();
   if (Params_.Algorithm == static_cast<uint8_t>(AlgorithmId::AmdCmos) && err == 0) {
     Ops_.StartProgress(ProgramTitle);
-    Port_.Write(PortVpp, VppHighOn(code));
-    Port_.Delay(100);
+    Port_.SecondPassVoltageOn();
     err = ProgramRange(static_cast<uint8_t>(ProgramKind::AmdSecondPass));
   }
   Port_.PowerDown();
@@ -129,10 +101,9 @@ void Programming::ProgramAndVerify(std::string_view title, bool blankTest) {
   Ops_.MismatchCount = 0;
   if (!Ops_.ConfirmStart(title)) return;
   if ((!blankTest || Ops_.BlankTest()) && ProgramDevice()) {
-    // The device settles unpowered before it is read back; the 8751 needs longer.
-    Port_.Delay(300);
-    if (Ops_.Adapter() == AdapterKind::Socket8751) Port_.Delay(700);
-    Port_.PowerUp(Ops_.Adapter());
+    // The device settles unpowered before it is read back.
+    Ops_.Socket().SettleBeforeVerify();
+    Ops_.Socket().PowerUp();
     if (Ops_.VerifyRange()) {
       Port_.PowerDown();
       Input_.Beep();
@@ -160,44 +131,17 @@ void Programming::ClearEeprom() {
   if (!Ops_.ConfirmStart(ClearTitle)) return;
   // Chip clear: the data lines driven with 0x00, OE raised to the programming voltage,
   // then one write strobe of 10 ms.
-  Port_.Write(PortData, 0x00);
-  Port_.Write(PortVpp, 0x03);
   Params_.PulseWidth = ClearPulseWidth;
-  Port_.Write(PortAddressLow, 0x00);
-  Port_.Write(PortAddressMid, Port1Of(Params_.ProgramSetup.Port1));
-  Port_.Write(PortAddressHigh, Port2Single(Params_.ProgramSetup.Port2));
-  Port_.Write(PortControl, 0x3D);  // logical 07: OE to the programming voltage
-  Port_.ShortWait();
-  Port_.Write(PortControl, 0x39);  // logical 03: CE low
-  Port_.ShortWait();
-  Port_.Write(PortAddressMid, Port1Of(Params_.ProgramPulse.Port1));
-  Port_.Write(PortAddressHigh, Port2Single(Params_.ProgramPulse.Port2));
-  Port_.PulseDelay(Params_.PulseWidth);
-  Port_.Write(PortAddressMid, Port1Of(Params_.ProgramSetup.Port1));
-  Port_.Write(PortAddressHigh, Port2Single(Params_.ProgramSetup.Port2));
-  Port_.ShortWait();
-  Port_.Write(PortControl, 0x3D);
-  Port_.ShortWait();
-  Port_.Write(PortControl, 0x3F);
+  Port_.ClearChip();
   Port_.PowerDown();
   // The blank test, on the socket as it is, reports bytes the clear left behind and
   // switches the socket off itself; success shows nothing.
   Ops_.BlankTest();
 }
 
-void Programming::SecurityPulses() {
-  for (unsigned pulse = 0; pulse < Params_.MaxPulses; ++pulse) {
-    Port_.Write(PortControl, Control8751Pulse);
-    Port_.PulseDelay(Params_.PulseWidth);
-    Port_.Write(PortControl, Control8751Vpp);
-    Port_.PulseDelay(1);
-  }
-}
-
 void Programming::SetSecurity() {
   LoadTarget(Run_, Store_.CurrentBuffer, Params_);
-  const std::string name = Trim(std::string(Params_.Name));
-  if (Ops_.Adapter() != AdapterKind::Socket8751 || !SecurityName(name)) {
+  if (!Ops_.Socket().SetsLockBits() || !Params_.Quirks.LockBits) {
     Messages_.ReportError(ErrorSecurity, "");
     return;
   }
@@ -208,19 +152,9 @@ void Programming::SetSecurity() {
       Run_.AbortFlag) {
     return;
   }
-  Port_.PowerUp(Ops_.Adapter());
-  Port_.Write(PortAddressMid, Lock1Mode8751);
-  Port_.PulseDelay(1);
-  Port_.Write(PortControl, Control8751Vpp);
-  Port_.PulseDelay(15);
-  SecurityPulses();
-  Port_.Write(PortAddressMid, Lock2Mode8751);
-  Port_.PulseDelay(2);
-  SecurityPulses();
-  Port_.Write(PortControl, Control8751Idle);
-  Port_.PulseDelay(500);
-  Port_.Write(PortControl, Control8751Off);
-  Port_.PulseDelay(50);
+  SocketAdapter& socket = Ops_.Socket();
+  socket.PowerUp();
+  socket.SetLockBits();
   Port_.PowerDown();
   Input_.Beep();
   Messages_.ShowNotice(NoticeSecurityOn);

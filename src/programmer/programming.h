@@ -9,12 +9,12 @@
 // (range, confirmation, address mapping, progress line, blank test, verify, the gang
 // sockets' SocketActive and SocketFailCount) belongs to DeviceOps. Writes the working
 // PulseWidth of the TargetParams (closing pulses, the second pass, EEPROM clear); the
-// next LoadTarget restores it. Talks to the card only through ModulePort and waits only
-// through its pulse timer. Polls the keyboard between bytes, never during one: a key
-// stops programming after the current byte. The socket is switched off on every way out
-// of every command. Reports its failures itself (errors 23, 31, 33, 34, 37, and 30 after
-// the verify) and leaves AbortFlag as the boxes leave it.
-// Units: PulseWidth in 100 us units, addresses are device addresses.
+// next LoadTarget restores it. Talks to the card only through the detected adapter's
+// SocketAdapter and ModulePort, and waits only through its pulse timer. Polls the keyboard between
+// bytes, never during one: a key stops programming after the current byte. The socket is switched
+// off on every way out of every command. Reports its failures itself (errors 23, 31, 33, 34, 37,
+// and 30 after the verify) and leaves AbortFlag as the boxes leave it. Units: PulseWidth in 100 us
+// units, addresses are device addresses.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@
 
 #include "programmer/catalogue.h"
 #include "programmer/module_port.h"
+#include "programmer/socket_adapter.h"
 
 namespace viradav {
 
@@ -67,12 +68,9 @@ class ProgramAlgorithms {
   // 15/4, Fast 25/3 and Intel Quick on the 8-bit socket, or the gang adapter with
   // every socket failed to the limit. Bytes equal to the FillByte are skipped, except
   // on an EEPROM in the 8-bit socket, which is written in full.
+  bool ProgramOneByte(uint8_t kind, SocketAdapter& socket, uint32_t a, uint8_t b);
+  // The same on this object's own adapter of that kind (over the gang books it was given).
   bool ProgramOneByte(uint8_t kind, AdapterKind adapter, uint32_t a, uint8_t b);
-
-  // One pulse on all eight gang sockets and the verify of the active ones, with the
-  // bookkeeping that decides when the adaptive loop ends (see the source). Pre: inside
-  // the adaptive loop, PulseCount the pulses given so far.
-  void GangProgramStep(uint32_t a, uint8_t b);
 
   uint16_t PulseCount = 0;  // pulses given to the current byte by the adaptive loop
   uint8_t ReadBack = 0;     // the byte read back after the last pulse
@@ -80,22 +78,18 @@ class ProgramAlgorithms {
 
  private:
   // Pulses until the byte reads back or MaxPulses are given.
-  void AdaptiveLoop(uint8_t kind, AdapterKind adapter, uint32_t a, uint8_t b);
+  void AdaptiveLoop(uint8_t kind, SocketAdapter& socket, uint32_t a, uint8_t b);
   // One pulse of PulseWidth x PulseCount x OverprogramFactor, then a read back.
-  void OverprogramPulse(AdapterKind adapter, uint32_t a, uint8_t b);
-  // The single pulse of Standard, EEPROM and the AMD second pass, by adapter.
-  void SinglePulse(AdapterKind adapter, uint32_t a, uint8_t b);
+  void OverprogramPulse(SocketAdapter& socket, uint32_t a, uint8_t b);
   bool LimitReachedWrong(uint8_t b) const;
   bool Blank(uint8_t b) const;
-  bool Eeprom() const;
   // The algorithm table's pulse width of kind (the working copy may have changed).
   uint16_t TablePulseWidth(uint8_t kind) const;
 
-  ModulePort& Port_;
   const RunValues& Run_;
   TargetParams& Params_;
-  GangFlags& SocketActive_;
   GangCounts& SocketFailCount_;
+  SocketAdapters Sockets_;
 };
 
 class Programming {
@@ -138,8 +132,6 @@ class Programming {
  private:
   // Auto and Program: blankTest tells whether Auto's blank test runs first.
   void ProgramAndVerify(std::string_view title, bool blankTest);
-  // The security bits' pulses: MaxPulses pulses of PulseWidth on ALE/PROG.
-  void SecurityPulses();
   // Reads and drops every waiting key; the editor's last key is forgotten too.
   void DiscardKeys();
 
