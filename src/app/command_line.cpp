@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "cli/cli_options.h"
+
 #ifndef VIRADAV_VERSION
 #define VIRADAV_VERSION "0"
 #endif
@@ -13,7 +15,7 @@ namespace {
 constexpr std::string_view About =
     "viradav is the control program of the KYR OMNIBRENNER EPROM programmer:\n"
     "a full-screen program with German menus for a terminal of at least\n"
-    "80 x 24 characters. It takes no other arguments. Start it in the folder\n"
+    "80 x 24 characters, started without arguments. Start it in the folder\n"
     "that holds your files; the program shows that folder as drive C: and\n"
     "keeps its own files there:\n"
     "\n"
@@ -53,12 +55,23 @@ constexpr Option Options[] = {
 
 CommandLineAnswer Help() {
   std::string text =
-      "usage: viradav [--help | --version]\n\n" + std::string(About) + "\nOptions:\n";
+      "usage: viradav [--help | --version]\n"
+      "       viradav COMMAND [OPTIONS] [FILE]\n\n" +
+      std::string(About) + "\nOptions:\n";
   for (const Option& option : Options) {
     std::string names = std::string(option.Name);
     if (!option.Alias.empty()) names += ", " + std::string(option.Alias);
     names.resize(16, ' ');
     text += "  " + names + std::string(option.Summary) + "\n";
+  }
+  text +=
+      "\nCommands, for scripts: one device operation on the same catalogue and\n"
+      "hardware, with the default target of VIRADAV.CFG (viradav COMMAND --help\n"
+      "tells more):\n";
+  for (const CommandRow& command : CommandRows) {
+    std::string name(command.Name);
+    name.resize(10, ' ');
+    text += "  " + name + std::string(command.Summary) + "\n";
   }
   return Say(text);
 }
@@ -90,7 +103,8 @@ CommandLineAnswer Refuse(const std::string& arg) {
   CommandLineAnswer answer;
   answer.ExitCode = 2;
   answer.Error = "viradav: unknown argument \"" + Printable(arg) +
-                 "\"; the program takes none (viradav --help tells more)\n";
+                 "\"; it is no command, and the full-screen program takes none (viradav "
+                 "--help tells more)\n";
   return answer;
 }
 

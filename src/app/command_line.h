@@ -1,7 +1,7 @@
-// The command line of viradav. The program itself takes no arguments; the command line
-// only answers --help and --version, and refuses anything else with a one-line hint
-// instead of starting. Each option is one row of a table, so a new one is one more row.
-// Nothing here prints: main writes the answer out.
+// The command line of the full-screen program. It takes no arguments; the command line
+// answers --help and --version, and refuses anything but a command (src/cli/, which
+// main hands those to) with a one-line hint instead of starting. Each option is one row of a table,
+// so a new one is one more row. Nothing here prints: main writes the answer out.
 #pragma once
 
 #include <string>

@@ -1,7 +1,8 @@
 // viradav: the control program of the OMNIBRENNER EPROM programmer. Builds the host's
 // backends (the terminal, the folder it was started in as drive C:, the monotonic
 // clock, the card the hardware description names) and runs the program on them. The
-// program takes no arguments; the command line answers only --help and --version.
+// program takes no arguments; the command line answers --help and --version, and runs
+// one device operation when the first argument is a command (viradav program ...).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,18 +10,43 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/settings.h"
 #include "app/signal_exit.h"
+#include "cli/cli_main.h"
 #include "platform/card/realtime.h"
 #include "platform/files/dos_posix.h"
 #include "platform/files/hardware_host.h"
+#include "platform/files/text_sink.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_process.h"
 #include "platform/terminal/terminal.h"
 #include "sim/hardware_backend.h"
 
+namespace {
+
+// viradav COMMAND ...: the default target of the settings file the full-screen program
+// would read, then the command.
+int RunCommandLine(const std::vector<std::string>& args) {
+  using namespace viradav;
+  DosPosix dos(CurrentHostFolder());
+  Settings settings;
+  const std::string found = FindSettingsFile(dos);
+  if (!found.empty()) ReadSettingsRecord(dos, found, settings);
+  StreamSink out(stdout);
+  StreamSink err(stderr);
+  CliContext context{
+      out, err,
+      Target{settings.MemoryKind, settings.DeviceIndex, settings.VppIndex, settings.ModeIndex}};
+  return RunCli(args, context);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace viradav;
-  const CommandLineAnswer answer = ReadCommandLine({argv + 1, argv + argc});
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (IsCliCommand(args)) return RunCommandLine(args);
+  const CommandLineAnswer answer = ReadCommandLine(args);
   if (!answer.RunProgram) {
     std::fputs(answer.Output.c_str(), stdout);
     std::fputs(answer.Error.c_str(), stderr);

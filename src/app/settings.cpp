@@ -59,10 +59,10 @@ bool DecodeSettings(const SettingsRecord& r, Settings& s) {
   return stored == length;
 }
 
-std::string SettingsFile::SearchSettingsFile() {
+std::string FindSettingsFile(Dos& dos) {
   const std::string base = SettingsBaseName;
-  if (IsPlainFile(Dos_, base)) return base;
-  const std::string path = Dos_.GetEnv("PATH");
+  if (IsPlainFile(dos, base)) return base;
+  const std::string path = dos.GetEnv("PATH");
   size_t from = 0;
   while (from <= path.size()) {
     size_t to = path.find(';', from);
@@ -72,10 +72,27 @@ std::string SettingsFile::SearchSettingsFile() {
     if (dir.empty()) continue;  // an empty entry would only repeat the current directory
     if (dir.back() != '\\' && dir.back() != ':') dir += '\\';
     const std::string candidate = dir + base;
-    if (IsPlainFile(Dos_, candidate)) return candidate;
+    if (IsPlainFile(dos, candidate)) return candidate;
   }
   return "";
 }
+
+uint16_t ReadSettingsRecord(Dos& dos, const std::string& name, Settings& settings) {
+  DosFile f = dos.Reset(name, SettingsRecordSize, DosOpenMode::ReadOnly);
+  uint16_t code = dos.IOResult();
+  if (code != DosCode::Ok) return code;
+  // Read into a record of our own: a short file must leave the settings untouched.
+  SettingsRecord bytes{};
+  const uint32_t records = dos.BlockRead(f, bytes.data(), 1);
+  code = dos.IOResult();
+  if (code == DosCode::Ok && records != 1) code = DosCode::DiskRead;  // short read
+  dos.Close(f);
+  dos.IOResult();  // a failing close of a file only read loses nothing
+  if (code == DosCode::Ok) DecodeSettings(bytes, settings);  // an over-long name is clamped there
+  return code;
+}
+
+std::string SettingsFile::SearchSettingsFile() { return FindSettingsFile(Dos_); }
 
 void SettingsFile::LoadSettings() {
   bool loaded = false;
@@ -84,21 +101,8 @@ void SettingsFile::LoadSettings() {
     // Kept whole even beyond 79 characters: a cut name would make Save Options write
     // some other file than the one read.
     SettingsFileName = found;
-    DosFile f = Dos_.Reset(SettingsFileName, SettingsRecordSize, DosOpenMode::ReadOnly);
-    uint16_t code = Dos_.IOResult();
-    if (code == DosCode::Ok) {
-      // Read into a record of our own: a short file must leave Record untouched.
-      SettingsRecord bytes{};
-      const uint32_t records = Dos_.BlockRead(f, bytes.data(), 1);
-      code = Dos_.IOResult();
-      if (code == DosCode::Ok && records != 1) code = DosCode::DiskRead;  // short read
-      Dos_.Close(f);
-      Dos_.IOResult();  // a failing close of a file only read loses nothing
-      if (code == DosCode::Ok) {
-        DecodeSettings(bytes, Record);  // an over-long name length is clamped there
-        loaded = true;
-      }
-    }
+    const uint16_t code = ReadSettingsRecord(Dos_, SettingsFileName, Record);
+    loaded = code == DosCode::Ok;
     Run_.LastIOError = code;
   }
   if (!loaded) {

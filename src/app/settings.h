@@ -48,6 +48,13 @@ SettingsRecord EncodeSettings(const Settings& settings);
 // past the field: it is clamped to 79 and the result is false; otherwise true.
 bool DecodeSettings(const SettingsRecord& bytes, Settings& settings);
 
+// The settings file as LoadSettings looks for it: the bare name in the current
+// directory, then in each entry of PATH. The name it was found under, "" for none.
+std::string FindSettingsFile(Dos& dos);
+// Reads the record of the file `name` into settings: the DOS code, DiskRead (100) for a
+// file shorter than a record; settings untouched on any failure.
+uint16_t ReadSettingsRecord(Dos& dos, const std::string& name, Settings& settings);
+
 class SettingsFile {
  public:
   SettingsFile(Dos& dos, Messages& messages, RunValues& run)

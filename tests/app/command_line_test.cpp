@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_options.h"
+
 namespace viradav {
 namespace {
 
@@ -30,7 +32,12 @@ TEST(CommandLine, HelpTellsWhatTheProgramIsItsFilesAndHowToQuit) {
     const std::string& text = answer.Output;
     EXPECT_THAT(text, HasSubstr("usage: viradav [--help | --version]"));
     EXPECT_THAT(text, HasSubstr("EPROM programmer"));
-    EXPECT_THAT(text, HasSubstr("It takes no other arguments."));
+    EXPECT_THAT(text, HasSubstr("started without arguments."));
+    // The commands of the command line, each with its summary.
+    for (const CommandRow& command : CommandRows) {
+      EXPECT_THAT(text, HasSubstr(std::string(command.Name) + " ")) << command.Name;
+      EXPECT_THAT(text, HasSubstr(std::string(command.Summary))) << command.Name;
+    }
     for (const char* file : {"VIRADAV.CFG", "VIRADAV.$$$", "VIRADAV.HW"}) {
       EXPECT_THAT(text, HasSubstr(file));
     }

@@ -20,4 +20,11 @@ void TextFileSink::Flush() {
   if (File_ != nullptr && std::fflush(File_) != 0) Ok_ = false;
 }
 
+void StreamSink::Write(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), Stream_);
+  std::fflush(Stream_);
+}
+
+void StreamSink::Flush() { std::fflush(Stream_); }
+
 }  // namespace viradav

@@ -21,6 +21,17 @@ class StringSink : public TextSink {
   std::string Text;
 };
 
+// An open stream of the process (stdout, stderr), written through at once.
+class StreamSink : public TextSink {
+ public:
+  explicit StreamSink(std::FILE* stream) : Stream_(stream) {}
+  void Write(std::string_view text) override;
+  void Flush() override;
+
+ private:
+  std::FILE* Stream_;
+};
+
 // Created or emptied at construction; buffered, written out at Flush and at the end. A
 // file that cannot be opened or written leaves Ok() false.
 class TextFileSink : public TextSink {
