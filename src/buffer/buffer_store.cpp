@@ -47,6 +47,7 @@ bool BufferStore::OpenSwapFile() {
   if (code == 0 && !Swap_.IsOpen()) code = DosCode::DeviceFault;
   Stored_.reset();
   Extent_ = 0;
+  Held_ = -1;
   if (code != 0) {
     Run_.LastIOError = code;
     Messages_.ReportError(ErrorSwapNotOpened, "");
@@ -83,6 +84,7 @@ void BufferStore::CloseSwapFile() {
   }
   Stored_.reset();
   Extent_ = 0;
+  Held_ = -1;
   if (failed) Messages_.ReportError(ErrorSwapNotDeleted, "");
 }
 
@@ -126,6 +128,9 @@ bool BufferStore::ResetBuffer() {
   UnsavedSpan = {};
   Stored_.reset();
   Extent_ = 0;
+  Resident_ = 0;
+  Dirty_ = false;
+  Held_ = -1;
   FillPage(PageBuffer);
   BufferDescriptor& b = CurrentBuffer;
   b.FileName = Run_.DefaultFileName.substr(0, FileNameCapacity);
@@ -152,6 +157,7 @@ bool BufferStore::EnsureReadPage() {
     Run_.LastIOError = PageNotStored;
     return false;
   }
+  if (!WriteResident()) return false;
   return LoadPage(b.Cursor / SwapPageSize);
 }
 
@@ -161,6 +167,7 @@ bool BufferStore::TakePage(int32_t page) {
     Run_.LastIOError = PageNotStored;
     return false;
   }
+  if (page != Resident_ && !WriteResident()) return false;
   SetResident(page);
   return true;
 }
@@ -223,6 +230,7 @@ bool BufferStore::LoadSecondPage() {
   }
   const int32_t page = s.Cursor / SwapPageSize;
   s.PageNo = static_cast<uint16_t>(page);
+  Held_ = -1;
   bool touched = false;
   if (!ReadPage(page, SecondPageBuffer.data(), touched)) return false;
   s.PageBase = page * SwapPageSize;
@@ -265,7 +273,8 @@ void BufferStore::RequireTarget() {
   // filled with the old value by ResetBuffer; nothing has been stored in it yet, so
   // it takes the new one. (Inside a page write this cannot be done: the caller has
   // already put bytes into PageBuffer.)
-  if (Run_.FillByte != before && Extent_ == 0 && !Run_.BufferLoaded && !Run_.BufferModified) {
+  if (Run_.FillByte != before && Extent_ == 0 && !Dirty_ && !Run_.BufferLoaded &&
+      !Run_.BufferModified) {
     FillPage(PageBuffer);
   }
 }
@@ -309,6 +318,8 @@ bool BufferStore::WriteRecord(int32_t page, const uint8_t* from) {
     Run_.LastIOError = PageNotWritten;
     return false;
   }
+  // A copy held from before is stale from here on, also when the write fails half-way.
+  RecordChanged(page);
   Dos_.Seek(Swap_, static_cast<uint32_t>(page));
   if (const uint16_t code = Dos_.IOResult(); code != 0) {
     Run_.LastIOError = code;
@@ -322,6 +333,7 @@ bool BufferStore::WriteRecord(int32_t page, const uint8_t* from) {
   }
   Stored_.set(static_cast<size_t>(page));
   Extent_ = std::max(Extent_, page + 1);
+  if (page == Resident_ && from == PageBuffer.data()) Dirty_ = false;
   return true;
 }
 
@@ -348,12 +360,344 @@ bool BufferStore::LoadPage(int32_t page) {
 }
 
 void BufferStore::SetResident(int32_t page) {
+  Resident_ = page;
   CurrentBuffer.PageNo = static_cast<uint16_t>(page);
   CurrentBuffer.PageBase = page * SwapPageSize;
+}
+
+void BufferStore::RecordChanged(int32_t page) {
+  if (page == Held_) Held_ = -1;
 }
 
 void BufferStore::FillPage(std::array<uint8_t, SwapPageSize>& page) { page.fill(Run_.FillByte); }
 
 void BufferStore::SwapFileError() { Messages_.ReportError(ErrorSwapFile, ""); }
+
+// ---- The byte interface ----
+
+bool BufferStore::WriteResident() {
+  if (!Dirty_) return true;
+  SelectTargetIfNone();
+  if (!WriteRecord(Resident_, PageBuffer.data())) {
+    RevertResident();
+    return false;
+  }
+  CurrentBuffer.PageCount = static_cast<uint16_t>(Extent_);
+  return true;
+}
+
+bool BufferStore::EnterForWrite(int32_t page, bool whole) {
+  if (page == Resident_) return true;
+  if (page < 0 || page >= MaxSwapPages) {
+    Run_.LastIOError = PageNotWritten;
+    return false;
+  }
+  if (!WriteResident()) return false;
+  if (PageExists(page)) {
+    if (whole) {
+      SetResident(page);
+      return true;
+    }
+    return LoadPage(page);
+  }
+  // A page the buffer never reached holds the FillByte, and so does every page between
+  // the end of the buffer and it; the new page is written when it gives way.
+  FillPage(PageBuffer);
+  SetResident(page);
+  Dirty_ = true;
+  for (int32_t gap = Extent_; gap < page; ++gap) {
+    SelectTargetIfNone();
+    if (!WriteRecord(gap, PageBuffer.data())) {
+      CurrentBuffer.PageCount = static_cast<uint16_t>(Extent_);
+      return false;
+    }
+  }
+  CurrentBuffer.PageCount = static_cast<uint16_t>(Extent_);
+  return true;
+}
+
+bool BufferStore::EnterForRead(int32_t page) {
+  if (page == Resident_) return true;
+  if (!PageExists(page)) {
+    Run_.LastIOError = PageNotStored;
+    return false;
+  }
+  if (!WriteResident()) return false;
+  return LoadPage(page);
+}
+
+const uint8_t* BufferStore::HeldPage(int32_t page) {
+  if (page == Held_) return SecondPageBuffer.data();
+  Held_ = -1;
+  bool touched = false;
+  if (!ReadPage(page, SecondPageBuffer.data(), touched)) return nullptr;
+  Held_ = page;
+  return SecondPageBuffer.data();
+}
+
+const uint8_t* BufferStore::PageForRead(int32_t page) {
+  if (page == Resident_) return PageBuffer.data();
+  return HeldPage(page);
+}
+
+void BufferStore::RevertResident() {
+  const uint16_t error = Run_.LastIOError;
+  if (PageExists(Resident_)) {
+    // Through the second page buffer: a read that fails half-way leaves PageBuffer as
+    // it is, there being nothing better to put in.
+    if (const uint8_t* page = HeldPage(Resident_)) {
+      std::memcpy(PageBuffer.data(), page, SwapPageSize);
+      Dirty_ = false;
+    }
+  } else {
+    FillPage(PageBuffer);  // the file never held this page
+    Dirty_ = false;
+  }
+  Run_.LastIOError = error;
+}
+
+bool BufferStore::Read(int32_t address, std::span<uint8_t> into) {
+  Run_.LastIOError = 0;
+  if (into.empty()) return true;
+  const int64_t last = int64_t{address} + static_cast<int64_t>(into.size()) - 1;
+  if (!InAddressRange(address) || !InAddressRange(last)) {
+    Run_.LastIOError = PageNotStored;
+    return false;
+  }
+  size_t done = 0;
+  return Walk(address, static_cast<int32_t>(last), [&](int32_t, std::span<const uint8_t> bytes) {
+    std::memcpy(into.data() + done, bytes.data(), bytes.size());
+    done += bytes.size();
+    return true;
+  });
+}
+
+bool BufferStore::ReadByte(int32_t address, uint8_t& value) {
+  Run_.LastIOError = 0;
+  if (!InAddressRange(address)) {
+    Run_.LastIOError = PageNotStored;
+    return false;
+  }
+  const uint8_t* page = PageForRead(address / SwapPageSize);
+  if (page == nullptr) return false;
+  value = page[address % SwapPageSize];
+  return true;
+}
+
+bool BufferStore::Write(int32_t address, std::span<const uint8_t> bytes) {
+  Run_.LastIOError = 0;
+  if (bytes.empty()) return true;
+  const int64_t last = int64_t{address} + static_cast<int64_t>(bytes.size()) - 1;
+  if (!InAddressRange(address) || !InAddressRange(last)) {
+    Run_.LastIOError = PageNotWritten;
+    return false;
+  }
+  int32_t at = address;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const int32_t offset = at % SwapPageSize;
+    const size_t n = std::min<size_t>(bytes.size() - done, size_t{SwapPageSize} - offset);
+    if (!EnterForWrite(at / SwapPageSize, n == size_t{SwapPageSize})) return false;
+    std::memcpy(PageBuffer.data() + offset, bytes.data() + done, n);
+    Dirty_ = true;
+    done += n;
+    at += static_cast<int32_t>(n);
+  }
+  return true;
+}
+
+bool BufferStore::WriteByte(int32_t address, uint8_t value) {
+  Run_.LastIOError = 0;
+  if (!InAddressRange(address)) {
+    Run_.LastIOError = PageNotWritten;
+    return false;
+  }
+  if (!EnterForWrite(address / SwapPageSize, false)) return false;
+  PageBuffer[static_cast<size_t>(address % SwapPageSize)] = value;
+  Dirty_ = true;
+  return true;
+}
+
+bool BufferStore::Reaches(int32_t address) const {
+  if (!InAddressRange(address)) return false;
+  const int32_t page = address / SwapPageSize;
+  return page == Resident_ || PageExists(page);
+}
+
+bool BufferStore::Flush() {
+  Run_.LastIOError = 0;
+  return WriteResident();
+}
+
+bool BufferStore::Walk(int32_t first, int32_t last, const SpanVisitor& visit) {
+  Run_.LastIOError = 0;
+  if (first > last) return true;
+  if (!InAddressRange(first) || !InAddressRange(last)) {
+    Run_.LastIOError = PageNotStored;
+    return false;
+  }
+  for (int32_t at = first; at <= last;) {
+    const int32_t page = at / SwapPageSize;
+    const uint8_t* bytes = PageForRead(page);
+    if (bytes == nullptr) return false;
+    const int32_t pieceLast = std::min(last, page * SwapPageSize + (SwapPageSize - 1));
+    const int32_t offset = at - page * SwapPageSize;
+    if (!visit(at, std::span<const uint8_t>(bytes + offset, size_t(pieceLast - at) + 1))) {
+      Run_.LastIOError = 0;
+      return false;
+    }
+    at = pieceLast + 1;
+  }
+  return true;
+}
+
+bool BufferStore::CommitPage() {
+  Dirty_ = true;
+  if (!WriteResident()) return false;
+  StoredAny_ = true;
+  return true;
+}
+
+bool BufferStore::Fill(int32_t first, int32_t last, uint8_t value) {
+  Run_.LastIOError = 0;
+  StoredAny_ = false;
+  if (first > last) return true;
+  if (!InAddressRange(first) || !InAddressRange(last)) {
+    Run_.LastIOError = PageNotWritten;
+    return false;
+  }
+  for (int32_t at = first; at <= last;) {
+    const int32_t page = at / SwapPageSize;
+    const int32_t base = page * SwapPageSize;
+    const int32_t pieceLast = std::min(last, base + (SwapPageSize - 1));
+    if (!EnterForWrite(page, at == base && pieceLast == base + (SwapPageSize - 1))) return false;
+    std::fill(PageBuffer.begin() + (at - base), PageBuffer.begin() + (pieceLast - base) + 1, value);
+    if (!CommitPage()) return false;
+    at = pieceLast + 1;
+  }
+  return true;
+}
+
+bool BufferStore::Move(int32_t first, int32_t last, int32_t target) {
+  Run_.LastIOError = 0;
+  StoredAny_ = false;
+  if (first > last) return true;
+  const int64_t lastTarget = int64_t{target} + (int64_t{last} - first);
+  // Refused before the first byte: a move cut off at 16 MB would have to stop half done.
+  if (!InAddressRange(first) || !InAddressRange(last) || !InAddressRange(target) ||
+      !InAddressRange(lastTarget)) {
+    Run_.LastIOError = PageNotWritten;
+    return false;
+  }
+  // The source is read as the swap file holds it, so the file must hold every byte.
+  if (!WriteResident()) return false;
+  if (target > first) return CopyDescending(first, last, target);
+  return CopyAscending(first, last, target);
+}
+
+// From the low addresses up while the target lies below the source: each target page is
+// written before a source byte above it is read, so no source byte is overwritten
+// before it has been copied. The source comes from the file's copy of its page, never
+// from the target page being filled.
+bool BufferStore::CopyAscending(int32_t first, int32_t last, int32_t target) {
+  int32_t src = first;
+  int32_t dst = target;
+  while (src <= last) {
+    const int32_t page = dst / SwapPageSize;
+    const int32_t base = page * SwapPageSize;
+    const int32_t pageLast = base + (SwapPageSize - 1);
+    // Read the first source page before the target page is taken over: the two may be
+    // the same page.
+    if (HeldPage(src / SwapPageSize) == nullptr) return false;
+    if (!EnterForWrite(page, dst == base && last - src >= SwapPageSize - 1)) return false;
+    while (src <= last && dst <= pageLast) {
+      const int32_t srcPage = src / SwapPageSize;
+      const uint8_t* from = HeldPage(srcPage);
+      if (from == nullptr) return false;
+      const int32_t srcBase = srcPage * SwapPageSize;
+      const int32_t n =
+          std::min({last - src, pageLast - dst, srcBase + (SwapPageSize - 1) - src}) + 1;
+      std::memcpy(PageBuffer.data() + (dst - base), from + (src - srcBase), static_cast<size_t>(n));
+      src += n;
+      dst += n;
+    }
+    if (!CommitPage()) return false;
+  }
+  return true;
+}
+
+// From the high addresses down while the target lies above the source: the target pages
+// written so far are all above every source byte still to be read.
+bool BufferStore::CopyDescending(int32_t first, int32_t last, int32_t target) {
+  int32_t src = last;
+  int32_t dst = target + (last - first);
+  while (src >= first) {
+    const int32_t page = dst / SwapPageSize;
+    const int32_t base = page * SwapPageSize;
+    if (HeldPage(src / SwapPageSize) == nullptr) return false;
+    if (!EnterForWrite(page, dst == base + (SwapPageSize - 1) && src - first >= SwapPageSize - 1)) {
+      return false;
+    }
+    while (src >= first && dst >= base) {
+      const int32_t srcPage = src / SwapPageSize;
+      const uint8_t* from = HeldPage(srcPage);
+      if (from == nullptr) return false;
+      const int32_t srcBase = srcPage * SwapPageSize;
+      const int32_t n = std::min({src - first, dst - base, src - srcBase}) + 1;
+      std::memcpy(PageBuffer.data() + (dst - n + 1 - base), from + (src - n + 1 - srcBase),
+                  static_cast<size_t>(n));
+      src -= n;
+      dst -= n;
+    }
+    if (!CommitPage()) return false;
+  }
+  return true;
+}
+
+namespace {
+
+uint32_t CountDiffering(const uint8_t* a, const uint8_t* b, size_t n) {
+  if (std::memcmp(a, b, n) == 0) return 0;  // the usual case, at memory speed
+  uint32_t count = 0;
+  for (size_t i = 0; i < n; ++i) count += a[i] != b[i];
+  return count;
+}
+
+}  // namespace
+
+bool BufferStore::Compare(int32_t first, int32_t last, int32_t target, uint32_t& differing) {
+  Run_.LastIOError = 0;
+  differing = 0;
+  if (first > last) return true;
+  if (!InAddressRange(first) || !InAddressRange(last)) {
+    Run_.LastIOError = PageNotStored;
+    return false;
+  }
+  // The source side comes from the file: it must hold the resident page's bytes.
+  if (!WriteResident()) return false;
+  int32_t src = first;
+  int32_t dst = target;
+  while (src <= last) {
+    if (!InAddressRange(dst)) {
+      Run_.LastIOError = PageNotStored;
+      return false;
+    }
+    const int32_t srcPage = src / SwapPageSize;
+    const uint8_t* from = HeldPage(srcPage);
+    if (from == nullptr) return false;
+    const int32_t dstPage = dst / SwapPageSize;
+    if (!EnterForRead(dstPage)) return false;
+    const int32_t srcBase = srcPage * SwapPageSize;
+    const int32_t dstBase = dstPage * SwapPageSize;
+    const int32_t n = std::min({last - src, dstBase + (SwapPageSize - 1) - dst,
+                                srcBase + (SwapPageSize - 1) - src}) +
+                      1;
+    differing += CountDiffering(PageBuffer.data() + (dst - dstBase), from + (src - srcBase),
+                                static_cast<size_t>(n));
+    src += n;
+    dst += n;
+  }
+  return true;
+}
 
 }  // namespace viradav

@@ -2,14 +2,16 @@
 // of 16384 bytes (record n holds buffer addresses n * 16384 .. n * 16384 + 16383); one
 // page is resident in PageBuffer for reading and writing, a second one can be held
 // read-only in SecondPageBuffer. Owns the swap file, the three descriptors, both page
-// buffers and the 256-byte LineBuffer. Every other module reaches buffer bytes through
-// the page operations here and then indexes the page buffers directly.
+// buffers and the 256-byte LineBuffer. Other modules reach buffer bytes through the
+// byte interface (Read, Write, Walk, Flush, Fill, Move, Compare), which keeps the page
+// window to itself; the page operations (EnsureReadPage and the others) remain for the
+// callers that still index the page buffers directly.
 //
 // Results: operations return true on success; LastIOError (RunValues) tells why not:
 // a DOS code, 100 when a page is not in the swap file, 101 when a page write moved no
 // record. Only OpenSwapFile (23), CloseSwapFile (22), ResetBuffer, EnsureWritePage and
-// StoreBytes (3) show messages; a caller that gets false from EnsureReadPage, WritePage
-// or LoadSecondPage shows error 3 itself.
+// StoreBytes (3) show messages; a caller that gets false from any other operation shows
+// error 3 itself.
 // Never exits the process: OpenSwapFile hands the decision back to the caller.
 // Talks to files only through Dos. Buffer addresses are 0 .. 16777215 (24 bits).
 #pragma once
@@ -18,6 +20,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "buffer/buffer_descriptor.h"
@@ -112,6 +115,55 @@ class BufferStore {
   // byte is stored, it also refills PageBuffer when the choice changed the FillByte.
   void RequireTarget();
 
+  // The byte interface: the bytes of the buffer at addresses 0 .. MaxBufferAddress,
+  // without a page in sight. Writes land in memory first and reach the swap file when
+  // their page gives way to another and at Flush, so a caller that wrote ends with
+  // Flush. Reads see every byte written, flushed or not. A byte the buffer never
+  // reached cannot be read (LastIOError 100); one inside the buffer's pages that was
+  // never written reads as the FillByte. None of these show a message: false tells the
+  // caller, LastIOError tells why (100, 101, or the DOS code of the swap file).
+  //
+  // Reads the bytes at address upward into `into`. False when an address is outside
+  // 0 .. MaxBufferAddress or its page is not in the buffer; `into` is then unspecified.
+  [[nodiscard]] bool Read(int32_t address, std::span<uint8_t> into);
+  [[nodiscard]] bool ReadByte(int32_t address, uint8_t& value);
+  // Writes `bytes` at address upward. A run that would pass MaxBufferAddress is refused
+  // whole (101). A page the run covers whole is not read first; a page beyond the buffer
+  // is made of FillByte records, with every page between. False when the swap file
+  // failed: the bytes of the pages written before are stored, none after.
+  [[nodiscard]] bool Write(int32_t address, std::span<const uint8_t> bytes);
+  [[nodiscard]] bool WriteByte(int32_t address, uint8_t value);
+  // Writes the bytes held in memory to the swap file. True when there were none. On
+  // failure the bytes not written are dropped, so memory and file agree (this holds for
+  // every failed page write of Write, Fill and Move as well).
+  [[nodiscard]] bool Flush();
+  // Whether the buffer's pages reach the address, so that it can be read.
+  bool Reaches(int32_t address) const;
+  // Calls visit with the bytes of first .. last in order, in pieces that are
+  // contiguous in memory (never more than a page), each page read at most once. Stops
+  // and returns false when a page cannot be read (LastIOError set) or visit returns
+  // false (LastIOError 0). An empty range (first > last) visits nothing.
+  using SpanVisitor = std::function<bool(int32_t address, std::span<const uint8_t> bytes)>;
+  [[nodiscard]] bool Walk(int32_t first, int32_t last, const SpanVisitor& visit);
+
+  // The whole-range operations at the floor of the paged design: each page of the range
+  // moves through memory once (a page written whole is not read first). Every page is
+  // written as it is finished, so a failure stops the operation where it is: pages
+  // written before keep their bytes, and the page that failed is put back as the swap
+  // file holds it. Addresses outside 0 .. MaxBufferAddress are refused before anything
+  // is written (101). StoredAny tells whether the last Fill or Move wrote any page.
+  //
+  // Stores value at first .. last.
+  [[nodiscard]] bool Fill(int32_t first, int32_t last, uint8_t value);
+  // Copies first .. last to target upward; overlapping ranges copy as memmove does.
+  [[nodiscard]] bool Move(int32_t first, int32_t last, int32_t target);
+  // Counts the addresses a in first .. last whose byte differs from the byte at
+  // target + (a - first). On failure differing holds the count so far.
+  [[nodiscard]] bool Compare(int32_t first, int32_t last, int32_t target, uint32_t& differing);
+  bool StoredAny() const { return StoredAny_; }
+  // Whether the swap file holds any page of the buffer.
+  bool HoldsPages() const { return Extent_ > 0; }
+
   // Full DOS name of the swap file ("C:\VIRADAV.$$$") while it may exist on disk, ""
   // before OpenSwapFile and after it was deleted. The application registers the removal
   // of its host file for signals and other abnormal ends with this name.
@@ -135,6 +187,36 @@ class BufferStore {
   void FillPage(std::array<uint8_t, SwapPageSize>& page);
   void SwapFileError();
 
+  // The pieces of the byte interface. Resident_ is the page in PageBuffer, Dirty_ tells
+  // that PageBuffer holds bytes the swap file has not got, Held_ is the page that
+  // SecondPageBuffer holds as the file has it (-1 for none).
+  //
+  // Writes the resident page when it holds unwritten bytes. False on failure, nothing
+  // changed.
+  bool WriteResident();
+  // Makes page p resident for writing: read back when the file holds it (not when
+  // `whole`: the caller overwrites all of it), else a FillByte page, with FillByte
+  // records for every page between the buffer's end and it. The page it replaces is
+  // written first when it holds unwritten bytes.
+  bool EnterForWrite(int32_t page, bool whole);
+  // Makes page p resident for reading, writing the page it replaces when it must.
+  bool EnterForRead(int32_t page);
+  // The bytes of page p for reading: the resident page, or page p read into
+  // SecondPageBuffer (once: it stays held until its record changes). nullptr on failure.
+  const uint8_t* PageForRead(int32_t page);
+  // Page p as the swap file holds it, in SecondPageBuffer. nullptr on failure.
+  const uint8_t* HeldPage(int32_t page);
+  // After a failed page write: PageBuffer is put back to what the swap file holds for
+  // the resident page (FillByte for a page the file never got), so that a failed
+  // operation leaves no bytes behind in memory. LastIOError is kept.
+  void RevertResident();
+  // After a record of page p was written: a copy of it held from before is stale.
+  void RecordChanged(int32_t page);
+  // The finished resident page of Fill and Move, written at once; reverted on failure.
+  bool CommitPage();
+  bool CopyAscending(int32_t first, int32_t last, int32_t target);
+  bool CopyDescending(int32_t first, int32_t last, int32_t target);
+
   Dos& Dos_;
   Messages& Messages_;
   RunValues& Run_;
@@ -145,6 +227,10 @@ class BufferStore {
   // many pages the buffer spans (PageCount as the store last set it).
   std::bitset<MaxSwapPages> Stored_;
   int32_t Extent_ = 0;
+  int32_t Resident_ = 0;
+  bool Dirty_ = false;
+  int32_t Held_ = -1;
+  bool StoredAny_ = false;
 };
 
 }  // namespace viradav

@@ -1,10 +1,8 @@
 #include "buffer/data_view.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "buffer/buffer_store.h"
-#include "buffer/data_ops.h"
 #include "buffer/range_dialog.h"
 #include "core/messages.h"
 #include "core/run_values.h"
@@ -18,8 +16,6 @@
 namespace viradav {
 
 namespace {
-
-constexpr uint16_t PageNotStored = 100;
 
 // The DataWindow's interior and look.
 constexpr uint8_t WindowLeft = 2, WindowTop = 3, WindowRight = 79, WindowBottom = 23;
@@ -97,41 +93,30 @@ bool DataView::ShowDataWindow(std::string_view title) {
 
 bool DataView::LoadEditBlock() {
   BufferDescriptor& b = Store_.CurrentBuffer;
-  if (Store_.EnsureReadPage()) {
-    // A block never crosses a page: pages are whole multiples of 256 bytes.
-    std::memcpy(Store_.LineBuffer.data(),
-                &Store_.PageBuffer[static_cast<size_t>(b.Cursor - b.PageBase)], BlockSize);
-  } else if (Run_.LastIOError == PageNotStored && b.Cursor >= 0 && b.Cursor <= MaxBufferAddress &&
-             b.Cursor / SwapPageSize >= b.PageCount) {
+  if (!Store_.Read(b.Cursor, Block)) {
     // Inside the range but beyond the pages written so far (an empty buffer spread over
     // a device larger than one page): bytes never written hold the FillByte. Storing
-    // the block makes the page (EnsureWritePage).
-    Store_.LineBuffer.fill(Run_.FillByte);
-  } else {
-    Messages_.ReportError(ErrorSwapFile, "");
-    return false;
+    // the block makes the page.
+    if (Store_.Reaches(b.Cursor) || b.Cursor < 0 || b.Cursor > MaxBufferAddress) {
+      Messages_.ReportError(ErrorSwapFile, "");
+      return false;
+    }
+    Block.fill(Run_.FillByte);
   }
   Windows_.SelectWindow(DataWindow);
   std::string name = b.FileName;
   Input_.EditTextField(0, 2, NameRow, "", name, static_cast<int>(b.FileName.size()));
   for (int r = 0; r < 16; ++r) {
-    Input_.WriteAt(
-        2, BlockRow(16 * r),
-        BlockRowText(b.Cursor + 16 * r, &Store_.LineBuffer[16 * static_cast<size_t>(r)]));
+    Input_.WriteAt(2, BlockRow(16 * r),
+                   BlockRowText(b.Cursor + 16 * r, &Block[16 * static_cast<size_t>(r)]));
   }
   return true;
 }
 
 bool DataView::StoreEditBlock() {
-  BufferDescriptor& b = Store_.CurrentBuffer;
-  // The block's page is resident after LoadEditBlock, unless the buffer never reached it:
-  // then EnsureWritePage makes it (and shows error 3 itself when it cannot).
-  if (!Store_.EnsureWritePage()) return false;
-  std::memcpy(&Store_.PageBuffer[static_cast<size_t>(b.Cursor - b.PageBase)],
-              Store_.LineBuffer.data(), BlockSize);
-  if (!Store_.WritePage()) {
-    // The edits stay in the block only, not in a page the file does not have.
-    RevertResidentPage(Store_, Run_);
+  // A failed write leaves the edits in the block only, not in a page the file does not
+  // have.
+  if (!Store_.Write(Store_.CurrentBuffer.Cursor, Block) || !Store_.Flush()) {
     Messages_.ReportError(ErrorSwapFile, "");
     return false;
   }
@@ -232,7 +217,7 @@ void DataView::DataDump() {
 
 bool DataView::EditByte(int p) {
   Windows_.SelectWindow(DataWindow);
-  uint8_t& byte = Store_.LineBuffer[static_cast<size_t>(p)];
+  uint8_t& byte = Block[static_cast<size_t>(p)];
   if (AsciiMode) {
     std::string text(1, static_cast<char>(byte));
     Input_.EditTextField(1, CharColumn(p), BlockRow(p), "", text, 1);

@@ -2,7 +2,7 @@
 // 16 rows of 16 bytes as hexadecimal and as code page 437 characters, paged with
 // PgUp / PgDn and F9 (goto through the " File-Offset " dialog). The editor lets the
 // user overtype bytes in hexadecimal or as characters (F8 switches); changes collect
-// in the block (LineBuffer) and marked in the highlight colours, and reach the buffer
+// in the block (Block) and marked in the highlight colours, and reach the buffer
 // only through StoreEditBlock: F5, or yes to question 8 when a changed block is left.
 //
 // Owns the DataWindow from OpenDataWindow to CloseDataWindow and the editor's state of
@@ -13,6 +13,7 @@
 // Positions are relative to the DataWindow's interior, counted from 1.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <string>
@@ -76,10 +77,10 @@ class DataView {
   // Disposes of the window; Offset 0 and the real Start and End back (the status lines
   // redrawn when a stored edit widened them). Cursor and the page fields stay.
   void CloseDataWindow();
-  // Reads the block at Cursor into LineBuffer and draws it with the file name. A block
+  // Reads the block at Cursor into Block and draws it with the file name. A block
   // of a page the buffer never reached shows the FillByte. False after error 3.
   bool LoadEditBlock();
-  // Writes LineBuffer into the buffer at Cursor. True: BlockModified clear,
+  // Writes Block into the buffer at Cursor. True: BlockModified clear,
   // BufferModified set, the real range widened to every byte marked as changed. False
   // after error 3, the block still marked as changed and the resident page as the swap
   // file holds it.
@@ -93,6 +94,7 @@ class DataView {
   bool AsciiMode = false;  // characters instead of hexadecimal
   bool BlockModified = false;
   std::bitset<BlockSize> ChangeMarks;
+  std::array<uint8_t, BlockSize> Block{};  // the bytes of the block shown, as edited
   Window* DataWindow = nullptr;
   // A stored edit widened the real range since the window was opened.
   bool RangeWidened = false;

@@ -686,5 +686,209 @@ TEST_F(StoreTest, RequireTargetDoesNothingWhenATargetIsChosen) {
   EXPECT_EQ(calls, 1);
 }
 
+// ---- The byte interface ----
+
+// A byte that differs from address to address and from page to page.
+uint8_t Mark(int64_t a, uint8_t salt) {
+  return static_cast<uint8_t>(a * 5 + (a >> 14) * 11 + salt);
+}
+
+std::vector<uint8_t> Marks(int32_t address, size_t count, uint8_t salt) {
+  std::vector<uint8_t> bytes(count);
+  for (size_t i = 0; i < count; ++i) bytes[i] = Mark(int64_t{address} + int64_t(i), salt);
+  return bytes;
+}
+
+// The pieces a walk hands out, checked as it goes: in order, without a gap, each inside
+// one page.
+struct WalkLog {
+  std::vector<uint8_t> Bytes;
+  int64_t Next = -1;
+  bool Ordered = true;
+  size_t Pieces = 0;
+  BufferStore::SpanVisitor Visitor() {
+    return [this](int32_t address, std::span<const uint8_t> bytes) {
+      if (Next >= 0 && address != Next) Ordered = false;
+      if (bytes.empty() || address / Page != (address + int64_t(bytes.size()) - 1) / Page) {
+        Ordered = false;
+      }
+      Bytes.insert(Bytes.end(), bytes.begin(), bytes.end());
+      Next = address + int64_t(bytes.size());
+      ++Pieces;
+      return true;
+    };
+  }
+};
+
+TEST_F(StoreTest, RunsWrittenAtAnyAddressReadBackAndReachTheFileAtFlush) {
+  struct Case {
+    const char* what;
+    int32_t address;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"the first byte", 0, 1},
+      {"one whole page", Page, size_t{Page}},
+      {"across a page border", Page - 1, 2},
+      {"three pages, the middle one whole", Page - 3, size_t{Page} + 6},
+      {"four pages from a page start", 2 * Page, 3 * Page + 1},
+      {"the last byte below 16 MB", MaxBufferAddress, 1},
+      {"the last page whole", MaxBufferAddress - Page + 1, size_t{Page}},
+      {"across the last page border", MaxBufferAddress - Page - 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run.BufferModified = true;
+    ASSERT_TRUE(Store.ResetBuffer());
+    const std::vector<uint8_t> bytes = Marks(c.address, c.count, 0x21);
+    ASSERT_TRUE(Store.Write(c.address, bytes));
+
+    // Read before the flush: the last page is only in memory yet.
+    std::vector<uint8_t> back(c.count);
+    ASSERT_TRUE(Store.Read(c.address, back));
+    EXPECT_TRUE(back == bytes);
+    ASSERT_TRUE(Store.Flush());
+
+    // The file holds the run, FillByte before it (its own page and every gap page) and
+    // after it to the end of its last page.
+    const int64_t last = int64_t{c.address} + int64_t(c.count) - 1;
+    const std::string file = SwapFile();
+    ASSERT_EQ(int64_t(file.size()), (last / Page + 1) * Page);
+    EXPECT_EQ(file.substr(0, size_t(c.address)), Fill(size_t(c.address), 0xFF));
+    EXPECT_EQ(file.substr(size_t(c.address), c.count), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(file.substr(size_t(last + 1)), Fill(file.size() - size_t(last + 1), 0xFF));
+
+    // Walked back across the page borders, one piece per page, from the file.
+    WalkLog walk;
+    ASSERT_TRUE(Store.Walk(c.address, static_cast<int32_t>(last), walk.Visitor()));
+    EXPECT_TRUE(walk.Ordered);
+    EXPECT_EQ(walk.Pieces, size_t(last / Page - c.address / Page + 1));
+    EXPECT_TRUE(walk.Bytes == bytes);
+    for (int32_t a : {c.address, static_cast<int32_t>(last)}) {
+      uint8_t v = 0;
+      ASSERT_TRUE(Store.ReadByte(a, v));
+      EXPECT_EQ(v, Mark(a, 0x21)) << std::hex << a;
+    }
+  }
+  EXPECT_TRUE(Boxes.empty());  // the byte interface shows nothing itself
+}
+
+TEST_F(StoreTest, TheByteInterfaceRefusesAddressesOutsideTheBufferWhole) {
+  ASSERT_TRUE(Store.Write(0, Marks(0, 2 * Page, 1)));
+  ASSERT_TRUE(Store.Flush());
+  const std::string before = SwapFile();
+  struct Case {
+    int32_t address;
+    size_t count;
+  };
+  const Case cases[] = {{-1, 1},
+                        {-1, 2},
+                        {MaxBufferAddress, 2},
+                        {MaxBufferAddress + 1, 1},
+                        {0x7FFFFFFF, 1},
+                        {MaxBufferAddress - Page, size_t{Page} + 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.address << " +" << c.count);
+    EXPECT_FALSE(Store.Write(c.address, std::vector<uint8_t>(c.count, 0x44)));
+    EXPECT_EQ(Run.LastIOError, 101);
+    std::vector<uint8_t> into(c.count);
+    EXPECT_FALSE(Store.Read(c.address, into));
+    EXPECT_EQ(Run.LastIOError, 100);
+  }
+  EXPECT_FALSE(Store.WriteByte(-1, 0));
+  EXPECT_FALSE(Store.WriteByte(MaxBufferAddress + 1, 0));
+  ASSERT_TRUE(Store.Flush());
+  EXPECT_EQ(SwapFile(), before);
+
+  // Inside 16 MB but beyond the pages of the buffer: nothing to read.
+  uint8_t v = 0;
+  EXPECT_FALSE(Store.ReadByte(2 * Page, v));
+  EXPECT_EQ(Run.LastIOError, 100);
+  EXPECT_FALSE(Store.Reaches(2 * Page));
+  EXPECT_TRUE(Store.Reaches(2 * Page - 1));
+  std::vector<uint8_t> into(4);
+  EXPECT_FALSE(Store.Read(2 * Page - 2, into));
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(StoreTest, ARunReadsNoPageItCoversWholeAndAWalkNoPageTwice) {
+  ASSERT_TRUE(Store.Write(0, Marks(0, 4 * Page, 1)));
+  ASSERT_TRUE(Store.Flush());  // page 3 resident
+  unsigned reads = Drive.Calls(DosCall::Read);
+  ASSERT_TRUE(Store.Write(Page - 3, Marks(Page - 3, Page + 6, 2)));
+  EXPECT_EQ(Drive.Calls(DosCall::Read) - reads, 2u) << "pages 0 and 2, not page 1";
+  ASSERT_TRUE(Store.Flush());
+
+  reads = Drive.Calls(DosCall::Read);
+  const unsigned writes = Drive.Calls(DosCall::Write);
+  WalkLog walk;
+  ASSERT_TRUE(Store.Walk(0, 4 * Page - 1, walk.Visitor()));
+  // Page 2 is in memory; 0, 1 and 3 are read once each, and nothing is written.
+  EXPECT_EQ(Drive.Calls(DosCall::Read) - reads, 3u);
+  EXPECT_EQ(Drive.Calls(DosCall::Write), writes);
+  ASSERT_EQ(walk.Bytes.size(), size_t{4 * Page});
+  for (int32_t a = 0; a < 4 * Page; ++a) {
+    const bool rewritten = a >= Page - 3 && a < 2 * Page + 3;
+    ASSERT_EQ(walk.Bytes[size_t(a)], Mark(a, rewritten ? 2 : 1)) << std::hex << a;
+  }
+
+  // A visitor that stops the walk stops it at once.
+  size_t pieces = 0;
+  EXPECT_FALSE(
+      Store.Walk(0, 4 * Page - 1, [&](int32_t, std::span<const uint8_t>) { return ++pieces < 2; }));
+  EXPECT_EQ(pieces, 2u);
+  EXPECT_EQ(Run.LastIOError, 0);
+}
+
+// A run over pages 0 to 2 of a buffer of four pages, with the swap file failing at one
+// of its page writes: the pages written before keep the new bytes, the failing page and
+// those after keep the old ones, in the file and in what the store reads back.
+TEST_F(StoreTest, ASwapFileErrorInTheMiddleOfARunLeavesMemoryAsTheFile) {
+  struct Case {
+    DosCall call;
+    unsigned nth;
+    int newPages;  // pages 0 .. newPages - 1 hold the new bytes
+    bool writeFails;
+    const char* what;
+  };
+  const Case cases[] = {
+      {DosCall::Write, 1, 0, true, "page 0 giving way to page 1"},
+      {DosCall::Write, 2, 1, true, "page 1 giving way to page 2"},
+      {DosCall::Write, 3, 2, false, "page 2 at the flush"},
+      // Page 1 is written whole and so never read; it is written before page 2 is read.
+      {DosCall::Read, 2, 2, true, "the read of page 2"},
+  };
+  const int32_t first = Page - 3;
+  const size_t count = Page + 6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run.BufferModified = true;
+    ASSERT_TRUE(Store.ResetBuffer());
+    ASSERT_TRUE(Store.Write(0, Marks(0, 4 * Page, 1)));
+    ASSERT_TRUE(Store.Flush());
+    Drive.FailCall(c.call, c.nth);
+    const bool written = Store.Write(first, Marks(first, count, 2));
+    EXPECT_EQ(written, !c.writeFails);
+    if (written) {
+      EXPECT_FALSE(Store.Flush());
+    }
+    EXPECT_NE(Run.LastIOError, 0);
+    Drive.ClearFaults();
+    ASSERT_TRUE(Store.Flush()) << "nothing left to write";
+
+    const std::string file = SwapFile();
+    ASSERT_EQ(file.size(), size_t{4 * Page});
+    WalkLog walk;
+    ASSERT_TRUE(Store.Walk(0, 4 * Page - 1, walk.Visitor()));
+    for (int32_t a = 0; a < 4 * Page; ++a) {
+      const bool isNew = a >= first && a < first + int32_t(count) && a / Page < c.newPages;
+      const uint8_t want = Mark(a, isNew ? 2 : 1);
+      ASSERT_EQ(uint8_t(file[size_t(a)]), want) << "file at " << std::hex << a;
+      ASSERT_EQ(walk.Bytes[size_t(a)], want) << "store at " << std::hex << a;
+    }
+  }
+  EXPECT_TRUE(Boxes.empty());
+}
+
 }  // namespace
 }  // namespace viradav
