@@ -3,6 +3,7 @@
 #include "programmer/catalogue.h"
 
 #include "core/run_values.h"
+#include "programmer/module_port.h"
 
 namespace viradav {
 
@@ -82,8 +83,7 @@ bool LoadTarget(RunValues& run, BufferDescriptor& currentBuffer, TargetParams& p
   params.PulseWidth = algorithm->PulseWidth;
   params.MaxPulses = algorithm->MaxPulses;
   params.OverprogramFactor = algorithm->OverprogramFactor;
-  // Port-4 bit 0 (drive data lines) starts cleared, bit 1 is set in every write.
-  params.Port4Code = static_cast<uint8_t>((vppCode & 0xFC) | 0x02);
+  params.Port4Code = Port4CodeOf(vppCode);
   params.Name = device->Name;
   params.Quirks = device->Quirks;
   params.Valid = true;

@@ -170,7 +170,7 @@ struct TargetParams {
   uint16_t PulseWidth = 0;  // working copy; programming may change it
   uint8_t MaxPulses = 0;
   uint8_t OverprogramFactor = 0;
-  uint8_t Port4Code = 0;  // VppCode AND 0xFC OR 0x02
+  uint8_t Port4Code = 0;  // Port4CodeOf the VppCode (module_port.h)
   std::string_view Name;  // device Name, blanks included
   DeviceQuirks Quirks{};  // the row's
 };

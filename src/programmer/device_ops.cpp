@@ -45,8 +45,6 @@ DeviceOps::DeviceOps(ModulePort& port, Detection& detection, TargetSelect& targe
       Run_(run),
       Sockets_(port, run, port.Params(), SocketActive, SocketFailCount) {}
 
-AdapterKind DeviceOps::Adapter() const { return Detection_.DetectedAdapter; }
-
 SocketAdapter& DeviceOps::Socket() { return Sockets_.For(Detection_.DetectedAdapter); }
 
 const DeviceEntry* DeviceOps::Device() const { return FindDevice(Run_.DeviceIndex); }

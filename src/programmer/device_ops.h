@@ -107,9 +107,8 @@ class DeviceOps {
   int32_t BufferAddress() const;
 
   // The adapter of the last detection (the gate reads it again before every operation),
-  // as its kind and as the object that carries out its steps; and the catalogue row of
-  // the Target (nullptr when none is chosen).
-  AdapterKind Adapter() const;
+  // the object that carries out its steps; and the catalogue row of the Target (nullptr
+  // when none is chosen).
   SocketAdapter& Socket();
   const DeviceEntry* Device() const;
 

@@ -51,6 +51,12 @@ using GangCounts = std::array<uint8_t, GangSocketCount>;
 // Active-low line that selects gang socket s (1..8) for reading: 0xFE .. 0x7F.
 constexpr uint8_t GangSocketMask(unsigned s) { return static_cast<uint8_t>(~(1u << (s - 1))); }
 
+// The port-4 code of a mode's VppCode: its voltage bits with bit 0 (drive the data lines)
+// cleared and bit 1 (set in every write) set.
+constexpr uint8_t Port4CodeOf(uint8_t vppCode) {
+  return static_cast<uint8_t>((vppCode & 0xFC) | 0x02);
+}
+
 // A device address split into the three bytes the ports take.
 struct SplitBytes {
   uint8_t Low = 0;
