@@ -109,10 +109,12 @@ class ModulePort {
   bool SwitchedOff() const { return SwitchedOff_; }
   // PowerDown unless SwitchedOff(): the way out between two sequences.
   void EnsureSwitchedOff();
-  // Called before each of the sequences below (not the raw accesses) begins: the
-  // previous one has run to its end, so the socket is in a state the switch-off
-  // sequence is made for (never in the middle of a pulse). The host ends a run that a
-  // signal cut short here.
+  // Called before each of the sequences below begins (the power-up and power-down and
+  // the byte sequences; not the raw accesses, nor the steps a command takes between
+  // them: the voltage, the card test, the EEPROM clear, the 8751's program mode and lock
+  // bits): the previous one has run to its end, so the socket is in a state the
+  // switch-off sequence is made for (never in the middle of a pulse). The host ends a
+  // run that a signal cut short here.
   std::function<void()> SequenceStartHook;
   // Told true at the first write after a switch-off (the socket may be powered from
   // then on) and false when PowerDown has switched it off again; the host raises its
@@ -129,11 +131,12 @@ class ModulePort {
   void PowerUp8751();
   void PowerUpBare();
   // Programming voltage on (port 4 with the code, data lines inputs), then 100 ms. The
-  // AMD second pass raises it with bits 2 and 3 of the code cleared.
+  // AMD second pass raises it with bits 2 and 3 of the code cleared. Raw steps, as the
+  // ones below that say so: no SequenceStartHook.
   void ProgrammingVoltageOn();
   void SecondPassVoltageOn();
 
-  // --- Card test and adapter identification (raw steps, no SequenceStartHook) ---
+  // --- Card test and adapter identification (raw steps) ---
   // Port 4 with bit 0 set: port 5 then reads back the card's own latch.
   void DriveLatch();
   // Writes pattern to port 5 and returns what port 5 reads back.
