@@ -19,6 +19,7 @@ Application::Application(const Platform& platform)
                  Config, Browser, Shared),
       Targets(VideoOutput, MenuEngine, Fields, Boxes, Browser, Shared, Store, Config.Record),
       Ranges(WindowStack, Fields, MenuEngine, Boxes, Face, Shared),
+      Person(Boxes, Ranges, Face, VideoOutput, Fields, platform.Keys, Shared),
       FileLoader(Store, FileDialog, Ranges, Boxes, Face, platform.Files, platform.Time, Shared),
       FileSaver(Store, FileDialog, Ranges, Boxes, Face, platform.Files, Shared),
       DataScreen(Store, WindowStack, Fields, Boxes, Face, Ranges, Shared),
@@ -27,12 +28,10 @@ Application::Application(const Platform& platform)
       BuiltInCard(platform.PulseClock),
       CardPort(&platform.Card == &BuiltInCardMarker::Instance() ? BuiltInCard : platform.Card,
                PulseTiming, Shared, Targets.Params),
-      Detect(CardPort, Boxes, VideoOutput, Fields, Targets, Ranges, Face, Config, Store, Shared,
-             Targets.Params),
-      DeviceCommands(CardPort, Detect, Targets, Ranges, Store, FileDialog, Boxes, VideoOutput,
-                     Fields, Shared),
-      ProgramCommands(CardPort, DeviceCommands, Detect, Store, Boxes, Fields, platform.Keys, Shared,
-                      Targets.Params) {
+      Detect(CardPort, Person, Boxes, Ranges, Face, Config, Store, Shared, Targets.Params),
+      DeviceCommands(CardPort, Detect, Store, Person, Shared),
+      ProgramCommands(CardPort, DeviceCommands, Detect, Store, Shared, Targets.Params) {
+  Person.AttachTargets(Targets);
   PulseTiming.SetObserver(platform.PulseWaits);
   Store.ShowFileStatusHook = [this](const BufferDescriptor& d) { FileDialog.ShowFileStatus(d); };
   auto watchSpare = [this](const std::string& dosName) {

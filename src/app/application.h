@@ -39,6 +39,7 @@
 #include "tui/main_screen.h"
 #include "tui/menus.h"
 #include "tui/messages.h"
+#include "tui/screen_operator.h"
 #include "tui/video.h"
 #include "tui/windows.h"
 
@@ -125,6 +126,8 @@ class Application {
   FileNames FileDialog;
   TargetSelect Targets;
   RangeDialogs Ranges;
+  // The engine's operations speak to the person through it.
+  ScreenOperator Person;
   Loader FileLoader;
   Saver FileSaver;
   DataView DataScreen;

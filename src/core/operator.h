@@ -71,6 +71,15 @@ class Operator {
   // The gang sockets after a pass, for the person to see before going on.
   virtual void ShowSockets(const SocketStates& active) = 0;
 
+  // The target and the card as the engine found them, for a face that shows them: the
+  // adapter line's text after an identification (with the target and its range under
+  // it), and the EPROM-action range after it was set.
+  virtual void ShowAdapter(std::string_view line) = 0;
+  virtual void ShowRange() = 0;
+  // Device Select: the person chooses the target; the run's Target is left as they
+  // chose it (maybe unchanged).
+  virtual void ChooseTarget() = 0;
+
   // True when the person asked the running work to stop (a key in the full-screen
   // program, Ctrl-C on the command line). Polled between bytes, never inside a pulse.
   virtual bool AbortRequested() = 0;

@@ -129,4 +129,13 @@ bool ScriptedOperator::AbortRequested() {
 
 void ScriptedOperator::Beep() { Calls.push_back("beep"); }
 
+void ScriptedOperator::ShowAdapter(std::string_view line) { Adapter = std::string(line); }
+
+void ScriptedOperator::ShowRange() { ++RangesShown; }
+
+void ScriptedOperator::ChooseTarget() {
+  Calls.push_back("choose target");
+  if (OnChooseTarget) OnChooseTarget();
+}
+
 }  // namespace viradav

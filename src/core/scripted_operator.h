@@ -14,6 +14,9 @@
 //   sockets OK ? OK OK OK OK OK OK     the gang sockets as the status shows them
 //   beep
 //   abort                             AbortRequested answered true
+//   choose target                     Device Select; OnChooseTarget plays the person
+//
+// ShowAdapter keeps its line in Adapter, ShowRange counts in RangesShown.
 //
 // AbortFlag is left as the full-screen boxes leave it: an error sets it, a question sets
 // it exactly when it was abandoned. A question or range the script holds no answer for
@@ -22,6 +25,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -67,6 +71,10 @@ class ScriptedOperator : public Operator {
   uint32_t ProgressShown = 0;
   int32_t LastProgress = -1;  // the last address BeginProgress or ShowProgress gave
   bool InProgress = false;    // between BeginProgress and EndProgress
+  std::string Adapter;        // the last adapter line
+  uint32_t RangesShown = 0;
+  // Runs at ChooseTarget: a test sets the run's Target there as a person would.
+  std::function<void()> OnChooseTarget;
   // Answers and ranges the script holds that were never asked for.
   size_t AnswersLeft() const { return Answers_.size() + Ranges_.size(); }
 
@@ -82,6 +90,9 @@ class ScriptedOperator : public Operator {
   void ShowSockets(const SocketStates& active) override;
   bool AbortRequested() override;
   void Beep() override;
+  void ShowAdapter(std::string_view line) override;
+  void ShowRange() override;
+  void ChooseTarget() override;
 
  private:
   enum class RangeReply : uint8_t { Values, Accept, Decline };

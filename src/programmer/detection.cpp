@@ -3,19 +3,14 @@
 
 #include "buffer/buffer_store.h"
 #include "core/messages.h"
+#include "core/operator.h"
 #include "core/run_values.h"
 #include "programmer/module_port.h"
-#include "programmer/target_select.h"
-#include "tui/input.h"
-#include "tui/messages.h"
 #include "tui/text.h"
-#include "tui/video.h"
 
 namespace viradav {
 
 namespace {
-
-constexpr int AdapterCol = 40, AdapterRow = 21;
 
 // The tests give up after the sixth attempt (attempts > 5).
 constexpr unsigned MaxAttempts = 6;
@@ -70,15 +65,12 @@ bool AdapterMatches(const DeviceEntry& device, AdapterKind detected, bool varian
          detected == AdapterKind::GangAdapter;
 }
 
-Detection::Detection(ModulePort& port, Messages& messages, Video& video, Input& input,
-                     TargetSelect& targets, RangeDialogs& ranges, MainScreen& mainScreen,
-                     SettingsFile& settings, BufferStore& store, RunValues& run,
-                     TargetParams& params)
+Detection::Detection(ModulePort& port, Operator& person, Messages& messages, RangeDialogs& ranges,
+                     MainScreen& mainScreen, SettingsFile& settings, BufferStore& store,
+                     RunValues& run, TargetParams& params)
     : Port_(port),
+      Operator_(person),
       Messages_(messages),
-      Video_(video),
-      Input_(input),
-      Targets_(targets),
       Ranges_(ranges),
       MainScreen_(mainScreen),
       Settings_(settings),
@@ -115,7 +107,7 @@ void Detection::DetectCard() {
   if (CardPresent) {
     ShowAdapter();
   } else {
-    Messages_.ReportError(ErrorNoCard, "");
+    Operator_.ReportError(ErrorNoCard, "");
   }
 }
 
@@ -138,16 +130,17 @@ void Detection::DetectAdapter() {
   if (DetectedAdapter != AdapterKind::None) {
     ShowAdapter();
   } else {
-    Messages_.ReportError(ErrorNoSocket, "");
+    Operator_.ReportError(ErrorNoSocket, "");
   }
 }
 
 void Detection::ShowAdapter() {
   const std::string text = AdapterLineText(DetectedAdapter, Socket8752Variant);
-  const ColourScheme& c = Input_.Colours;
-  Video_.WriteRun(AdapterCol, AdapterRow, reinterpret_cast<const uint8_t*>(text.data()),
-                  static_cast<int>(text.size()), c.ScreenFg, c.ScreenBg, CharsWithAttr);
-  Targets_.ShowTarget();
+  // The target's range is the whole device again, as its line will show it.
+  if (TargetDevice(TargetOf(Run_)) != nullptr) {
+    ResetRangeToDevice(Store_.SecondBuffer, Run_.DeviceIndex);
+  }
+  Operator_.ShowAdapter(text);
 }
 
 void Detection::StartupDetection() {
@@ -173,7 +166,7 @@ bool Detection::CheckTargetReady(bool allowGang) {
   // A target the catalogue refuses (a row of another memory kind, an unused mode, a
   // voltage outside the table) is asked for as one never chosen.
   if (!TargetUsable(TargetOf(Run_))) {
-    change = Messages_.AskYesNo(QuestionChooseTarget, "");
+    change = Operator_.Confirm(QuestionChooseTarget, "");
   } else {
     if (!CardPresent) {
       DetectCard();
@@ -181,14 +174,14 @@ bool Detection::CheckTargetReady(bool allowGang) {
     }
     DetectAdapter();
     if (Matches(allowGang)) return LoadParams();
-    change = Messages_.AskYesNo(QuestionWrongAdapter, "");
+    change = Operator_.Confirm(QuestionWrongAdapter, "");
   }
   if (!change) return false;
   if (!CardPresent) {
     DetectCard();
     if (!CardPresent) return false;
   }
-  Targets_.DeviceSelect();
+  Operator_.ChooseTarget();
   // Without a usable target there is no adapter to ask for, and the loop below could
   // never end with a match.
   if (!LoadParams()) return false;
@@ -200,7 +193,7 @@ bool Detection::CheckTargetReady(bool allowGang) {
   // after a yes can end the loop.
   for (;;) {
     Run_.AbortFlag = false;
-    const bool ready = Messages_.AskYesNo(QuestionChangeTo, wanted);
+    const bool ready = Operator_.Confirm(QuestionChangeTo, wanted);
     if (Run_.AbortFlag) return false;
     if (!ready) continue;
     DetectAdapter();
@@ -211,7 +204,7 @@ bool Detection::CheckTargetReady(bool allowGang) {
 void Detection::ModuleSelect() {
   bool answer = true;
   if (CardPresent) {
-    answer = Messages_.AskYesNo(QuestionChangeTo, "");
+    answer = Operator_.Confirm(QuestionChangeTo, "");
   } else {
     DetectCard();
   }

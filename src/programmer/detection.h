@@ -25,14 +25,12 @@
 namespace viradav {
 
 class BufferStore;
-class Input;
 class MainScreen;
 class Messages;
 class ModulePort;
+class Operator;
 class RangeDialogs;
 class SettingsFile;
-class TargetSelect;
-class Video;
 struct RunValues;
 
 // Identification codes on port 6 (read with port 4 at 0x02 after PowerDown and 50 ms).
@@ -110,9 +108,11 @@ constexpr uint16_t AlignIoAddress(int32_t entered) {
 
 class Detection {
  public:
-  Detection(ModulePort& port, Messages& messages, Video& video, Input& input, TargetSelect& targets,
-            RangeDialogs& ranges, MainScreen& mainScreen, SettingsFile& settings,
-            BufferStore& store, RunValues& run, TargetParams& params);
+  // Speaks through person; the IO-address dialog (SetIoAddress) still shows its
+  // questions and its dialog itself.
+  Detection(ModulePort& port, Operator& person, Messages& messages, RangeDialogs& ranges,
+            MainScreen& mainScreen, SettingsFile& settings, BufferStore& store, RunValues& run,
+            TargetParams& params);
   Detection(const Detection&) = delete;
   Detection& operator=(const Detection&) = delete;
 
@@ -161,10 +161,8 @@ class Detection {
   bool AcceptIoAddress(uint16_t a);
 
   ModulePort& Port_;
+  Operator& Operator_;
   Messages& Messages_;
-  Video& Video_;
-  Input& Input_;
-  TargetSelect& Targets_;
   RangeDialogs& Ranges_;
   MainScreen& MainScreen_;
   SettingsFile& Settings_;

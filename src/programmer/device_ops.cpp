@@ -3,16 +3,9 @@
 #include <algorithm>
 
 #include "buffer/buffer_store.h"
-#include "buffer/range_dialog.h"
 #include "core/messages.h"
 #include "core/run_values.h"
-#include "files/file_names.h"
 #include "programmer/detection.h"
-#include "programmer/target_select.h"
-#include "tui/input.h"
-#include "tui/messages.h"
-#include "tui/text.h"
-#include "tui/video.h"
 
 namespace viradav {
 namespace {
@@ -30,20 +23,51 @@ constexpr uint32_t AfterBlankTestMs = 100;
 
 }  // namespace
 
-DeviceOps::DeviceOps(ModulePort& port, Detection& detection, TargetSelect& targets,
-                     RangeDialogs& ranges, BufferStore& store, FileNames& files, Messages& messages,
-                     Video& video, Input& input, RunValues& run)
+void PulseStats::Add(uint16_t pulses) {
+  Least = Bytes == 0 ? pulses : std::min(Least, pulses);
+  Most = std::max(Most, pulses);
+  Total += pulses;
+  ++Bytes;
+}
+
+DeviceOps::DeviceOps(ModulePort& port, Detection& detection, BufferStore& store, Operator& person,
+                     RunValues& run)
     : Port_(port),
       Detection_(detection),
-      Targets_(targets),
-      Ranges_(ranges),
       Store_(store),
-      Files_(files),
-      Messages_(messages),
-      Video_(video),
-      Input_(input),
+      Operator_(person),
       Run_(run),
       Sockets_(port, run, port.Params(), SocketActive, SocketFailCount) {}
+
+void DeviceOps::BeginResult() { Result = DeviceResult{}; }
+
+DeviceOutcome DeviceOps::PassOutcome(bool finished) const {
+  if (!finished)
+    return Result.Outcome == DeviceOutcome::Declined ? DeviceOutcome::Failed : Result.Outcome;
+  const bool socketsLost = Result.Gang && !AllSocketsActive();
+  return Result.Failures > 0 || socketsLost ? DeviceOutcome::Failed : DeviceOutcome::Passed;
+}
+
+void DeviceOps::Report(uint8_t error, std::string_view detail) {
+  Result.Error = error;
+  Operator_.ReportError(error, detail);
+}
+
+void DeviceOps::KeepMismatch(uint8_t device, uint8_t expected) {
+  if (Result.Mismatches.size() < MismatchesKept) {
+    Result.Mismatches.push_back({DeviceAddress, device, expected});
+  }
+}
+
+uint8_t DeviceOps::RangeError(const ActionRange& range) const {
+  const DeviceEntry* device = Device();
+  const int32_t last = device == nullptr ? -1 : int32_t{device->DevicePages} * 256 - 1;
+  if (range.Width < 1 || range.Width > 3) return ErrorBadStartParameter;
+  if (range.End < range.Start) return ErrorStartAboveEnd;
+  if (range.Start < 0 || range.End > last) return ErrorEpromSizeExceeded;
+  if (range.Offset < 0 || range.Offset > MaxBufferAddress) return ErrorEpromSizeExceeded;
+  return 0;
+}
 
 SocketAdapter& DeviceOps::Socket() { return Sockets_.For(Detection_.DetectedAdapter); }
 
@@ -64,7 +88,7 @@ bool DeviceOps::AnySocketActive() const {
 bool DeviceOps::ConfirmStart(std::string_view title, const std::function<bool()>& beforePowerUp) {
   Port_.PowerDown();
   Run_.AbortFlag = false;
-  const bool ready = Messages_.AskYesNo(QuestionReady, std::string(title));
+  const bool ready = Operator_.Confirm(QuestionReady, title);
   if (!ready || Run_.AbortFlag) return false;
   if (beforePowerUp && !beforePowerUp()) return false;
   Port_.Delay(BeforePowerUpMs);
@@ -72,21 +96,43 @@ bool DeviceOps::ConfirmStart(std::string_view title, const std::function<bool()>
   return true;
 }
 
-bool DeviceOps::PrepareAction() {
+bool DeviceOps::PrepareAction(const std::optional<ActionRange>& given) {
   if (!Run_.BufferModified && !Run_.BufferLoaded) {
-    Messages_.ReportError(ErrorNoData, "");
+    Report(ErrorNoData, "");
     return false;
   }
   if (!Detection_.CheckTargetReady(true)) return false;
+  if (!TakeRange(given, true)) return false;
+  SocketActive.fill(true);
+  return true;
+}
+
+bool DeviceOps::TakeRange(const std::optional<ActionRange>& given, bool showFirst) {
   Run_.AbortFlag = false;
   BufferDescriptor& range = Store_.SecondBuffer;
   ResetRangeToDevice(range, Run_.DeviceIndex);
-  Targets_.ShowRangeLine();
-  if (!Ranges_.RangeDialog(range, RangeKind::DeviceRange) || range.End < range.Start) {
-    return false;
+  if (given) {
+    const uint8_t error = RangeError(*given);
+    if (error != 0) {
+      Report(error, "");
+      return false;
+    }
+    range.Start = given->Start;
+    range.End = given->End;
+    range.Offset = given->Offset;
+    Run_.DataWidth = given->Width;
+  } else {
+    if (showFirst) Operator_.ShowRange();
+    RangeAnswer answer{range.Start, range.End, range.Offset, range.FillValue, Run_.DataWidth};
+    if (!Operator_.AskRange(RangeQuestion::DeviceRange, answer)) return false;
+    range.Start = answer.Start;
+    range.End = answer.End;
+    range.Offset = answer.Offset;
+    range.FillValue = answer.FillValue;
+    if (answer.Width >= 1 && answer.Width <= 3) Run_.DataWidth = answer.Width;
+    if (range.End < range.Start) return false;
   }
-  Targets_.ShowRangeLine();
-  SocketActive.fill(true);
+  Operator_.ShowRange();
   return true;
 }
 
@@ -95,10 +141,7 @@ void DeviceOps::StartProgress(std::string_view title) {
   DeviceAddress = range.Start;
   AddressStep = AddressStepFor(Run_.MemoryKind, Run_.DataWidth);
   Store_.CurrentBuffer.Cursor = FirstBufferAddress(range.Offset, Run_.MemoryKind, Run_.DataWidth);
-  std::string line = FitText(std::string(title), 10);
-  line += ProgressLabel;
-  line += HexAddress(DeviceAddress);
-  WriteScreen(ProgressCol, ProgressRow, line);
+  Operator_.BeginProgress(ProgressKind::Device, title, DeviceAddress);
 }
 
 bool DeviceOps::ExpectedByte(uint8_t& b) {
@@ -121,17 +164,9 @@ void DeviceOps::Advance() {
 
 void DeviceOps::ShowLastAddress() { ShowProgressAddress(DeviceAddress - 1); }
 
-void DeviceOps::ShowProgressAddress(int32_t address) {
-  WriteScreen(ProgressAddressCol, ProgressRow, HexAddress(address));
-}
+void DeviceOps::ShowProgressAddress(int32_t address) { Operator_.ShowProgress(address); }
 
-void DeviceOps::ClearProgress() { WriteScreen(ProgressCol, ProgressRow, Blanks(ProgressWidth)); }
-
-void DeviceOps::WriteScreen(int col, int row, std::string_view text) {
-  const ColourScheme& c = Input_.Colours;
-  Video_.WriteRun(col, row, reinterpret_cast<const uint8_t*>(text.data()),
-                  static_cast<int>(text.size()), c.ScreenFg, c.ScreenBg, CharsWithAttr);
-}
+void DeviceOps::ClearProgress() { Operator_.EndProgress(); }
 
 // --- Passes ---
 
@@ -150,10 +185,10 @@ bool DeviceOps::BlankTest() {
   const int32_t last = int32_t{device->DevicePages} * 256 - 1;
   uint32_t failures = 0;
   if (socket.PerSocket()) SocketActive.fill(true);
+  Result.Gang = socket.PerSocket();
 
   DeviceAddress = 0;
-  WriteScreen(ProgressCol, ProgressRow,
-              std::string(BlanktestTitle) + std::string(ProgressLabel) + HexAddress(0));
+  Operator_.BeginProgress(ProgressKind::Device, BlanktestTitle, 0);
   uint8_t expected = device->ErasedValue;
   bool blankHere = false;
   do {
@@ -166,17 +201,20 @@ bool DeviceOps::BlankTest() {
   ShowLastAddress();
   Port_.PowerDown();
 
+  Result.Failures = failures;
+  Result.LastAddress = DeviceAddress - 1;
+  if (socket.PerSocket()) Result.Sockets = SocketActive;
   bool blank = false;
   switch (rule) {
     case BlankRule::PerByte:
       blank = failures == 0;
       if (!blank) {
-        Input_.Beep();
-        Messages_.ReportError(ErrorNotBlank, std::to_string(failures) + " Bytes");
+        Operator_.Beep();
+        Report(ErrorNotBlank, std::to_string(failures) + " Bytes");
       }
       break;
     case BlankRule::Unreadable:
-      blank = Messages_.AskYesNo(QuestionNoBlankTest, "") && !Run_.AbortFlag;
+      blank = Operator_.Confirm(QuestionNoBlankTest, "") && !Run_.AbortFlag;
       break;
     case BlankRule::PerSocket:
       ShowSocketStatus();
@@ -195,95 +233,104 @@ bool DeviceOps::VerifyRange() {
   StartProgress(VerifyTitle);
   MismatchCount = 0;
   SocketAdapter& socket = Socket();
+  Result.Gang = socket.PerSocket();
   const int32_t end = Store_.SecondBuffer.End;
   while (DeviceAddress <= end) {
     uint8_t expected = 0;
     if (!ExpectedByte(expected)) {
       socket.LeaveProgramMode();
-      Input_.Beep();
+      Operator_.Beep();
       Port_.PowerDown();
-      Messages_.ReportError(ErrorSwapNotOpened, "");
+      Report(ErrorSwapNotOpened, "");
       ClearProgress();
+      Result.Outcome = DeviceOutcome::BufferError;
       return false;
     }
     const uint8_t r = socket.CompareAt(static_cast<uint32_t>(DeviceAddress), expected);
     if (!socket.SocketsLeft()) {
       Port_.PowerDown();
+      Result.LastAddress = DeviceAddress;
+      Result.Sockets = SocketActive;
       ShowSocketStatus();
       ClearProgress();
+      Result.Outcome = DeviceOutcome::Failed;
       return false;
     }
     if (r != expected) {
-      Input_.Beep();
+      Operator_.Beep();
       ++MismatchCount;
-      const std::string at = HexAddress(DeviceAddress);
-      WriteScreen(ProgressAddressCol, ProgressRow,
-                  at + ": EPROM $" + HexByte(r) + " <> Speicher $" + HexByte(expected));
-      const bool go_on = Messages_.AskYesNo(QuestionMismatch, "");
-      WriteScreen(ProgressAddressCol, ProgressRow, at + Blanks(MismatchBlanks));
+      Result.Failures = MismatchCount;
+      KeepMismatch(r, expected);
+      Operator_.ShowMismatch(DeviceAddress, r, expected);
+      const bool go_on = Operator_.Confirm(QuestionMismatch, "");
+      ShowProgressAddress(DeviceAddress);
       if (!go_on || Run_.AbortFlag) {
         Port_.PowerDown();
+        Result.LastAddress = DeviceAddress;
         ClearProgress();
+        Result.Outcome = DeviceOutcome::Stopped;
         return false;
       }
     }
     Advance();
   }
   ShowLastAddress();
+  Result.LastAddress = DeviceAddress - 1;
   Port_.PowerDown();
-  if (socket.PerSocket()) ShowSocketStatus();
+  if (socket.PerSocket()) {
+    Result.Sockets = SocketActive;
+    ShowSocketStatus();
+  }
   ClearProgress();
   return true;
 }
 
-void DeviceOps::ShowSocketStatus() {
-  WriteScreen(SocketStatusCol, SocketStatusRow, SocketHeader);
-  for (unsigned s = 1; s <= GangSocketCount; ++s) {
-    WriteScreen(SocketMarkCol(s), SocketStatusRow + 1, SocketActive[s - 1] ? "OK" : "?");
-  }
-  Input_.Beep();
-  WriteScreen(SocketStatusCol, SocketStatusRow + 3, PressAnyKey);
-  Input_.GetKey();
-  for (int row = SocketStatusRow; row <= SocketStatusRow + 3; ++row) {
-    WriteScreen(SocketStatusCol, row, Blanks(SocketStatusWidth));
-  }
-}
+void DeviceOps::ShowSocketStatus() { Operator_.ShowSockets(SocketActive); }
 
 // --- Commands ---
 
-void DeviceOps::BlanktestCommand() {
-  if (!Detection_.CheckTargetReady(true)) return;
-  if (!ConfirmStart(ConfirmBlankTest)) return;
-  if (BlankTest()) {
-    Input_.Beep();
-    Messages_.ShowNotice(NoticeBlankOk);
+DeviceResult DeviceOps::BlanktestCommand() {
+  BeginResult();
+  if (!Detection_.CheckTargetReady(true)) return Result;
+  if (!ConfirmStart(ConfirmBlankTest)) return Result;
+  const bool blank = BlankTest();
+  // A gang adapter's sockets that all stayed blank, or the yes to going on without a
+  // blank test of gang EEPROMs, pass.
+  Result.Outcome = blank ? DeviceOutcome::Passed : DeviceOutcome::Failed;
+  if (blank) {
+    Operator_.Beep();
+    Operator_.ShowNotice(NoticeBlankOk);
   }
+  return Result;
 }
 
-void DeviceOps::VerifyCommand() {
+DeviceResult DeviceOps::VerifyCommand(const std::optional<ActionRange>& given) {
+  BeginResult();
   Store_.SecondBuffer.Offset = 0;
-  if (!PrepareAction()) return;
-  if (!ConfirmStart(ConfirmVerify)) return;
+  if (!PrepareAction(given)) return Result;
+  if (!ConfirmStart(ConfirmVerify)) return Result;
   MismatchCount = 0;
   const bool done = VerifyRange();
+  Result.Outcome = PassOutcome(done);
   if (done) {
     Port_.PowerDown();
-    Input_.Beep();
+    Operator_.Beep();
   }
   Port_.PowerDown();
   // The socket status has told the gang adapter's result.
-  if (Socket().PerSocket()) return;
+  if (Socket().PerSocket()) return Result;
   if (MismatchCount > 0) {
-    Messages_.ReportError(ErrorBadBytes, std::to_string(MismatchCount));
+    Report(ErrorBadBytes, std::to_string(MismatchCount));
   } else if (done) {
-    Messages_.ShowNotice(NoticeVerifyOk);
+    Operator_.ShowNotice(NoticeVerifyOk);
   }
+  return Result;
 }
 
 void DeviceOps::BufferFileError(bool alreadyShown) {
   Port_.PowerDown();
   // EnsureWritePage has shown error 3 itself; a second box would say nothing new.
-  if (!alreadyShown) Messages_.ReportError(ErrorSwapFile, "");
+  if (!alreadyShown) Report(ErrorSwapFile, "");
   ClearProgress();
 }
 
@@ -294,25 +341,27 @@ void DeviceOps::BufferFileError(bool alreadyShown) {
 // WORD odd it starts at the even byte of the first pair, as a read at buffer start 0
 // always did); a buffer with data keeps its range and widens it to take these in,
 // downwards too. A read stopped by a swap-file error covers the bytes stored so far.
-void DeviceOps::ReadDevice() {
+DeviceResult DeviceOps::ReadDevice(const std::optional<ActionRange>& given, ReadInto into) {
+  BeginResult();
   Run_.AbortFlag = false;
   BufferDescriptor& current = Store_.CurrentBuffer;
   bool overwrite = false;
   if (Run_.BufferLoaded) {
-    overwrite = Messages_.AskYesNo(QuestionOverwriteBuffer, "");
-    if (Run_.AbortFlag) return;
+    if (into == ReadInto::Ask) {
+      overwrite = Operator_.Confirm(QuestionOverwriteBuffer, "");
+      if (Run_.AbortFlag) return Result;
+    } else {
+      overwrite = into == ReadInto::Overwrite;
+    }
     Store_.SpareBuffer = current;
     Store_.SpareBuffer.Offset = current.End + 1;
     // Proposed: buffer start 0 as for an emptied buffer, or behind the data to append.
     Store_.SecondBuffer.Offset = overwrite ? 0 : current.End + 1;
   }
 
-  if (!Detection_.CheckTargetReady(true)) return;
-  Run_.AbortFlag = false;
+  if (!Detection_.CheckTargetReady(true)) return Result;
+  if (!TakeRange(given, false)) return Result;
   BufferDescriptor& range = Store_.SecondBuffer;
-  ResetRangeToDevice(range, Run_.DeviceIndex);
-  if (!Ranges_.RangeDialog(range, RangeKind::DeviceRange) || range.End < range.Start) return;
-  Targets_.ShowRangeLine();
   const bool hadData = !overwrite && (Run_.BufferModified || Run_.BufferLoaded);
   const int32_t rangeEnd = range.End;
   const int32_t bufferStart = range.Offset;
@@ -320,7 +369,9 @@ void DeviceOps::ReadDevice() {
   // Runs after the yes to "Fertig zum Lesen?", with the socket still off: a swap-file
   // error here is shown with it off. Only now does an overwrite empty the buffer, so a
   // read given up before it starts leaves the data alone.
+  bool bufferFailed = false;
   const auto prepareBuffer = [&]() -> bool {
+    bufferFailed = true;
     if (overwrite) {
       // The truncation drops every page, the resident one too: nothing to write first.
       // The reset copies the emptied buffer into SecondBuffer: the range chosen stays.
@@ -336,12 +387,16 @@ void DeviceOps::ReadDevice() {
     // The first byte's page is made resident, and the fill pages before it written.
     // From there on the pass only ever moves to the next page.
     current.Cursor = FirstBufferAddress(bufferStart, Run_.MemoryKind, Run_.DataWidth);
-    return Store_.EnsureWritePage();  // error 3 shown on failure
+    bufferFailed = !Store_.EnsureWritePage();  // error 3 shown on failure
+    return !bufferFailed;
   };
 
   std::string title(ConfirmRead);
   if (Socket().PerSocket()) title += ConfirmReadGang;
-  if (!ConfirmStart(title, prepareBuffer)) return;
+  if (!ConfirmStart(title, prepareBuffer)) {
+    if (bufferFailed) Result.Outcome = DeviceOutcome::BufferError;
+    return Result;
+  }
   StartProgress(ReadTitle);
 
   // Moving on to the next page. The resident page is written first with WritePage,
@@ -386,12 +441,15 @@ void DeviceOps::ReadDevice() {
       lastStored = -1;
     }
     BufferFileError(shown);
+    Result.Outcome = DeviceOutcome::BufferError;
   } else {
     Port_.PowerDown();
     ClearProgress();
-    Input_.Beep();
+    Operator_.Beep();
+    Result.Outcome = DeviceOutcome::Passed;
   }
-  if (lastStored < 0) return;  // nothing reached the buffer
+  Result.LastAddress = DeviceAddress - 1;
+  if (lastStored < 0) return Result;  // nothing reached the buffer
   if (hadData) {
     current.Start = std::min(current.Start, bufferStart);
     current.End = std::max(current.End, lastStored);
@@ -400,11 +458,12 @@ void DeviceOps::ReadDevice() {
     current.End = lastStored;
     current.Offset = bufferStart;
   }
-  Files_.ShowFileStatus(current);
+  if (Store_.ShowFileStatusHook) Store_.ShowFileStatusHook(current);
   Store_.SpareBuffer = current;
   Run_.BufferModified = true;
   Run_.BufferLoaded = true;
   BufferFromDevice = true;
+  return Result;
 }
 
 }  // namespace viradav

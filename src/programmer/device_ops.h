@@ -1,44 +1,103 @@
 // The device operations that only read the device - blank test, verify and read - and
-// the frame every device operation shares: the gate and the " EPROM-Aktion " range
-// dialog (PrepareAction), the question "Fertig zum @?" before the socket is powered
-// (ConfirmStart), the mapping of device addresses onto buffer addresses by data width,
-// the progress line (row 16) and the gang sockets' status (rows 10 to 13). Commands
-// EPROM/Blanktest, EPROM/Verify and EPROM/Read.
+// the frame every device operation shares: the gate, the EPROM-action range (asked
+// through the Operator, or given as values), the question "Fertig zum @?" before the
+// socket is powered (ConfirmStart), the mapping of device addresses onto buffer
+// addresses by data width, the progress of a pass and the gang sockets' status.
+// Commands EPROM/Blanktest, EPROM/Verify and EPROM/Read.
+//
+// Speaks to the person only through the Operator: questions, errors, notices, the
+// range, progress, mismatches, the sockets' status. Each command runs from the same
+// code whether its range is asked (the full-screen menu) or given (the command line),
+// so both write the same port sequence, and returns what it found as a DeviceResult.
 //
 // Owns DeviceAddress, AddressStep, MismatchCount, the gang sockets' SocketActive and
-// SocketFailCount, and BufferFromDevice. The buffer address is the Cursor of the store's
-// CurrentBuffer; the EPROM-action range is the store's SecondBuffer (Start .. End the
-// device addresses, inclusive; Offset the buffer address of the first one). Buffer
-// bytes are reached only through the store's page operations.
-// Talks to the card only through the detected adapter's SocketAdapter and ModulePort,
-// and waits only through its pulse timer.
-// Every operation starts from the switched-off socket, powers it up only after the
-// user confirmed, and switches it off on every way out (errors, no and Esc included).
-// Reports its failures itself (errors 3, 23, 28, 29, 30) and leaves AbortFlag as the
-// boxes leave it. Never polls the keyboard during a pass.
+// SocketFailCount, BufferFromDevice and the Result of the running command. The buffer
+// address is the Cursor of the store's CurrentBuffer; the EPROM-action range is the
+// store's SecondBuffer (Start .. End the device addresses, inclusive; Offset the buffer
+// address of the first one). Buffer bytes are reached only through the store's page
+// operations. Talks to the card only through the detected adapter's SocketAdapter and
+// ModulePort, and waits only through its pulse timer. Every operation starts from the switched-off
+// socket, powers it up only after the person confirmed, and switches it off on every way out
+// (errors, no and Esc included). Reports its failures itself (errors 3, 23, 28, 29, 30) and leaves
+// AbortFlag as the Operator leaves it. Never polls for an abort during a pass.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/operator.h"
 #include "programmer/catalogue.h"
 #include "programmer/module_port.h"
 #include "programmer/socket_adapter.h"
-#include "tui/screen_operator.h"
 
 namespace viradav {
 
 class BufferStore;
 class Detection;
-class FileNames;
-class Input;
-class Messages;
-class RangeDialogs;
-class TargetSelect;
-class Video;
 struct RunValues;
+
+// The EPROM-action range as values: device addresses Start .. End inclusive, the
+// buffer address of Start (Offset), and the data width (1 BYTE, 2 WORD odd, 3 WORD
+// even; only an EPROM uses it).
+struct ActionRange {
+  int32_t Start = 0;
+  int32_t End = 0;
+  int32_t Offset = 0;
+  uint8_t Width = 1;
+};
+
+// One byte a verify found different.
+struct Mismatch {
+  int32_t Address = 0;   // device address
+  uint8_t Device = 0;    // what the device holds
+  uint8_t Expected = 0;  // what the buffer holds there (the FillByte above its end)
+  friend bool operator==(const Mismatch&, const Mismatch&) = default;
+};
+// The first mismatches of a verify are kept; all are counted.
+constexpr size_t MismatchesKept = 16;
+
+// The pulses each programmed byte needed before it read back (a single-pulse algorithm
+// gives one; bytes left erased are not counted).
+struct PulseStats {
+  uint32_t Bytes = 0;
+  uint16_t Least = 0;
+  uint16_t Most = 0;
+  uint64_t Total = 0;
+  void Add(uint16_t pulses);
+  double Mean() const { return Bytes == 0 ? 0.0 : static_cast<double>(Total) / Bytes; }
+};
+
+enum class DeviceOutcome : uint8_t {
+  Declined,     // never started: the gate, a range, a question said no (socket never on)
+  Passed,       // finished, and the device is as it should be
+  Failed,       // not blank, bytes that differ, a byte that would not program, sockets lost
+  Stopped,      // the person stopped it (no to a mismatch, a key while programming)
+  BufferError,  // the buffer's swap file failed
+};
+
+// What a device command did and found.
+struct DeviceResult {
+  DeviceOutcome Outcome = DeviceOutcome::Declined;
+  uint8_t Error = 0;                 // the last error the command reported itself, 0 none
+  uint32_t Failures = 0;             // blank test: bytes not erased; verify: bytes that differ
+  std::vector<Mismatch> Mismatches;  // the first MismatchesKept of the verify's
+  bool Gang = false;                 // run on the gang adapter; then Sockets:
+  SocketStates Sockets{};            // the sockets still taking part at the end
+  PulseStats Pulses;                 // program and auto
+  int32_t LastAddress = -1;          // the last device address a pass reached
+  bool Passed() const { return Outcome == DeviceOutcome::Passed; }
+};
+
+// What a read does with data already in the buffer.
+enum class ReadInto : uint8_t {
+  Ask,        // question 15 "Daten im Speicher. OVERWRITE?"
+  Overwrite,  // the buffer is emptied once the read starts; buffer start 0 proposed
+  Append,     // the data stays; buffer start behind it proposed
+};
 
 // Titles of the progress line, ten characters each.
 inline constexpr std::string_view BlanktestTitle = "Blanktest ";
@@ -67,8 +126,7 @@ constexpr int64_t BufferAddressOf(int32_t a, int32_t start, int32_t offset, uint
 
 class DeviceOps {
  public:
-  DeviceOps(ModulePort& port, Detection& detection, TargetSelect& targets, RangeDialogs& ranges,
-            BufferStore& store, FileNames& files, Messages& messages, Video& video, Input& input,
+  DeviceOps(ModulePort& port, Detection& detection, BufferStore& store, Operator& person,
             RunValues& run);
   DeviceOps(const DeviceOps&) = delete;
   DeviceOps& operator=(const DeviceOps&) = delete;
@@ -82,27 +140,28 @@ class DeviceOps {
   bool ConfirmStart(std::string_view title, const std::function<bool()>& beforePowerUp = {});
   // Error 28 when the buffer holds neither loaded nor modified data; then the gate
   // (CheckTargetReady with the gang adapter allowed, which loads the TargetParams);
-  // then the EPROM-action range reset to the whole device, its Offset kept, in the
-  // " EPROM-Aktion " dialog (with the width chooser for EPROMs). True when the dialog
-  // was confirmed with End >= Start; all eight SocketActive are then true. The socket
+  // then the EPROM-action range: reset to the whole device with its Offset kept and
+  // asked (DeviceRange, with the width for EPROMs), or the given one, checked against
+  // the device (error 20 for an end before the start, 21 for addresses beyond the
+  // device or the buffer, 19 for a width outside 1 to 3). The range and its width are
+  // stored (SecondBuffer, DataWidth). True when the range was confirmed with End >=
+  // Start or the given one is sound; all eight SocketActive are then true. The socket
   // is off whatever the result.
-  bool PrepareAction();
+  bool PrepareAction(const std::optional<ActionRange>& given = std::nullopt);
   // Pre: the EPROM-action range is set. DeviceAddress <- Start, the buffer address
   // (CurrentBuffer.Cursor) <- Offset (+ 1 for an EPROM with WORD odd), AddressStep by
-  // memory kind and width; draws the progress line with the ten-character title.
+  // memory kind and width; the progress begins with the ten-character title.
   void StartProgress(std::string_view title);
   // The expected byte at the buffer address: the buffer's byte, or the FillByte above
   // the CurrentBuffer's End (the buffer is not touched then). False, b untouched, when
   // the page cannot be read (LastIOError tells why); nothing is shown.
   bool ExpectedByte(uint8_t& b);
   // After one device address: the buffer address grows by AddressStep, DeviceAddress
-  // by 1; the progress address is redrawn when its low four bits become 0.
+  // by 1; the progress address is shown when its low four bits become 0.
   void Advance();
   // At the end of a pass: the last address processed (DeviceAddress - 1).
   void ShowLastAddress();
-  // The progress address: six hex digits at column 33 of row 16.
   void ShowProgressAddress(int32_t address);
-  // 40 blanks at column 5 of row 16.
   void ClearProgress();
   int32_t BufferAddress() const;
 
@@ -111,6 +170,7 @@ class DeviceOps {
   // when none is chosen).
   SocketAdapter& Socket();
   const DeviceEntry* Device() const;
+  Operator& Person() { return Operator_; }
 
   // --- Passes ---
 
@@ -122,36 +182,43 @@ class DeviceOps {
   // shown); with an EEPROM it reads nothing and asks question 12 "Kein Blanktest.
   // WEITER?". A failing single socket: error 29 "Nicht gelöscht:" with the count.
   // Leaves the socket off, DeviceAddress and the EPROM-action range as it found them.
+  // Result: Failures, Gang and Sockets.
   bool BlankTest();
   // Pre: the socket powered up and the TargetParams loaded; the EPROM-action range set.
   // Compares the device with the buffer over the range (FillByte above the buffer's
-  // End). A mismatch is counted into MismatchCount, shown on the progress line and
-  // asks question 17 "Vergleichsfehler. WEITER?"; no or Esc ends with false. A buffer
-  // page that cannot be read: error 23, false. The gang adapter drops differing sockets
+  // End). A mismatch is counted into MismatchCount, shown (ShowMismatch) and asks
+  // question 17 "Vergleichsfehler. WEITER?"; no or Esc ends with false. A buffer page
+  // that cannot be read: error 23, false. The gang adapter drops differing sockets
   // instead of counting (their status is shown at the end) and ends with false when no
   // socket is left. True when the range was finished. The socket is off afterwards;
-  // DeviceAddress stands one past the last address compared.
+  // DeviceAddress stands one past the last address compared. Result: Failures,
+  // Mismatches, Gang, Sockets, LastAddress, and the outcome of a pass that ended early.
   bool VerifyRange();
-  // The gang sockets' status ("OK", or "?" for a socket that dropped out) on rows 10
-  // to 13; beeps, waits for one key and clears the rows again.
+  // The gang sockets' status ("OK", or "?" for a socket that dropped out), for the
+  // person to see before going on.
   void ShowSocketStatus();
 
   // --- Commands ---
+  // Each starts a fresh Result and returns it. A range given as values takes the place
+  // of the range question; everything else is asked as in the full-screen menu, so a
+  // face that answers yes gets the menu's port sequence.
 
   // EPROM/Blanktest: gate, "Fertig zum Leertest?", BlankTest; notice 2 "Blanktest OK".
-  void BlanktestCommand();
-  // EPROM/Verify: the dialog proposes buffer start 0; PrepareAction, "Fertig zum
+  DeviceResult BlanktestCommand();
+  // EPROM/Verify: the range proposes buffer start 0; PrepareAction, "Fertig zum
   // Vergleichen?", VerifyRange; error 30 "Fehlerhafte Bytes:" with the count, or notice
   // 3 "Verify OK" (the gang adapter shows its socket status instead of either).
-  void VerifyCommand();
-  // EPROM/Read: with data in the buffer question 15 "Daten im Speicher. OVERWRITE?"
-  // (yes: the buffer is emptied once the read starts, after the yes to "Fertig zum
-  // Lesen?"; no: the dialog proposes to append behind the data; Esc: nothing changes). Then the
-  // gate, the dialog, "Fertig zum Lesen?", and the device range goes into the buffer from the
-  // dialog's buffer start (every second byte with WORD odd or even). Afterwards the buffer's Start
-  // .. End enclose its old data and every byte read, and nothing else (see the source for how). A
-  // swap-file error stops the read with error 3; the bytes read so far stay in the buffer.
-  void ReadDevice();
+  DeviceResult VerifyCommand(const std::optional<ActionRange>& given = std::nullopt);
+  // EPROM/Read: with data in the buffer, into decides or question 15 "Daten im
+  // Speicher. OVERWRITE?" asks (yes: the buffer is emptied once the read starts, after
+  // the yes to "Fertig zum Lesen?"; no: the range proposes to append behind the data;
+  // Esc: nothing changes). Then the gate, the range, "Fertig zum Lesen?", and the device
+  // range goes into the buffer from the range's buffer start (every second byte with
+  // WORD odd or even). Afterwards the buffer's Start .. End enclose its old data and
+  // every byte read, and nothing else (see the source for how). A swap-file error stops
+  // the read with error 3; the bytes read so far stay in the buffer.
+  DeviceResult ReadDevice(const std::optional<ActionRange>& given = std::nullopt,
+                          ReadInto into = ReadInto::Ask);
 
   // --- State shared with the programming commands ---
   int32_t DeviceAddress = 0;      // the device cell being processed
@@ -160,24 +227,33 @@ class DeviceOps {
   GangFlags SocketActive{};       // gang sockets still taking part (index s - 1)
   GangCounts SocketFailCount{};   // failed verifies per gang socket, current byte
   bool BufferFromDevice = false;  // set by a read; Auto and Program clear it
+  DeviceResult Result;            // what the running command found so far
+
+  // The error box, remembered in Result.
+  void Report(uint8_t error, std::string_view detail);
+  // Result for a command that gets as far as its first question: Declined, the
+  // adapter's gang flag.
+  void BeginResult();
+  // The outcome of a command whose verify or blank pass finished (true) or ended early.
+  DeviceOutcome PassOutcome(bool finished) const;
 
  private:
   bool AllSocketsActive() const;
   bool AnySocketActive() const;
   // A swap-file failure during the read: the socket off, error 3 unless the store has
-  // shown it already, the progress line cleared.
+  // shown it already, the progress ended.
   void BufferFileError(bool alreadyShown);
-  void WriteScreen(int col, int row, std::string_view text);
+  // The EPROM-action range reset to the whole device (Offset kept), then asked (shown
+  // first when showFirst) or given; shown once taken. False when declined or unsound.
+  bool TakeRange(const std::optional<ActionRange>& given, bool showFirst);
+  // 0 when the given range suits the device and the buffer, else the error to report.
+  uint8_t RangeError(const ActionRange& range) const;
+  void KeepMismatch(uint8_t device, uint8_t expected);
 
   ModulePort& Port_;
   Detection& Detection_;
-  TargetSelect& Targets_;
-  RangeDialogs& Ranges_;
   BufferStore& Store_;
-  FileNames& Files_;
-  Messages& Messages_;
-  Video& Video_;
-  Input& Input_;
+  Operator& Operator_;
   RunValues& Run_;
   SocketAdapters Sockets_;  // over SocketActive and SocketFailCount
 };

@@ -601,7 +601,7 @@ void ModulePort::ProgramByte8751(uint32_t a, uint8_t b) {
   Write(PortControl, Raw8751Vpp);
   ShortWait();
   if (Params_.Algorithm == static_cast<uint8_t>(AlgorithmId::IntelQuick)) {
-    for (int pulse = 0; pulse < 25; ++pulse) {
+    for (int pulse = 0; pulse < Quick8751Pulses; ++pulse) {
       Write(PortControl, Raw8751Pulse);
       PulseDelay(1);
       Write(PortControl, Raw8751Vpp);

@@ -77,6 +77,8 @@ class ModulePort {
   static constexpr uint16_t DefaultBase = 0x300;
   // Data polls after which an EEPROM write is given up (ProgramByte returns 10001).
   static constexpr uint16_t MaxPolls = 10000;
+  // The 8751's Intel Quick: fixed pulses per byte, without reads between them.
+  static constexpr uint16_t Quick8751Pulses = 25;
 
   ModulePort(Ports& ports, PulseTimer& timer, const RunValues& run, const TargetParams& params);
   ModulePort(const ModulePort&) = delete;

@@ -10,17 +10,18 @@
 // sockets' SocketActive and SocketFailCount) belongs to DeviceOps. Writes the working
 // PulseWidth of the TargetParams (closing pulses, the second pass, EEPROM clear); the
 // next LoadTarget restores it. Talks to the card only through the detected adapter's
-// SocketAdapter and ModulePort, and waits only through its pulse timer. Polls the keyboard between
-// bytes, never during one: a key stops programming after the current byte. The socket is switched
-// off on every way out of every command. Reports its failures itself (errors 23, 31, 33, 34, 37,
-// and 30 after the verify) and leaves AbortFlag as the boxes leave it. Units: PulseWidth in 100 us
-// units, addresses are device addresses.
+// SocketAdapter and ModulePort, and waits only through its pulse timer. Asks the Operator
+// whether to stop between bytes, never during one: a stop ends programming after the current byte.
+// The socket is switched off on every way out of every command. Reports its failures itself (errors
+// 23, 31, 33, 34, 37, and 30 after the verify) through the Operator and leaves AbortFlag as it
+// leaves it. Units: PulseWidth in 100 us units, addresses are device addresses.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "programmer/catalogue.h"
+#include "programmer/device_ops.h"
 #include "programmer/module_port.h"
 #include "programmer/socket_adapter.h"
 
@@ -28,10 +29,7 @@ namespace viradav {
 
 class BufferStore;
 class Detection;
-class DeviceOps;
-class Input;
-class Keyboard;
-class Messages;
+class Operator;
 struct RunValues;
 
 // What ProgramRange is to do: an algorithm index of the catalogue, or the second pass
@@ -75,6 +73,10 @@ class ProgramAlgorithms {
   uint16_t PulseCount = 0;  // pulses given to the current byte by the adaptive loop
   uint8_t ReadBack = 0;     // the byte read back after the last pulse
   uint16_t PollCount = 0;   // EEPROM data polls of the last ProgramByte
+  // Pulses the last byte needed: the adaptive loop's count until it read back (on the
+  // gang adapter the slowest socket's), 1 for a single pulse, 0 for a byte at the erased
+  // value.
+  uint16_t Pulses = 0;
 
  private:
   // Pulses until the byte reads back or MaxPulses are given.
@@ -82,6 +84,8 @@ class ProgramAlgorithms {
   // One pulse of PulseWidth x PulseCount x OverprogramFactor, then a read back.
   void OverprogramPulse(SocketAdapter& socket, uint32_t a, uint8_t b);
   bool LimitReachedWrong(uint8_t b) const;
+  // Pulses for a single-pulse algorithm's byte.
+  void CountSinglePulse(const SocketAdapter& socket, uint8_t b);
   bool Blank(uint8_t b) const;
   // The algorithm table's pulse width of kind (the working copy may have changed).
   uint16_t TablePulseWidth(uint8_t kind) const;
@@ -94,9 +98,9 @@ class ProgramAlgorithms {
 
 class Programming {
  public:
+  // Speaks through the Operator of ops.
   Programming(ModulePort& port, DeviceOps& ops, Detection& detection, BufferStore& store,
-              Messages& messages, Input& input, Keyboard& keyboard, RunValues& run,
-              TargetParams& params);
+              RunValues& run, TargetParams& params);
   Programming(const Programming&) = delete;
   Programming& operator=(const Programming&) = delete;
 
@@ -105,43 +109,44 @@ class Programming {
   // EPROM-action range with kind, taking the bytes from the buffer (the FillByte above
   // its End). Returns 0 when finished (also when an EEPROM never answered its data
   // polling: the loop ends there without an error and the verify reports the bytes),
-  // ErrorSwapNotOpened when a buffer page could not be read, ErrorAborted when a key was pressed
-  // (after the current byte; every waiting key is read and dropped), ErrorProgramFailed when a byte
-  // failed. Shows nothing but the progress address.
+  // ErrorSwapNotOpened when a buffer page could not be read, ErrorAborted when the
+  // person asked to stop (after the current byte), ErrorProgramFailed when a byte
+  // failed. Shows nothing but the progress address; adds each byte's pulses to the
+  // Result.
   uint8_t ProgramRange(uint8_t kind);
   // Pre: PrepareAction and ConfirmStart done. Programming voltage on, ProgramRange with
   // the mode's algorithm (and the AMD second pass), socket off. On a failure the beep
-  // and its error box. True when every byte was programmed. Clears the progress line.
+  // and its error box. True when every byte was programmed. Ends the progress.
   bool ProgramDevice();
+
+  // The commands. Each starts a fresh Result of the DeviceOps and returns it; a range
+  // given as values takes the place of the range question (see DeviceOps).
 
   // EPROM/Auto: blank test, programming, verify. Ends with the beep alone, or error 30
   // "Fehlerhafte Bytes:" with the count of differing bytes.
-  void AutoProgram();
+  DeviceResult AutoProgram(const std::optional<ActionRange>& given = std::nullopt);
   // EPROM/Program: as Auto without the blank test.
-  void ProgramCommand();
+  DeviceResult ProgramCommand(const std::optional<ActionRange>& given = std::nullopt);
   // EPROM/Clear: erases a single EEPROM with one 10 ms strobe, then blank-tests it.
   // Error 34 "Clear nur für Einzel-EEPROM" for any other kind of device.
-  void ClearEeprom();
+  DeviceResult ClearEeprom();
   // EPROM/Security: sets both read-protection bits of an 8751 or 8752 after question
   // 23 "Leseschutz aktivieren?"; notice 5 "Leseschutz aktiviert". Error 37
   // "Security-Funktion nur bei 8751" for another device or adapter.
-  void SetSecurity();
+  DeviceResult SetSecurity();
 
   ProgramAlgorithms Algorithms;
 
  private:
   // Auto and Program: blankTest tells whether Auto's blank test runs first.
-  void ProgramAndVerify(std::string_view title, bool blankTest);
-  // Reads and drops every waiting key; the editor's last key is forgotten too.
-  void DiscardKeys();
+  DeviceResult ProgramAndVerify(std::string_view title, bool blankTest,
+                                const std::optional<ActionRange>& given);
 
   ModulePort& Port_;
   DeviceOps& Ops_;
   Detection& Detection_;
   BufferStore& Store_;
-  Messages& Messages_;
-  Input& Input_;
-  Keyboard& Keyboard_;
+  Operator& Operator_;
   RunValues& Run_;
   TargetParams& Params_;
 };

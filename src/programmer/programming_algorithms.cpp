@@ -41,6 +41,7 @@ bool ProgramAlgorithms::ProgramOneByte(uint8_t kind, AdapterKind adapter, uint32
 
 bool ProgramAlgorithms::ProgramOneByte(uint8_t kind, SocketAdapter& socket, uint32_t a, uint8_t b) {
   PollCount = 0;
+  Pulses = 0;
   ReadBack = b;
   if (kind < 1 || kind > ProgramKindCount) return true;
   // The adaptive algorithms read back between pulses, which only the EPROM sockets can.
@@ -50,6 +51,7 @@ bool ProgramAlgorithms::ProgramOneByte(uint8_t kind, SocketAdapter& socket, uint
     case ProgramKind::Eeprom:
       Params_.PulseWidth = TablePulseWidth(kind);
       PollCount = socket.SinglePulse(a, b);
+      CountSinglePulse(socket, b);
       return true;
     case ProgramKind::Fast15_4:
       if (!adaptive) return true;
@@ -61,6 +63,7 @@ bool ProgramAlgorithms::ProgramOneByte(uint8_t kind, SocketAdapter& socket, uint
     case ProgramKind::IntelQuick:
       if (kind == static_cast<uint8_t>(ProgramKind::IntelQuick) &&
           socket.ProgramQuickItself(a, b)) {
+        if (!Blank(b)) Pulses = ModulePort::Quick8751Pulses;
         return true;
       }
       if (!adaptive) return true;
@@ -76,7 +79,10 @@ bool ProgramAlgorithms::ProgramOneByte(uint8_t kind, SocketAdapter& socket, uint
       return true;
     case ProgramKind::AmdSecondPass:
       Params_.PulseWidth = SecondPassPulseWidth;
-      if (socket.ReadsBetweenPulses()) PollCount = socket.SinglePulse(a, b);
+      if (socket.ReadsBetweenPulses()) {
+        PollCount = socket.SinglePulse(a, b);
+        CountSinglePulse(socket, b);
+      }
       return true;
   }
   return true;
@@ -93,6 +99,13 @@ void ProgramAlgorithms::AdaptiveLoop(uint8_t kind, SocketAdapter& socket, uint32
     ReadBack = s.ReadBack;
     PulseCount = static_cast<uint16_t>(s.PulseCount + 1);
   } while (ReadBack != b && PulseCount < Params_.MaxPulses);
+  Pulses = PulseCount;
+}
+
+// A byte at the erased value is counted as needing none, also where an EEPROM is
+// written in full.
+void ProgramAlgorithms::CountSinglePulse(const SocketAdapter& socket, uint8_t b) {
+  Pulses = socket.Fitted() && !Blank(b) ? 1 : 0;
 }
 
 void ProgramAlgorithms::OverprogramPulse(SocketAdapter& socket, uint32_t a, uint8_t b) {

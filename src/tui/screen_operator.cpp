@@ -6,6 +6,7 @@
 #include "buffer/range_dialog.h"
 #include "core/run_values.h"
 #include "platform/interfaces/keyboard.h"
+#include "programmer/target_select.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
 #include "tui/messages.h"
@@ -121,6 +122,19 @@ bool ScreenOperator::AbortRequested() {
 }
 
 void ScreenOperator::Beep() { Input_.Beep(); }
+
+void ScreenOperator::ShowAdapter(std::string_view line) {
+  WriteScreen(AdapterLineCol, AdapterLineRow, line);
+  if (Targets_ != nullptr) Targets_->ShowTarget();
+}
+
+void ScreenOperator::ShowRange() {
+  if (Targets_ != nullptr) Targets_->ShowRangeLine();
+}
+
+void ScreenOperator::ChooseTarget() {
+  if (Targets_ != nullptr) Targets_->DeviceSelect();
+}
 
 void ScreenOperator::WriteScreen(int col, int row, std::string_view text) {
   const ColourScheme& c = Input_.Colours;

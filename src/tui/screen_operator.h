@@ -18,6 +18,7 @@ class Keyboard;
 class MainScreen;
 class Messages;
 class RangeDialogs;
+class TargetSelect;
 class Video;
 struct RunValues;
 
@@ -40,6 +41,10 @@ constexpr int SocketMarkCol(unsigned s) { return 5 * static_cast<int>(s) + 23; }
 inline constexpr std::string_view SocketHeader =
     "Sockel Nr.   1    2    3    4    5    6    7    8";
 inline constexpr std::string_view PressAnyKey = "Bitte eine Taste bet\x84tigen...";  // 0x84 ä
+
+// The adapter line of the status area.
+constexpr int AdapterLineCol = 40;
+constexpr int AdapterLineRow = 21;
 
 class ScreenOperator : public Operator {
  public:
@@ -77,6 +82,16 @@ class ScreenOperator : public Operator {
   // forgotten too), so the one that stopped the work does nothing else.
   bool AbortRequested() override;
   void Beep() override;
+  // The adapter line (row 21 from column 40), then the target and range lines.
+  void ShowAdapter(std::string_view line) override;
+  // The range line.
+  void ShowRange() override;
+  // The Device Select dialogs.
+  void ChooseTarget() override;
+
+  // The target dialogs and status lines; until they are attached the three calls above
+  // draw only the adapter line.
+  void AttachTargets(TargetSelect& targets) { Targets_ = &targets; }
 
  private:
   void WriteScreen(int col, int row, std::string_view text);
@@ -88,6 +103,7 @@ class ScreenOperator : public Operator {
   Input& Input_;
   Keyboard& Keyboard_;
   RunValues& Run_;
+  TargetSelect* Targets_ = nullptr;
   ProgressKind Kind_ = ProgressKind::Device;
   bool MismatchShown_ = false;
 };

@@ -490,14 +490,11 @@ struct Bench {
     if (traced) timer->SetObserver(&trace);
     TargetParams& params = app->Targets.Params;
     port = std::make_unique<ModulePort>(ports, *timer, app->Shared, params);
-    detect = std::make_unique<Detection>(*port, app->Boxes, app->VideoOutput, app->Fields,
-                                          app->Targets, app->Ranges, app->Face, app->Config,
-                                          app->Store, app->Shared, params);
-    ops = std::make_unique<DeviceOps>(*port, *detect, app->Targets, app->Ranges, app->Store,
-                                      app->FileDialog, app->Boxes, app->VideoOutput, app->Fields,
-                                      app->Shared);
-    prog = std::make_unique<Programming>(*port, *ops, *detect, app->Store, app->Boxes, app->Fields,
-                                         keyboard, app->Shared, params);
+    // The program's own face: its boxes, dialogs and progress line, on this keyboard.
+    detect = std::make_unique<Detection>(*port, app->Person, app->Boxes, app->Ranges, app->Face,
+                                          app->Config, app->Store, app->Shared, params);
+    ops = std::make_unique<DeviceOps>(*port, *detect, app->Store, app->Person, app->Shared);
+    prog = std::make_unique<Programming>(*port, *ops, *detect, app->Store, app->Shared, params);
     detect->StartupDetection();
     ASSERT_TRUE(detect->CardPresent);
     shown.clear();
