@@ -69,6 +69,10 @@ class CliOperator : public Operator {
   void ShowSockets(const SocketStates& active) override;
   bool AbortRequested() override;
   void Beep() override {}
+  // The options chose the target; nothing here shows the adapter or range lines.
+  void ShowAdapter(std::string_view) override {}
+  void ShowRange() override {}
+  void ChooseTarget() override {}
 
   // --- What the operation reported ---
   struct Report {
