@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
       note("ready");
       ready = true;
     }
-    const BiosKey key = keyboard.ReadBiosKey();
+    const BiosKey key = keyboard.ReadKey();
     ++count;
     const std::string code = "key " + Hex2(key.Char) + " " + Hex2(key.Scan);
     note(code);

@@ -8,26 +8,6 @@ namespace viradav {
 
 namespace {
 
-// Extended keys (character 0) by BIOS scan code. Every other scan code gives 0.
-struct ExtendedKey {
-  uint8_t Scan;
-  uint8_t Code;
-};
-constexpr ExtendedKey ExtendedKeys[] = {
-    {0x48, InputKey::Up},         // same code as Ctrl-E
-    {0x50, InputKey::Down},       // Ctrl-X
-    {0x4B, InputKey::Left},       // Ctrl-S
-    {0x4D, InputKey::Right},      // Ctrl-D
-    {0x73, InputKey::CtrlLeft},   // Ctrl-A
-    {0x74, InputKey::CtrlRight},  // Ctrl-F
-    {0x52, InputKey::Ins},        // Ctrl-V
-    {0x53, InputKey::Del},        // Ctrl-G
-    {0x47, InputKey::Home},       // 128 + 71
-    {0x49, InputKey::PgUp},       // 128 + 73
-    {0x4F, InputKey::End},        // 128 + 79
-    {0x51, InputKey::PgDn},       // 128 + 81
-};
-
 bool IsFunctionKey(uint8_t k) { return k >= InputKey::F1 && k <= InputKey::F10; }
 
 // Keys that end a field at once while ExitAtEnd is on: the cursor keys the hex editor
@@ -54,16 +34,7 @@ uint8_t Byte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 }  // namespace
 
-uint8_t Input::GetKey() {
-  const uint8_t ch = Keyboard_.ReadKey();
-  if (ch != 0) return ch;
-  const uint8_t scan = Keyboard_.ReadKey();
-  if (scan >= 59 && scan <= 68) return static_cast<uint8_t>(128 + scan);  // F1..F10
-  for (const ExtendedKey& key : ExtendedKeys) {
-    if (key.Scan == scan) return key.Code;
-  }
-  return InputKey::None;
-}
+uint8_t Input::GetKey() { return FieldKeyOf(Keyboard_.ReadKey()); }
 
 void Input::Beep() { Speaker_.Tone(880, 100); }
 

@@ -1,5 +1,5 @@
-// Keyboard input and input fields: the key reader that folds the PC's extended keys
-// into single-byte codes, the line editor all fields are built on, the text, hex byte
+// Keyboard input and input fields: the key reader (GetKey, the line editor's one-byte
+// codes of tui/key_codes.h), the line editor all fields are built on, the text, hex byte
 // and hex address fields, positioned output relative to the current window, the error
 // beep, the program's colour scheme and the screen state kept from start-up to
 // shutdown. Owns the editor's options and the outcome of the last field (AbortFlag is
@@ -13,38 +13,12 @@
 #include "core/run_values.h"
 #include "platform/interfaces/keyboard.h"
 #include "platform/interfaces/speaker.h"
+#include "tui/key_codes.h"
 #include "tui/menu_style.h"
 #include "tui/video.h"
 #include "tui/windows.h"
 
 namespace viradav {
-
-// Codes GetKey returns. Cursor keys share their code with their Ctrl-letter twin.
-namespace InputKey {
-constexpr uint8_t None = 0;       // an extended key without a code of its own
-constexpr uint8_t CtrlLeft = 1;   // Ctrl-A
-constexpr uint8_t Right = 4;      // Ctrl-D
-constexpr uint8_t Up = 5;         // Ctrl-E
-constexpr uint8_t CtrlRight = 6;  // Ctrl-F
-constexpr uint8_t Del = 7;        // Ctrl-G
-constexpr uint8_t Backspace = 8;
-constexpr uint8_t Tab = 9;
-constexpr uint8_t Enter = 13;
-constexpr uint8_t CtrlR = 18;
-constexpr uint8_t Left = 19;  // Ctrl-S
-constexpr uint8_t CtrlT = 20;
-constexpr uint8_t Ins = 22;   // Ctrl-V
-constexpr uint8_t Down = 24;  // Ctrl-X
-constexpr uint8_t CtrlY = 25;
-constexpr uint8_t Esc = 27;
-constexpr uint8_t F1 = 187;  // F1..F10 are 187..196 (128 + scan code)
-constexpr uint8_t F10 = 196;
-constexpr uint8_t Home = 199;
-constexpr uint8_t PgUp = 201;
-constexpr uint8_t End = 207;
-constexpr uint8_t PgDn = 209;
-constexpr uint8_t F(int n) { return static_cast<uint8_t>(F1 + n - 1); }
-}  // namespace InputKey
 
 // Colours of the program by role, 4-bit colour numbers.
 struct ColourScheme {
@@ -129,7 +103,7 @@ class Input {
   ColourScheme Colours = ColourVariant;
   MenuStyle AppMenuStyle = AppMenuStyleFor(2);
 
-  // Waits for a key and gives its code (InputKey); unmapped extended keys give 0.
+  // Waits for a key and gives its line-editor code (FieldKeyOf).
   uint8_t GetKey();
   // The error beep: 880 Hz for 100 ms.
   void Beep();

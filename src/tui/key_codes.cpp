@@ -119,6 +119,26 @@ constexpr std::array<uint8_t, 256> BuildCharScans() {
 }
 constexpr std::array<uint8_t, 256> CharScans = BuildCharScans();
 
+// Extended keys (character 0) by BIOS scan code. Every other scan code gives 0.
+struct ExtendedKey {
+  uint8_t Scan;
+  uint8_t Code;
+};
+constexpr ExtendedKey ExtendedKeys[] = {
+    {0x48, InputKey::Up},         // same code as Ctrl-E
+    {0x50, InputKey::Down},       // Ctrl-X
+    {0x4B, InputKey::Left},       // Ctrl-S
+    {0x4D, InputKey::Right},      // Ctrl-D
+    {0x73, InputKey::CtrlLeft},   // Ctrl-A
+    {0x74, InputKey::CtrlRight},  // Ctrl-F
+    {0x52, InputKey::Ins},        // Ctrl-V
+    {0x53, InputKey::Del},        // Ctrl-G
+    {0x47, InputKey::Home},       // 128 + 71
+    {0x49, InputKey::PgUp},       // 128 + 73
+    {0x4F, InputKey::End},        // 128 + 79
+    {0x51, InputKey::PgDn},       // 128 + 81
+};
+
 }  // namespace
 
 KeyNumber KeyNumberOf(KeyCode code) {
@@ -132,5 +152,19 @@ KeyNumber KeyNumberOf(KeyCode code) {
 }
 
 uint8_t TableScanCodeOf(uint8_t ch) { return CharScans[ch]; }
+
+uint8_t FieldKeyOf(BiosKey key) {
+  if (key.Char != 0) return key.Char;
+  if (key.Scan >= 59 && key.Scan <= 68) return static_cast<uint8_t>(128 + key.Scan);  // F1..F10
+  for (const ExtendedKey& k : ExtendedKeys) {
+    if (k.Scan == key.Scan) return k.Code;
+  }
+  return InputKey::None;
+}
+
+KeyCode MenuKeyCodeOf(BiosKey key) {
+  if (key.Char == 0) return static_cast<KeyCode>(key.Scan << 8);
+  return BiosKey{key.Char, TableScanCodeOf(key.Char)}.Code();
+}
 
 }  // namespace viradav

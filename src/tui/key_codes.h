@@ -1,19 +1,57 @@
-// Key codes and key numbers. A KeyCode is a key as the PC keyboard BIOS reports it,
-// scan code x 256 + character (character 0 for extended keys). A KeyNumber is the
-// index of a code in the KeyCodeTable, the one fixed list of every key the program can
-// bind. The table is laid out so that a printable ASCII character's KeyNumber is its own
-// character code, and a menu's hot letters match the typed character whatever the
-// keyboard layout. Owns nothing but the constant table; reads no keys itself.
+// The program's views of a key. A key arrives as a BiosKey (platform/interfaces/
+// keyboard.h), whose 16-bit form is its KeyCode, scan code x 256 + character
+// (character 0 for extended keys). From it come:
+// - the line editor's one-byte code (FieldKeyOf, the InputKey names): a character as
+//   it is, the cursor keys folded onto their Ctrl-letter twins, F1..F10 and the page
+//   keys as 128 + scan code;
+// - the menu engine's KeyCode (MenuKeyCodeOf), with a typed character's scan code taken
+//   from the table, and its KeyNumber: the index of the code in the KeyCodeTable, the
+//   one fixed list of every key the program can bind. The table is laid out so that a
+//   printable ASCII character's KeyNumber is its own character code, and a menu's hot
+//   letters match the typed character whatever the keyboard layout.
+// Owns nothing but constant tables; reads no keys itself.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/interfaces/keyboard.h"
+
 namespace viradav {
 
-using KeyCode = uint16_t;
 using KeyNumber = uint16_t;
+
+// Codes GetKey returns. Cursor keys share their code with their Ctrl-letter twin.
+namespace InputKey {
+constexpr uint8_t None = 0;       // an extended key without a code of its own
+constexpr uint8_t CtrlLeft = 1;   // Ctrl-A
+constexpr uint8_t Right = 4;      // Ctrl-D
+constexpr uint8_t Up = 5;         // Ctrl-E
+constexpr uint8_t CtrlRight = 6;  // Ctrl-F
+constexpr uint8_t Del = 7;        // Ctrl-G
+constexpr uint8_t Backspace = 8;
+constexpr uint8_t Tab = 9;
+constexpr uint8_t Enter = 13;
+constexpr uint8_t CtrlR = 18;
+constexpr uint8_t Left = 19;  // Ctrl-S
+constexpr uint8_t CtrlT = 20;
+constexpr uint8_t Ins = 22;   // Ctrl-V
+constexpr uint8_t Down = 24;  // Ctrl-X
+constexpr uint8_t CtrlY = 25;
+constexpr uint8_t Esc = 27;
+constexpr uint8_t F1 = 187;  // F1..F10 are 187..196 (128 + scan code)
+constexpr uint8_t F10 = 196;
+constexpr uint8_t Home = 199;
+constexpr uint8_t PgUp = 201;
+constexpr uint8_t End = 207;
+constexpr uint8_t PgDn = 209;
+constexpr uint8_t F(int n) { return static_cast<uint8_t>(F1 + n - 1); }
+}  // namespace InputKey
+
+// The line editor's code of a key: a non-zero character unchanged; for an extended key
+// the code of the table in InputKey, InputKey::None for the extended keys without one.
+uint8_t FieldKeyOf(BiosKey key);
 
 inline constexpr std::size_t KeyCodeCount = 316;
 
@@ -32,6 +70,11 @@ KeyNumber KeyNumberOf(KeyCode code);
 // from index 32 to 315 whose low byte is `ch`, UnknownCharScan when there is none.
 // Pre: ch is not 0 (0 introduces an extended key).
 uint8_t TableScanCodeOf(uint8_t ch);
+
+// The menu engine's code of a key: an extended key as scan code x 256; a typed
+// character with the scan code the table gives it (TableScanCodeOf), not the keyboard's,
+// so the same letter matches on any layout.
+KeyCode MenuKeyCodeOf(BiosKey key);
 
 // The KeyNumbers the program binds or looks for.
 namespace KeyNumbers {

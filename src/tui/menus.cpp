@@ -620,10 +620,6 @@ MenuItem* Menus::MenuSelect(Menu* menu, MenuItem* start, uint16_t flags, KeyNumb
   return result;
 }
 
-KeyCode Menus::ReadMenuKey() {
-  const uint8_t ch = Keyboard_.ReadKey();
-  if (ch == 0) return static_cast<KeyCode>(Keyboard_.ReadKey() << 8);
-  return static_cast<KeyCode>(TableScanCodeOf(ch) << 8 | ch);
-}
+KeyCode Menus::ReadMenuKey() { return MenuKeyCodeOf(Keyboard_.ReadKey()); }
 
 }  // namespace viradav

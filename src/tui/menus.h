@@ -162,8 +162,7 @@ class Menus {
   // that ended it (0 with NoKeyRead or on failure). Without a start item the selection
   // begins on the first item. Leaves CurrentItem on the item the highlight ended on.
   MenuItem* MenuSelect(Menu* menu, MenuItem* start, uint16_t flags, KeyNumber& keyNumber);
-  // The KeyCode of the next key. A plain character gets the scan code the table gives
-  // it (UnknownCharScan when none), so the same letter matches on any layout.
+  // The KeyCode of the next key (MenuKeyCodeOf).
   KeyCode ReadMenuKey();
 
   const KeyBinding* GlobalKeyBindings() const { return GlobalBindings_; }

@@ -392,17 +392,17 @@ TEST(ProgramByteTrace, NecQuickAndKindsOutsideTheTableProgramNothing) {
 class HandsKeyboard : public ScriptedKeyboard {
  public:
   // keys become waiting once `quietPolls` polls have found none.
-  void TypeAhead(std::vector<uint8_t> bytes, unsigned quietPolls) {
-    Ahead_.assign(bytes.begin(), bytes.end());
+  void TypeAhead(std::vector<BiosKey> keys, unsigned quietPolls) {
+    Ahead_.assign(keys.begin(), keys.end());
     Due_ = Polls + quietPolls;
   }
   bool KeyPressed() override {
     ++Polls;
     return AheadWaiting();
   }
-  uint8_t ReadKey() override {
+  BiosKey ReadKey() override {
     if (AheadWaiting()) {
-      const uint8_t c = Ahead_.front();
+      const BiosKey c = Ahead_.front();
       Ahead_.pop_front();
       return c;
     }
@@ -413,7 +413,7 @@ class HandsKeyboard : public ScriptedKeyboard {
 
  private:
   bool AheadWaiting() const { return !Ahead_.empty() && Polls > Due_; }
-  std::deque<uint8_t> Ahead_;
+  std::deque<BiosKey> Ahead_;
   unsigned Due_ = 0;
 };
 
@@ -1024,12 +1024,12 @@ TEST(ProgramCommand, AKeyStopsAfterTheCurrentByteAndLeavesNoKeyBehind) {
   struct Case {
     const char* What;
     bool Auto;
-    std::vector<uint8_t> Typed;  // bytes as the BIOS delivers them
+    std::vector<BiosKey> Typed;
   };
   const Case cases[] = {
-      {"Program, one key", false, {'x'}},
-      {"Program, three keys, one extended", false, {'a', 0, 0x3B, 'b'}},
-      {"Auto, after the blank test", true, {0x1B}},
+      {"Program, one key", false, {{'x', 0x2D}}},
+      {"Program, three keys, one extended", false, {{'a', 0x1E}, BiosKey::Ext(0x3B), {'b', 0x30}}},
+      {"Auto, after the blank test", true, {{0x1B, 0x01}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);

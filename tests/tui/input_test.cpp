@@ -31,19 +31,14 @@ const BiosKey Esc = Ch(27);
 // A scripted keyboard that lets a test look at the screen each time a key is read.
 class WatchingKeyboard : public ScriptedKeyboard {
  public:
-  uint8_t ReadKey() override {
-    if (!InScan_ && BeforeRead) BeforeRead();
-    const uint8_t ch = ScriptedKeyboard::ReadKey();
-    InScan_ = ch == 0;  // the scan code half of an extended key is not a new key
-    return ch;
+  BiosKey ReadKey() override {
+    if (BeforeRead) BeforeRead();
+    return ScriptedKeyboard::ReadKey();
   }
   void Script(const std::vector<BiosKey>& keys) {
     for (const BiosKey& k : keys) Press(k);
   }
   std::function<void()> BeforeRead;
-
- private:
-  bool InScan_ = false;
 };
 
 // The program's screen stack on a headless PC, with a dialog window shown whose own

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/terminal/key_decoder.h"
+
 namespace viradav {
 namespace {
 
@@ -180,6 +182,45 @@ TEST(TableScanCodeOf, TakesTheFirstEntryFrom32On) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Hex(TableScanCodeOf(c.Char)), Hex(c.Scan)) << c.Why;
+  }
+}
+
+// A key keeps its one value from the terminal's bytes to the line editor and the menu
+// engine: each row is decoded as a terminal would send it, then viewed both ways.
+TEST(KeyViews, FromTerminalBytesToFieldCodeAndKeyNumber) {
+  struct Case {
+    const char* Bytes;
+    uint8_t FieldCode;
+    KeyNumber Number;
+  };
+  const Case cases[] = {
+      {"a", 'a', 'a'},
+      {"\r", InputKey::Enter, KeyNumbers::Enter},
+      {"\x1B[A", InputKey::Up, KeyNumbers::Up},  // Up folds onto Ctrl-E ...
+      {"\x05", InputKey::Up, 0},               // ... but as a character it is looked up from 32 on
+      {"\x1B[1;5D", InputKey::CtrlLeft, 215},  // Ctrl-Left
+      {"\x1B[3~", InputKey::Del, KeyNumbers::Del},    // Del, folded onto Ctrl-G
+      {"\x1BOP", InputKey::F1, KeyNumbers::F1},       // F1
+      {"\x1B[21~", InputKey::F10, KeyNumbers::F10},   // F10
+      {"\x1B[5~", InputKey::PgUp, KeyNumbers::PgUp},  // PgUp
+      {"\x1B[23~", InputKey::None, 142},              // F11: no field code
+      {"\x1B[1;2P", InputKey::None, 172},             // Shift-F1
+      {"\x1B"
+       "d",
+       InputKey::None, KeyNumbers::AltA + 3},  // Alt-D
+      {"\xC3\xA4", 0x84, 0},                   // ä: a character, no key number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.Bytes)));
+    KeyDecoder decoder;
+    decoder.Feed(c.Bytes, 0);
+    decoder.Expire(UINT64_MAX);
+    ASSERT_TRUE(decoder.HasKey());
+    const BiosKey key = decoder.TakeKey();
+    EXPECT_FALSE(decoder.HasKey());
+    EXPECT_EQ(FieldKeyOf(key), c.FieldCode);
+    EXPECT_EQ(KeyNumberOf(MenuKeyCodeOf(key)), c.Number);
+    EXPECT_EQ(BiosKey::FromCode(key.Code()), key);
   }
 }
 

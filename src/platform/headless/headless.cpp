@@ -42,11 +42,7 @@ void ScriptedKeyboard::Type(const std::string& chars) {
   }
 }
 
-uint8_t ScriptedKeyboard::ReadKey() {
-  if (HavePendingScan_) {
-    HavePendingScan_ = false;
-    return PendingScan_;
-  }
+BiosKey ScriptedKeyboard::ReadKey() {
   if (BeforeRead) BeforeRead();
   BiosKey key{27, 0x01};
   if (Script_.empty()) {
@@ -56,13 +52,9 @@ uint8_t ScriptedKeyboard::ReadKey() {
     Script_.pop_front();
   }
   ++KeysRead;
-  if (key.Char == 0) {
-    HavePendingScan_ = true;
-    PendingScan_ = key.Scan;
-  }
-  return key.Char;
+  return key;
 }
 
-bool ScriptedKeyboard::KeyPressed() { return HavePendingScan_ || !Script_.empty(); }
+bool ScriptedKeyboard::KeyPressed() { return !Script_.empty(); }
 
 }  // namespace viradav

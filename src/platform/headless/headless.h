@@ -35,23 +35,21 @@ class ScriptedKeyboard : public Keyboard {
   void Press(BiosKey key) { Script_.push_back(key); }
   void PressExt(uint8_t scan) { Script_.push_back(BiosKey::Ext(scan)); }
 
-  uint8_t ReadKey() override;
+  BiosKey ReadKey() override;
   bool KeyPressed() override;
   uint8_t StatusByte() const override { return Status_; }
   void SetStatusByte(uint8_t value) override { Status_ = value; }
 
-  // Called before every key is taken from the script (not for a pending scan code):
-  // lets a test look at the screen while a modal box waits.
+  // Called before every key is taken from the script: lets a test look at the screen while a modal
+  // box waits.
   std::function<void()> BeforeRead;
 
-  size_t Pending() const { return Script_.size() + (HavePendingScan_ ? 1 : 0); }
+  size_t Pending() const { return Script_.size(); }
   unsigned ReadsPastEnd = 0;
   unsigned KeysRead = 0;
 
  private:
   std::deque<BiosKey> Script_;
-  bool HavePendingScan_ = false;
-  uint8_t PendingScan_ = 0;
   uint8_t Status_ = 0;
 };
 

@@ -113,7 +113,7 @@ void TerminalKeyboard::DropHiddenKeys() {
   }
 }
 
-BiosKey TerminalKeyboard::ReadBiosKey() {
+BiosKey TerminalKeyboard::ReadKey() {
   Pacer_.PresentNow();
   for (;;) {
     while (!Decoder_.HasKey()) {
@@ -133,21 +133,7 @@ BiosKey TerminalKeyboard::ReadBiosKey() {
   }
 }
 
-uint8_t TerminalKeyboard::ReadKey() {
-  if (HavePendingScan_) {
-    HavePendingScan_ = false;
-    return PendingScan_;
-  }
-  const BiosKey key = ReadBiosKey();
-  if (key.Char == 0) {
-    HavePendingScan_ = true;
-    PendingScan_ = key.Scan;
-  }
-  return key.Char;
-}
-
 bool TerminalKeyboard::KeyPressed() {
-  if (HavePendingScan_) return true;
   if (Decoder_.HasKey()) return Announced_ = true;
   // Programs that poll while they work (programming a device) still show progress,
   // without a write for every poll.

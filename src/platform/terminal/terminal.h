@@ -68,16 +68,13 @@ class TerminalKeyboard : public Keyboard {
   void SetQuitHandler(std::function<void()> quit) { Quit_ = std::move(quit); }
 
   // Presents the screen, then waits for a key (redrawing on resizes meanwhile).
-  uint8_t ReadKey() override;
+  BiosKey ReadKey() override;
   // Lets the pacer present (at most every PresentPacer::IntervalMicros), then looks for
   // input without waiting.
   bool KeyPressed() override;
   uint8_t StatusByte() const override { return Status_; }
   void SetStatusByte(uint8_t value) override { Status_ = value; }
 
-  // The next key with both of its bytes at once (presents and waits like ReadKey).
-  // Pre: no scan code of an extended key is pending from ReadKey.
-  BiosKey ReadBiosKey();
   unsigned Dropped() const { return Decoder_.Dropped(); }
 
  private:
@@ -98,8 +95,6 @@ class TerminalKeyboard : public Keyboard {
   bool Announced_ = false;   // KeyPressed said yes: the next read delivers that key
   bool QuitWanted_ = false;  // Ctrl-C came while the message showed
   uint8_t Status_ = 0;
-  bool HavePendingScan_ = false;
-  uint8_t PendingScan_ = 0;
 };
 
 // A tone takes its time, as on the PC: Tone returns after `milliseconds`.
