@@ -12,8 +12,11 @@
 //      idle and with every core busy: the total wall time beside the sum of the waits
 //      the algorithm mandated in the same run (every ShortWait, PulseDelay and Delay
 //      counted at its nominal length by a wait observer), min / median / max. Goal:
-//      ratio at most 1.01 idle and 1.03 busy; bench_pulse_timer gives the overshoot of
-//      single waits.
+//      ratio at most 1.01 idle and 1.03 busy. Where the rest goes: every wait as the
+//      card saw it, from one access to the next, over its nominal length (short_over_us
+//      and pulse_over_us: min, median, 99th percentile, max), and the pulses the host
+//      held more than 5 % too long (pulses_stretched, pulse_worst_pct). bench_pulse_timer
+//      gives the overshoot of single waits alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -74,6 +77,77 @@ class MandatedWaits : public WaitObserver {
   double Micros = 0;
   double ShortWaits = 0;
   double PulseDelays = 0;
+};
+
+// The fast algorithms' data sheets give their pulse widths within 5 %: a pulse the host
+// held longer than that is out of the part's specification.
+constexpr double PulseTolerance = 1.05;
+
+// Times the waits as the part sees them: from one access of the card to the next, each
+// timed as it starts (as the simulated card takes it), against the nominal sum of the
+// waits the program asked for in between. An interval holding a PulseDelay is a pulse,
+// one of ShortWaits only a short wait; intervals with a millisecond Delay are left out.
+// It also sums the mandated waits, as MandatedWaits does.
+class TimedCard : public Ports, public WaitObserver {
+ public:
+  TimedCard(Ports& inner, Clock& clock) : Inner_(inner), Clock_(clock) {}
+  uint8_t In(uint16_t port) override {
+    Mark();
+    return Inner_.In(port);
+  }
+  void Out(uint16_t port, uint8_t value) override {
+    Mark();
+    Inner_.Out(port, value);
+  }
+  void OnShortWait() override {
+    Waits.OnShortWait();
+    NominalNs_ += ShortWaitTime * 1e9 / TimerHz;
+  }
+  void OnPulseDelay(uint32_t units) override {
+    Waits.OnPulseDelay(units);
+    NominalNs_ += units * double{PulseUnitTime} * 1e9 / TimerHz;
+    Pulse_ = true;
+  }
+  void OnDelayMs(uint32_t ms) override {
+    Waits.OnDelayMs(ms);
+    NominalNs_ += ms * 1e6;
+    Other_ = true;
+  }
+  // A new run: the sums start again, the intervals are kept.
+  void NewRun() {
+    Waits = MandatedWaits{};
+    NominalNs_ = 0;
+    Pulse_ = Other_ = false;
+  }
+
+  MandatedWaits Waits;
+  std::vector<double> ShortOverUs;  // overshoot of each short-wait interval
+  std::vector<double> PulseOverUs;  // overshoot of each pulse
+  double Stretched = 0;             // pulses longer than PulseTolerance x nominal
+  double WorstPulsePct = 0;         // the longest pulse over its nominal, %
+
+ private:
+  void Mark() {
+    const uint64_t now = Clock_.NowNanos();
+    if (NominalNs_ > 0 && !Other_) {
+      const double took = static_cast<double>(now - Last_);
+      (Pulse_ ? PulseOverUs : ShortOverUs).push_back((took - NominalNs_) / 1000);
+      if (Pulse_) {
+        if (took > NominalNs_ * PulseTolerance) ++Stretched;
+        WorstPulsePct = std::max(WorstPulsePct, (took / NominalNs_ - 1) * 100);
+      }
+    }
+    Last_ = now;
+    NominalNs_ = 0;
+    Pulse_ = Other_ = false;
+  }
+
+  Ports& Inner_;
+  Clock& Clock_;
+  uint64_t Last_ = 0;
+  double NominalNs_ = 0;
+  bool Pulse_ = false;
+  bool Other_ = false;
 };
 
 // A program with the 27512 chosen and `last` + 1 bytes of data in its buffer, the
@@ -168,7 +242,8 @@ void BM_Program2764_HostClock_SimCard(benchmark::State& state, uint8_t mode, boo
   MonotonicClock clock;
   SimCard sim(clock);
   SimChip* chip = sim.Insert(1, "2764");
-  Rig rig(clock, sim, last, true);
+  TimedCard card(sim, clock);
+  Rig rig(clock, card, last, true);
   RunValues& run = rig.App->Shared;
   run.DeviceIndex = row2764;
   run.ModeIndex = mode;
@@ -197,37 +272,44 @@ void BM_Program2764_HostClock_SimCard(benchmark::State& state, uint8_t mode, boo
     }
   }
   std::vector<double> totals, mandated, ratios;
-  MandatedWaits waits;
   for (auto _ : state) {
     for (int i = 0; i < runs; ++i) {
       chip->Erase();
-      waits = MandatedWaits{};
-      rig.App->PulseTiming.SetObserver(&waits);
+      card.NewRun();
+      rig.App->PulseTiming.SetObserver(&card);
       const auto start = std::chrono::steady_clock::now();
       if (!rig.Program()) state.SkipWithError("programming failed");
       const double wall =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       rig.App->PulseTiming.SetObserver(nullptr);
+      const double waited = card.Waits.Micros / 1e6;
       totals.push_back(wall);
-      mandated.push_back(waits.Micros / 1e6);
-      ratios.push_back(wall / (waits.Micros / 1e6));
+      mandated.push_back(waited);
+      ratios.push_back(wall / waited);
     }
   }
   stop = true;
   for (std::thread& t : spinners) t.join();
-  auto put = [&](const char* name, std::vector<double> v) {
+  auto put = [&](const std::string& name, std::vector<double> v, bool p99) {
+    if (v.empty()) return;
     std::sort(v.begin(), v.end());
-    state.counters[std::string(name) + "_min"] = v.front();
-    state.counters[std::string(name) + "_med"] = v[v.size() / 2];
-    state.counters[std::string(name) + "_max"] = v.back();
+    state.counters[name + "_min"] = v.front();
+    state.counters[name + "_med"] = v[v.size() / 2];
+    if (p99) state.counters[name + "_p99"] = v[std::min(v.size() - 1, v.size() * 99 / 100)];
+    state.counters[name + "_max"] = v.back();
   };
-  put("total_s", totals);
-  put("mandated_s", mandated);
-  put("ratio", ratios);  // goal: at most 1.01 idle, 1.03 with every core busy
+  put("total_s", totals, false);
+  put("mandated_s", mandated, false);
+  put("ratio", ratios, false);  // goal: at most 1.01 idle, 1.03 with every core busy
+  // Where the rest goes: single waits as the part saw them, in microseconds over nominal.
+  put("short_over_us", card.ShortOverUs, true);
+  put("pulse_over_us", card.PulseOverUs, true);
+  state.counters["pulses_stretched"] = card.Stretched;  // held over 5 % past nominal
+  state.counters["pulse_worst_pct"] = card.WorstPulsePct;
   state.counters["runs"] = static_cast<double>(totals.size());
   state.counters["raised"] = raised;
-  state.counters["short_waits"] = waits.ShortWaits;
-  state.counters["pulse_delays"] = waits.PulseDelays;
+  state.counters["short_waits"] = card.Waits.ShortWaits;
+  state.counters["pulse_delays"] = card.Waits.PulseDelays;
   if (!sim.Violations().empty()) state.SkipWithError(sim.ViolationText().c_str());
 }
 constexpr uint8_t Mode2764Fast25_3 = 1;
