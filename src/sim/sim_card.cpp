@@ -499,14 +499,13 @@ void SimCard::Tick(uint64_t now) {
 void SimCard::Update(uint64_t now, uint8_t sockets) {
   const double rail = ProgrammingVolts();
   // The ZIF socket's pin voltages, shared by the 8-bit socket and the gang's eight.
-  std::array<double, 33> zif{};
   if (Adapter_ == SimAdapter::Eprom || Adapter_ == SimAdapter::Gang) {
     const Sources src = SourcesOf(Reg_);
-    for (const Wire& w : kZif) zif[w.Pin] = WireVolts(src, w, rail);
+    for (const Wire& w : kZif) Zif_[w.Pin] = WireVolts(src, w, rail);
   }
   for (unsigned i = 0; i < Sockets_.size(); ++i) {
     if (!Live(i) || !((sockets >> i) & 1)) continue;
-    BuildInputs(i, zif, rail);
+    BuildInputs(i, Zif_, rail);
     SimChip& part = *Sockets_[i].Part;
     const bool was = part.Pulsing();
     const uint32_t target = part.PulseTarget();
@@ -536,7 +535,7 @@ void SimCard::BuildInputs(unsigned index, const std::array<double, 33>& zif, dou
 
   if (Adapter_ == SimAdapter::Eprom || Adapter_ == SimAdapter::Gang) {
     const unsigned offset = (32u - spec.PinCount) / 2;
-    for (unsigned p = 1; p <= spec.PinCount; ++p) in.Volts[p] = zif[p + offset];
+    std::copy_n(zif.begin() + 1 + offset, spec.PinCount, in.Volts.begin() + 1);
     if (Adapter_ == SimAdapter::Gang && 22 > offset) {
       // The gang adapter's CE line of this socket is port-6 bit (socket - 1).
       in.Volts[22 - offset] = ((Reg_[6] >> index) & 1) ? LogicVolts : 0.0;
@@ -622,24 +621,24 @@ void SimCard::Check(unsigned index, uint64_t now) {
   // outputs switched on while the pulse pin is active.
   bool stray = false;
   unsigned vppPin = 0;
-  const auto high = [&](PinFn fn) { return s.Inputs.Volts[PinOf(spec, fn)] >= LogicHigh; };
-  const auto low = [&](PinFn fn) { return s.Inputs.Volts[PinOf(spec, fn)] < LogicLow; };
+  const auto high = [&](PinFn fn) { return s.Inputs.Volts[part.PinFor(fn)] >= LogicHigh; };
+  const auto low = [&](PinFn fn) { return s.Inputs.Volts[part.PinFor(fn)] < LogicLow; };
   if (powered && spec.Family == SimFamily::Mcs51) {
-    vppPin = PinOf(spec, PinFn::EaVpp);
+    vppPin = part.PinFor(PinFn::EaVpp);
     const bool p26 = high(PinFn::P26), p27 = high(PinFn::P27), p36 = high(PinFn::P36),
                p37 = high(PinFn::P37);
     const bool mode =
         (p27 && p36 && p37) || (p26 && p27 && !p36 && !p37);  // program, lock bits 1 and 2
     stray = s.Inputs.Volts[vppPin] > LogicPinMax && !(high(PinFn::Rst) && mode);
   } else if (powered && spec.Family == SimFamily::Mcs48) {
-    vppPin = PinOf(spec, PinFn::Vdd);
+    vppPin = part.PinFor(PinFn::Vdd);
     stray = s.Inputs.Volts[vppPin] > LogicPinMax &&
-            !(s.Inputs.Volts[PinOf(spec, PinFn::Ea)] >= Mcs48HighMin && !high(PinFn::T0));
+            !(s.Inputs.Volts[part.PinFor(PinFn::Ea)] >= Mcs48HighMin && !high(PinFn::T0));
   } else if (powered && spec.Family == SimFamily::UvEprom &&
              (spec.Strobe == SimStrobe::CeLowPgmLow || spec.Strobe == SimStrobe::CePgmHigh)) {
     // The parts pulsed on CE alone (27256) are left out: the gang adapter selects them
     // for verify with CE low, which reads them and harms nothing.
-    vppPin = PinOf(spec, PinFn::Vpp);
+    vppPin = part.PinFor(PinFn::Vpp);
     const bool strobe = spec.Strobe == SimStrobe::CeLowPgmLow ? low(PinFn::Ce) && low(PinFn::Pgm)
                                                               : high(PinFn::CePgm);
     stray = vppPin != 0 && s.Inputs.Volts[vppPin] > LogicPinMax && strobe && low(PinFn::Oe);

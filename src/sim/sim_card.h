@@ -157,6 +157,9 @@ class SimCard : public Ports {
   SimAdapter Adapter_ = SimAdapter::Eprom;
   // The switched-off state, as after PowerDown.
   std::array<uint8_t, 8> Reg_{0x00, 0xAA, 0xBA, 0x3A, 0x03, 0x00, 0x00, 0x00};
+  // The ZIF socket's pin voltages (1-32) as the wires last set them; pins no wire reaches
+  // (the data lines) stay at 0 V.
+  std::array<double, 33> Zif_{};
   std::array<Socket, 8> Sockets_;
   uint8_t LiveMask_ = 0;
   bool ClampReported_ = false;

@@ -131,11 +131,6 @@ uint64_t SimChip::NeedNanos(uint16_t need) {
   return (need * NeedUnitClocks * NanosPerSecond + TimerClockHz - 1) / TimerClockHz;
 }
 
-double SimChip::V(const SocketInputs& in, PinFn fn) const {
-  const uint8_t pin = FnPin_[static_cast<size_t>(fn)];
-  return pin == 0 ? 0.0 : in.Volts[pin];
-}
-
 uint32_t SimChip::PinAddress(const SocketInputs& in) const {
   uint32_t address = 0;
   for (size_t bit = 0; bit < AddrPin_.size(); ++bit) {
@@ -150,12 +145,6 @@ uint8_t SimChip::Shown(uint32_t address, uint8_t value) const {
     value = static_cast<uint8_t>((value & ~(1u << s.Bit)) | (unsigned(s.Level) << s.Bit));
   }
   return value;
-}
-
-bool SimChip::Powered(const SocketInputs& in) const { return V(in, PinFn::Vcc) >= VccMin; }
-
-double SimChip::MaxVolts(unsigned pin) const {
-  return pin < MaxVolts_.size() ? MaxVolts_[pin] : LogicPinMax;
 }
 
 // ---- Pulses ----

@@ -89,9 +89,13 @@ class SimChip {
   uint64_t PulseMicros(uint32_t address) const;
   uint64_t PulseNanos(uint32_t address) const;
 
-  bool Powered(const SocketInputs& in) const;
+  bool Powered(const SocketInputs& in) const { return V(in, PinFn::Vcc) >= VccMin; }
   // Highest voltage pin `pin` stands (the programming pin: the part's window).
-  double MaxVolts(unsigned pin) const;
+  double MaxVolts(unsigned pin) const {
+    return pin < MaxVolts_.size() ? MaxVolts_[pin] : LogicPinMax;
+  }
+  // The first pin of a function, 0 when the part has none.
+  unsigned PinFor(PinFn fn) const { return FnPin_[static_cast<size_t>(fn)]; }
 
   // The pins changed (or time passed): follows edges, pulses and write strobes.
   void Apply(const SocketInputs& in, uint64_t now, const Report& report);
@@ -109,7 +113,11 @@ class SimChip {
   uint8_t PulseData() const { return PulseData_; }
 
  private:
-  double V(const SocketInputs& in, PinFn fn) const;
+  // Checked and looked up on every port write: kept inline.
+  double V(const SocketInputs& in, PinFn fn) const {
+    const uint8_t pin = FnPin_[static_cast<size_t>(fn)];
+    return pin == 0 ? 0.0 : in.Volts[pin];
+  }
   bool High(const SocketInputs& in, PinFn fn) const { return V(in, fn) >= LogicHigh; }
   bool Low(const SocketInputs& in, PinFn fn) const { return V(in, fn) < LogicLow; }
   uint32_t PinAddress(const SocketInputs& in) const;
