@@ -3,13 +3,15 @@
 # program (bench_file_roundtrip) beside srec_cat converting the same file to binary, a
 # tight single-pass decoder written for the comparison (bench_tight_decode) and, for a
 # binary file, cp. The program's save puts its file on the disk (fsync) before it
-# replaces the old one; the "+ fsync" and "dd conv=fsync" rows do that work too. The
+# replaces the old one; the "+ fsync", "cp; sync FILE" and "dd conv=fsync" rows do that
+# work too (the program also syncs the folder after the rename; they do not). The
 # data are 16 MiB of random bytes, given as Motorola S3 and Intel (MCS86) files made by
 # srec_cat and as the binary file itself; every output is checked against the data.
 # Each case runs its commands in turn, A B C A B C ..., after a warm-up; the table
-# gives wall time min / median, viradav's time over each reference's (of the minima
-# and of the medians) beside the goal, and each process's peak resident memory (one
-# more run under /usr/bin/time).
+# gives wall time min / median and the median processor time (user + system: the work
+# without the waits for the disk), viradav's time over each reference's (of the minima,
+# of the medians and of the processor times) beside the goal, and each process's peak
+# resident memory (one more run under /usr/bin/time).
 #
 # Usage: bench/hex_load_compare.sh <build-dir> [runs]   (default 7 runs per command)
 set -euo pipefail
@@ -36,14 +38,17 @@ data = os.path.join(d, "data.bin")
 mib = os.path.getsize(data) / 2**20
 
 def run(cmd, out):
+    """Wall time and processor time (user + system) of one run of cmd."""
     if os.path.exists(out):
         os.unlink(out)
     t0 = time.perf_counter()
-    status = subprocess.call(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    child = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
     wall = time.perf_counter() - t0
+    child.returncode = 0  # reaped above
     if status != 0 or not filecmp.cmp(out, data, shallow=False):
         sys.exit("%s: failed or wrong output" % " ".join(cmd))
-    return wall
+    return wall, usage.ru_utime + usage.ru_stime
 
 def peak_mb(cmd):
     # One more run under /usr/bin/time: a process forked from this interpreter would
@@ -57,20 +62,23 @@ def case(title, file, commands):
     print("%s: %.0f MiB of data in a %.1f MB file, load + save as binary, %d runs each"
           % (title, mib, size / 1e6, runs))
     times = {c[0]: [] for c in commands}
+    cpus = {c[0]: [] for c in commands}
     for round in range(runs + 1):  # round 0 is the warm-up
         for name, cmd, out, _ in commands:
-            wall = run(cmd, out)
+            wall, cpu = run(cmd, out)
             if round > 0:
                 times[name].append(wall)
-    ours = times[commands[0][0]]
+                cpus[name].append(cpu)
+    ours, our_cpu = times[commands[0][0]], cpus[commands[0][0]]
     for name, cmd, out, goal in commands:
-        t = times[name]
+        t, c = times[name], cpus[name]
         med = statistics.median(t)
-        line = "  %-14s min %6.3f s  median %6.3f s  %6.0f MB/s  peak %5.1f MB" % (
-            name, min(t), med, mib * 2**20 / med / 1e6, peak_mb(cmd))
+        line = ("  %-14s min %6.3f s  median %6.3f s  cpu %6.3f s  %6.0f MB/s  peak %5.1f MB" %
+                (name, min(t), med, statistics.median(c), mib * 2**20 / med / 1e6, peak_mb(cmd)))
         if goal:
-            line += "  viradav/%s min %.2f median %.2f (goal %s)" % (
-                name, min(ours) / min(t), statistics.median(ours) / med, goal)
+            line += "  viradav/%s min %.2f median %.2f cpu %.2f (goal %s)" % (
+                name, min(ours) / min(t), statistics.median(ours) / med,
+                statistics.median(our_cpu) / statistics.median(c), goal)
         print(line)
     print()
 
@@ -92,6 +100,9 @@ for title, file, fmt, srec, kind in [("Motorola S3", "data.s37", "6", "-motorola
 case("Binary", "in.bin", [
     ("viradav", [roundtrip, d, "in.bin", "0", "out.bin"], out, ""),
     ("cp", ["cp", os.path.join(d, "in.bin"), os.path.join(d, "copy.bin")],
+     os.path.join(d, "copy.bin"), "<= 2"),
+    ("cp; sync FILE", ["sh", "-c", 'cp "$1" "$2" && sync "$2"', "sh",
+                       os.path.join(d, "in.bin"), os.path.join(d, "copy.bin")],
      os.path.join(d, "copy.bin"), "<= 2"),
     ("dd conv=fsync", ["dd", "if=" + os.path.join(d, "in.bin"), "of=" + os.path.join(d, "copy.bin"),
                        "bs=1M", "conv=fsync", "status=none"], os.path.join(d, "copy.bin"), "<= 2"),
