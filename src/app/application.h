@@ -17,9 +17,9 @@
 #include "buffer/range_dialog.h"
 #include "core/run_values.h"
 #include "files/file_names.h"
-#include "files/list_browser.h"
 #include "files/loader.h"
 #include "files/saver.h"
+#include "files/screen/file_list.h"
 #include "platform/card/no_card_ports.h"
 #include "platform/interfaces/clock.h"
 #include "platform/interfaces/dos.h"
@@ -33,9 +33,11 @@
 #include "programmer/module_port.h"
 #include "programmer/programming.h"
 #include "programmer/pulse_timer.h"
+#include "programmer/screen/device_list.h"
 #include "programmer/target_select.h"
 #include "sim/sim_card.h"
 #include "tui/input.h"
+#include "tui/list_view.h"
 #include "tui/main_screen.h"
 #include "tui/menus.h"
 #include "tui/messages.h"
@@ -122,7 +124,11 @@ class Application {
   MainScreen Face;
   SettingsFile Config;
   BufferStore Store;
-  ListBrowser Browser;
+  // The list view and what it lists: the files of the file-name dialog, the device
+  // types of the target selection.
+  ListView Lists;
+  FileList FileBrowser;
+  DeviceTypeList DeviceBrowser;
   FileNames FileDialog;
   TargetSelect Targets;
   RangeDialogs Ranges;

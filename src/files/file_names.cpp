@@ -6,7 +6,7 @@
 #include "buffer/buffer_store.h"
 #include "core/messages.h"
 #include "core/run_values.h"
-#include "files/list_browser.h"
+#include "files/screen/file_list.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
 #include "tui/menus.h"

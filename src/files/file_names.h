@@ -23,7 +23,7 @@ namespace viradav {
 
 class BufferStore;
 class Input;
-class ListBrowser;
+class FileList;
 class MainScreen;
 class Menus;
 class Messages;
@@ -51,7 +51,7 @@ class FileNames {
  public:
   FileNames(Video& video, Windows& windows, Menus& menus, Input& input, Messages& messages,
             MainScreen& face, Dos& dos, BufferStore& store, SettingsFile& settings,
-            ListBrowser& browser, RunValues& run)
+            FileList& browser, RunValues& run)
       : Video_(video),
         Windows_(windows),
         Menus_(menus),
@@ -130,7 +130,7 @@ class FileNames {
   Dos& Dos_;
   BufferStore& Store_;
   SettingsFile& Settings_;
-  ListBrowser& Browser_;
+  FileList& Browser_;
   RunValues& Run_;
 };
 

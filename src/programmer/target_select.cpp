@@ -8,6 +8,7 @@
 #include "buffer/buffer_store.h"
 #include "core/messages.h"
 #include "core/run_values.h"
+#include "programmer/screen/device_list.h"
 #include "tui/input.h"
 #include "tui/menus.h"
 #include "tui/messages.h"
@@ -67,7 +68,7 @@ std::string RangeLineText(const RunValues& run, const BufferDescriptor& range) {
 }
 
 TargetSelect::TargetSelect(Video& video, Menus& menus, Input& input, Messages& messages,
-                           ListBrowser& browser, RunValues& run, BufferStore& store,
+                           DeviceTypeList& browser, RunValues& run, BufferStore& store,
                            Settings& record)
     : Video_(video),
       Menus_(menus),

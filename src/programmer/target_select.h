@@ -18,12 +18,12 @@
 #include <cstdint>
 #include <string>
 
-#include "files/list_browser.h"
 #include "programmer/catalogue.h"
 
 namespace viradav {
 
 class BufferStore;
+class DeviceTypeList;
 class Input;
 class Menus;
 class Messages;
@@ -46,8 +46,8 @@ std::string RangeLineText(const RunValues& run, const BufferDescriptor& range);
 
 class TargetSelect {
  public:
-  TargetSelect(Video& video, Menus& menus, Input& input, Messages& messages, ListBrowser& browser,
-               RunValues& run, BufferStore& store, Settings& record);
+  TargetSelect(Video& video, Menus& menus, Input& input, Messages& messages,
+               DeviceTypeList& browser, RunValues& run, BufferStore& store, Settings& record);
   TargetSelect(const TargetSelect&) = delete;
   TargetSelect& operator=(const TargetSelect&) = delete;
 
@@ -104,7 +104,7 @@ class TargetSelect {
   RunValues& Run_;
   BufferStore& Store_;
   Settings& Record_;
-  ListBrowser& Browser_;
+  DeviceTypeList& Browser_;
   Menu* KindMenu_ = nullptr;
   // The target holds the stand-in values SelectTarget puts in when nothing was chosen;
   // until a device is chosen from the list, row 1 is not "the same device" as before.

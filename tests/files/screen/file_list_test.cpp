@@ -1,4 +1,4 @@
-#include "files/list_browser.h"
+#include "files/screen/file_list.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "browse_program.h"
+#include "files/browse_program.h"
 
 namespace viradav {
 namespace {
@@ -38,8 +38,8 @@ std::string Numbered(int i) {
   return "F" + std::string(3 - std::min<size_t>(3, digits.size()), '0') + digits + ".HEX";
 }
 
-struct ListBrowserTest : BrowseProgram {
-  ListBrowser& browser() { return app->Browser; }
+struct FileListTest : BrowseProgram {
+  FileList& browser() { return app->FileBrowser; }
 
   // What the list showed when a key was read: the number of the file on the first
   // line, the number of the highlighted one, and the scroll marks.
@@ -74,7 +74,7 @@ struct ListBrowserTest : BrowseProgram {
   }
 };
 
-TEST(ListBrowserText, PaddedNamesAndLines) {
+TEST(FileListText, PaddedNamesAndLines) {
   struct Case {
     const char* Name;
     const char* Padded;
@@ -98,14 +98,9 @@ TEST(ListBrowserText, PaddedNamesAndLines) {
   EXPECT_EQ(FileLineText(e), " TEST    .BIN  1234567  07.03.94  09:05:00 ");
   e.Time = PackDosTime(2003, 12, 31, 23, 59, 58);
   EXPECT_EQ(FileLineText(e).substr(24), "31.12.03  23:59:58 ");
-
-  EXPECT_EQ(DeviceLineText(1), "        2716    2k x  8 ");
-  EXPECT_EQ(DeviceLineText(12), "      8751      4k x  8 ");
-  EXPECT_EQ(DeviceLineText(0), "");
-  EXPECT_EQ(DeviceLineText(19), "");
 }
 
-TEST_F(ListBrowserTest, SortsByPaddedNameAndLeavesOutEmptiesAndDirectories) {
+TEST_F(FileListTest, SortsByPaddedNameAndLeavesOutEmptiesAndDirectories) {
   dos.SetNow(Stamp);
   for (const char* name : {"B.BIN", "README", "A.HEX", "AB.BIN", "A.BIN", "A"}) {
     dos.AddFile(std::string("C:\\DATA\\") + name, "abc");
@@ -154,7 +149,7 @@ TEST_F(ListBrowserTest, SortsByPaddedNameAndLeavesOutEmptiesAndDirectories) {
   EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(ListBrowserTest, EscChoosesNothingAndRestoresTheScreen) {
+TEST_F(FileListTest, EscChoosesNothingAndRestoresTheScreen) {
   AddNumbered(3);
   const std::string before = Snapshot(screen);
   keyboard.Type("\x1B");
@@ -167,7 +162,7 @@ TEST_F(ListBrowserTest, EscChoosesNothingAndRestoresTheScreen) {
   EXPECT_TRUE(speaker.Tones.empty());
 }
 
-TEST_F(ListBrowserTest, OtherKeysAreIgnoredWithoutABeep) {
+TEST_F(FileListTest, OtherKeysAreIgnoredWithoutABeep) {
   AddNumbered(3);
   keyboard.Type("x ");
   keyboard.PressExt(0x3B);  // F1
@@ -191,7 +186,7 @@ struct PagingCase {
   std::vector<Step> Steps;
 };
 
-TEST_F(ListBrowserTest, PagesAndScrollsAsTheKeysSay) {
+TEST_F(FileListTest, PagesAndScrollsAsTheKeysSay) {
   const PagingCase cases[] = {
       {"twenty files",
        20,
@@ -249,7 +244,7 @@ TEST_F(ListBrowserTest, PagesAndScrollsAsTheKeysSay) {
   }
 }
 
-TEST_F(ListBrowserTest, ScrollsOneLineAtTheWindowEdges) {
+TEST_F(FileListTest, ScrollsOneLineAtTheWindowEdges) {
   AddNumbered(20);
   WatchNumberedList(15);
   for (int i = 0; i < 15; ++i) Key(Scan::Down);  // the 16th file scrolls into view
@@ -273,7 +268,7 @@ TEST_F(ListBrowserTest, ScrollsOneLineAtTheWindowEdges) {
   EXPECT_EQ(chosen.Name, "F001    .HEX");
 }
 
-TEST_F(ListBrowserTest, ScrolledLinesMatchAFreshDraw) {
+TEST_F(FileListTest, ScrolledLinesMatchAFreshDraw) {
   AddNumbered(20);
   std::vector<std::string> pages;
   onKey = [&] {
@@ -291,10 +286,10 @@ TEST_F(ListBrowserTest, ScrolledLinesMatchAFreshDraw) {
   EXPECT_EQ(pages[19], pages[21]);
 }
 
-TEST_F(ListBrowserTest, MemoryLimitKeepsTheFirstFilesInSortOrder) {
+TEST_F(FileListTest, MemoryLimitKeepsTheFirstFilesInSortOrder) {
   for (int i = 20; i >= 1; --i) dos.AddFile("C:\\DATA\\" + Numbered(i), "x");
   dos.SetMemAvail(16384 + 111 * 12);
-  EXPECT_EQ(browser().EntryLimit(), 12u);
+  EXPECT_EQ(app->Lists.EntryLimit(), 12u);
   WatchNumberedList(12);
   Key(Scan::End);
   keyboard.Type("\r");
@@ -307,7 +302,7 @@ TEST_F(ListBrowserTest, MemoryLimitKeepsTheFirstFilesInSortOrder) {
   EXPECT_EQ(chosen.Name, "F012    .HEX");
 }
 
-TEST_F(ListBrowserTest, ErrorsEndTheBrowserWithAbortFlag) {
+TEST_F(FileListTest, ErrorsEndTheBrowserWithAbortFlag) {
   struct Case {
     const char* Mask;
     int32_t MemAvail;
@@ -333,7 +328,7 @@ TEST_F(ListBrowserTest, ErrorsEndTheBrowserWithAbortFlag) {
   }
 }
 
-TEST_F(ListBrowserTest, OnlyEmptyFilesAndDirectoriesGiveNoChoice) {
+TEST_F(FileListTest, OnlyEmptyFilesAndDirectoriesGiveNoChoice) {
   dos.AddFile("C:\\DATA\\EMPTY.BIN", "");
   dos.AddDir("C:\\DATA\\SUB.BIN");
   const std::string before = Snapshot(screen);
@@ -348,7 +343,7 @@ TEST_F(ListBrowserTest, OnlyEmptyFilesAndDirectoriesGiveNoChoice) {
   EXPECT_EQ(Snapshot(screen), before);
 }
 
-TEST_F(ListBrowserTest, LargeFileWidensItsLineUpToTheWindowEdge) {
+TEST_F(FileListTest, LargeFileWidensItsLineUpToTheWindowEdge) {
   dos.SetNow(Stamp);
   dos.AddFile("C:\\DATA\\BIG.BIN", std::string(1234567, 'x'));
   std::string line;
@@ -359,7 +354,7 @@ TEST_F(ListBrowserTest, LargeFileWidensItsLineUpToTheWindowEdge) {
   EXPECT_EQ(line, " BIG     .BIN  1234567  07.03.94  09:05:00\xB3");  // cut at the frame
 }
 
-TEST_F(ListBrowserTest, TitleNamesTheDirectoryWhenItIsShort) {
+TEST_F(FileListTest, TitleNamesTheDirectoryWhenItIsShort) {
   struct Case {
     const char* Dir;
     const char* Title;
@@ -382,83 +377,6 @@ TEST_F(ListBrowserTest, TitleNamesTheDirectoryWhenItIsShort) {
     browser().ChooseFile(std::string(c.Dir) + "*.BIN", chosen);
     EXPECT_EQ(title, c.Title);
     onKey = nullptr;
-  }
-}
-
-TEST_F(ListBrowserTest, DeviceModeListsOneKindInCatalogueOrder) {
-  std::vector<std::string> rows;
-  onKey = [&] {
-    if (!rows.empty()) return;
-    for (int row = 4; row <= 14; ++row) rows.push_back(RowText(screen, row, 26, 26));
-  };
-  Key(Scan::Down);
-  keyboard.Type("\r");
-  uint8_t chosen = 0;
-  ASSERT_TRUE(browser().ChooseDevice(1, 0, chosen));
-  EXPECT_EQ(chosen, 2);
-  ASSERT_EQ(rows.size(), 11u);
-  EXPECT_EQ(rows[0].substr(0, 10), "EPROM-Typ ");
-  EXPECT_EQ(rows[1], "         Typ  L\x84nge  Bit  ");
-  const int rowsOfEproms[] = {1, 2, 3, 4, 5, 6, 7, 8};
-  for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(rows[2 + i], DeviceLineText(rowsOfEproms[i]) + "  ") << "line " << i + 1;
-  }
-  EXPECT_EQ(static_cast<uint8_t>(rows[10][0]), 0xC4) << "eight lines, then the bottom frame";
-  EXPECT_FALSE(run().AbortFlag);
-}
-
-TEST_F(ListBrowserTest, DeviceModeStartsOnTheCurrentDevice) {
-  struct Case {
-    const char* Name;
-    uint8_t Kind;
-    uint8_t Current;
-    int InitialLine;  // highlighted line when the list opens
-    int Downs;
-    uint8_t Chosen;
-  } cases[] = {
-      {"2864 among the EEPROMs", 2, 15, 2, 0, 15},
-      {"28C256, the last EEPROM", 2, 18, 5, 0, 18},
-      {"no device yet", 3, 0, 1, 2, 11},
-      {"a device of another kind", 2, 3, 1, 1, 15},
-      {"8752 among the controllers", 3, 13, 5, 1, 13},  // Down on the last stays
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    int highlighted = 0;
-    bool first = true;
-    onKey = [&] {
-      if (!first) return;
-      first = false;
-      for (int row = 6; row <= 10; ++row) {
-        if (CellAttr(screen, 27, row) == HighlightAttr) highlighted = row - 5;
-      }
-    };
-    for (int i = 0; i < c.Downs; ++i) Key(Scan::Down);
-    keyboard.Type("\r");
-    uint8_t chosen = 0;
-    ASSERT_TRUE(browser().ChooseDevice(c.Kind, c.Current, chosen));
-    EXPECT_EQ(highlighted, c.InitialLine);
-    EXPECT_EQ(chosen, c.Chosen);
-  }
-}
-
-TEST_F(ListBrowserTest, DeviceModeEscAndUnknownKinds) {
-  const std::string before = Snapshot(screen);
-  keyboard.Type("\x1B");
-  uint8_t chosen = 7;
-  EXPECT_FALSE(browser().ChooseDevice(2, 15, chosen));
-  EXPECT_EQ(chosen, 7);
-  EXPECT_FALSE(run().AbortFlag);
-  EXPECT_EQ(Snapshot(screen), before);
-
-  for (uint8_t kind : {0, 4, 255}) {
-    SCOPED_TRACE(kind);
-    boxes.clear();
-    keyboard.Type("\x1B");
-    EXPECT_FALSE(browser().ChooseDevice(kind, 0, chosen));
-    EXPECT_TRUE(run().AbortFlag);
-    EXPECT_TRUE(SawBox("  nicht vorhanden. Abbruch mit <ESC> ")) << Boxes();
-    EXPECT_EQ(chosen, 7);
   }
 }
 
