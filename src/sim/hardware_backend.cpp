@@ -29,7 +29,8 @@ bool HardwareBackend::Open(std::vector<std::string>* messages) {
     case FileRead::Ok: {
       HardwareParse parse = ParseHardware(text);
       if (!parse.Ok()) {
-        for (const std::string& e : parse.Errors) messages->push_back(where + ": " + e);
+        for (const std::string& e : parse.Errors)
+          messages->push_back(std::string(where).append(": ").append(e));
         return false;
       }
       Hw_ = parse.Hardware;

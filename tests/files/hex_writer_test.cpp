@@ -131,9 +131,9 @@ TEST_P(HexWriterRoundTrip, SrecCatReadsTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HexWriterRoundTrip, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<WriterCase>& info) {
+                         [](const ::testing::TestParamInfo<WriterCase>& p) {
                            std::string n;
-                           for (const char* s = info.param.note; *s; ++s) {
+                           for (const char* s = p.param.note; *s; ++s) {
                              if (std::isalnum(static_cast<unsigned char>(*s))) n += *s;
                            }
                            return n;

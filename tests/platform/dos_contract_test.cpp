@@ -557,7 +557,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Backend{"Memory", [] { return std::unique_ptr<TestDrive>(new MemoryTestDrive); }},
         Backend{"Posix", [] { return std::unique_ptr<TestDrive>(new PosixTestDrive); }}),
-    [](const ::testing::TestParamInfo<Backend>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<Backend>& p) { return std::string(p.param.Name); });
 
 }  // namespace
 }  // namespace viradav

@@ -435,6 +435,7 @@ void PcVideo::VideoBios(VideoRegs& regs, std::span<uint8_t> table) {
         const Unit* ega = nullptr;
         for (const Unit& unit : Units_)
           if (unit.Kind.Card == Adapter::EGA || unit.Kind.Card == Adapter::VGA) ega = &unit;
+        if (ega == nullptr) break;  // an EGA-class BIOS always has one; never dereference none
         regs.BH = MonoPorts(*ega) ? 1 : 0;
         regs.BL = 3;  // 256 KiB
         regs.CH = 0;  // feature connector bits

@@ -27,6 +27,7 @@ TerminalProfile ProfileOfTerminal(int fd) {
     facts.String = [](const char* capability) -> const char* {
       const char* value = tigetstr(capability);
       // (char*)-1: not a string capability; nullptr: the terminal has none.
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): tigetstr's own "not a string" mark
       if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return nullptr;
       return value;
     };
