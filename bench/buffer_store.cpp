@@ -18,14 +18,9 @@
 #include <vector>
 
 #include "core/run_values.h"
+#include "core/scripted_operator.h"
 #include "platform/files/dos_posix.h"
-#include "platform/headless/headless.h"
-#include "platform/terminal/pc_video.h"
 #include "support/temp_folder.h"
-#include "tui/input.h"
-#include "tui/messages.h"
-#include "tui/video.h"
-#include "tui/windows.h"
 
 namespace viradav {
 namespace {
@@ -43,23 +38,15 @@ long ResidentKiB() {
 
 using testing::TempFolder;
 
-// The store with the program's headless screen stack around it (its messages need one).
+// The store on the host folder; the operator takes any error report it makes.
 struct StoreRig {
   TempFolder Folder;
-  PcVideo Screen;
-  Video Vid{Screen};
-  Windows Win{Vid};
-  ScriptedKeyboard Keys;
-  RecordingSpeaker Speaker;
   RunValues Run;
-  Input In{Vid, Win, Keys, Speaker, Run};
   DosPosix Drive{Folder.Path.string()};
-  Messages Msg{Win, In, Drive, Run};
-  BufferStore Store{Drive, Msg, Run};
+  ScriptedOperator Person{Run};
+  BufferStore Store{Drive, Person, Run};
 
   bool Start() {
-    Vid.InitScreen();
-    Win.InitWindows();
     Run.MemoryKind = 1;
     Run.DeviceIndex = 3;
     return Drive.IsReady() && Store.ResetBuffer() && Store.OpenSwapFile();

@@ -36,6 +36,7 @@
 #include "tui/main_screen.h"
 #include "tui/menus.h"
 #include "tui/messages.h"
+#include "tui/screen_operator.h"
 #include "tui/video.h"
 #include "tui/windows.h"
 
@@ -62,8 +63,9 @@ struct DataRig {
   Messages Msg{Win, In, Drive, Run};
   MainScreen Face{Vid, Win, MenuEngine, In, Msg};
   RangeDialogs Ranges{Win, In, MenuEngine, Msg, Face, Run};
-  BufferStore Store{Drive, Msg, Run};
-  DataOps Ops{Store, Ranges, Msg, Run};
+  ScreenOperator Person{Msg, Ranges, Face, Vid, In, Keys, Run};
+  BufferStore Store{Drive, Person, Run};
+  DataOps Ops{Store, Person, Run};
 
   bool Start() {
     Vid.InitScreen();

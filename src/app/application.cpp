@@ -13,7 +13,7 @@ Application::Application(const Platform& platform)
       Boxes(WindowStack, Fields, platform.Files, Shared),
       Face(VideoOutput, WindowStack, MenuEngine, Fields, Boxes),
       Config(platform.Files, Boxes, Shared),
-      Store(platform.Files, Boxes, Shared),
+      Store(platform.Files, Person, Shared),
       Lists(VideoOutput, WindowStack, Fields, Boxes, platform.Files),
       FileBrowser(Lists, Fields, Boxes, platform.Files, Shared),
       DeviceBrowser(Lists, Boxes, Shared),
@@ -22,10 +22,12 @@ Application::Application(const Platform& platform)
       Targets(VideoOutput, MenuEngine, Fields, Boxes, DeviceBrowser, Shared, Store, Config.Record),
       Ranges(WindowStack, Fields, MenuEngine, Boxes, Face, Shared),
       Person(Boxes, Ranges, Face, VideoOutput, Fields, platform.Keys, Shared),
-      FileLoader(Store, FileDialog, Ranges, Boxes, Face, platform.Files, platform.Time, Shared),
-      FileSaver(Store, FileDialog, Ranges, Boxes, Face, platform.Files, Shared),
+      LoadEngine(Store, Person, platform.Files, platform.Time, Shared),
+      SaveEngine(Store, Person, platform.Files, Shared),
+      FileLoader(LoadEngine, Store, FileDialog, Person, Shared),
+      FileSaver(SaveEngine, Store, FileDialog, Person, Shared),
       DataScreen(Store, WindowStack, Fields, Boxes, Face, Ranges, Shared),
-      DataCommands(Store, Ranges, Boxes, Shared),
+      DataCommands(Store, Person, Shared),
       PulseTiming(platform.PulseClock),
       BuiltInCard(platform.PulseClock),
       CardPort(&platform.Card == &BuiltInCardMarker::Instance() ? BuiltInCard : platform.Card,
@@ -39,7 +41,7 @@ Application::Application(const Platform& platform)
   auto watchSpare = [this](const std::string& dosName) {
     if (SpareFileWatch) SpareFileWatch(dosName);
   };
-  FileSaver.Spares.Watch = watchSpare;
+  SaveEngine.Spares.Watch = watchSpare;
   Config.Spares.Watch = watchSpare;
   Store.RequireTargetHook = [this] {
     Targets.SelectTarget(false);
@@ -76,7 +78,7 @@ bool Application::StartUp() {
   if (!Store.OpenSwapFile()) return false;
   if (SwapFileWatch) SwapFileWatch(Store.SwapFileName());
   // Spare files that a program killed outright left in this folder.
-  FileSaver.Spares.RemoveStale("");
+  SaveEngine.Spares.RemoveStale("");
   // The card and the fitted adapter, looked for once.
   Detect.StartupDetection();
   return true;

@@ -19,6 +19,7 @@
 #include "files/file_names.h"
 #include "files/loader.h"
 #include "files/saver.h"
+#include "files/screen/file_commands.h"
 #include "files/screen/file_list.h"
 #include "platform/card/no_card_ports.h"
 #include "platform/interfaces/clock.h"
@@ -134,8 +135,12 @@ class Application {
   RangeDialogs Ranges;
   // The engine's operations speak to the person through it.
   ScreenOperator Person;
-  Loader FileLoader;
-  Saver FileSaver;
+  // File / Load and File / Save: the engine's operations and the commands that ask
+  // for their values.
+  Loader LoadEngine;
+  Saver SaveEngine;
+  LoadCommand FileLoader;
+  SaveCommand FileSaver;
   DataView DataScreen;
   DataOps DataCommands;
   // The programmer: pulse timing, the card's port sequences, detection, the device

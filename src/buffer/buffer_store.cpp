@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/messages.h"
+#include "core/operator.h"
 #include "core/run_values.h"
-#include "tui/messages.h"
 
 namespace viradav {
 
@@ -20,8 +20,8 @@ bool InAddressRange(int64_t address) { return address >= 0 && address <= MaxBuff
 
 }  // namespace
 
-BufferStore::BufferStore(Dos& dos, Messages& messages, RunValues& run)
-    : Dos_(dos), Messages_(messages), Run_(run) {}
+BufferStore::BufferStore(Dos& dos, Operator& person, RunValues& run)
+    : Dos_(dos), Person_(person), Run_(run) {}
 
 BufferStore::~BufferStore() {
   if (Swap_.IsOpen()) {
@@ -50,7 +50,7 @@ bool BufferStore::OpenSwapFile() {
   Held_ = -1;
   if (code != 0) {
     Run_.LastIOError = code;
-    Messages_.ReportError(ErrorSwapNotOpened, "");
+    Person_.ReportError(ErrorSwapNotOpened, "");
     return false;
   }
   SwapName_ = name;
@@ -85,7 +85,7 @@ void BufferStore::CloseSwapFile() {
   Stored_.reset();
   Extent_ = 0;
   Held_ = -1;
-  if (failed) Messages_.ReportError(ErrorSwapNotDeleted, "");
+  if (failed) Person_.ReportError(ErrorSwapNotDeleted, "");
 }
 
 bool BufferStore::ResetBuffer() {
@@ -371,19 +371,20 @@ void BufferStore::RecordChanged(int32_t page) {
 
 void BufferStore::FillPage(std::array<uint8_t, SwapPageSize>& page) { page.fill(Run_.FillByte); }
 
-void BufferStore::SwapFileError() { Messages_.ReportError(ErrorSwapFile, ""); }
+void BufferStore::SwapFileError() { Person_.ReportError(ErrorSwapFile, ""); }
 
 // ---- The byte interface ----
 
 bool BufferStore::WriteResident() {
   if (!Dirty_) return true;
   SelectTargetIfNone();
-  if (!WriteRecord(Resident_, PageBuffer.data())) {
-    RevertResident();
-    return false;
-  }
+  if (!WriteRecord(Resident_, PageBuffer.data())) return false;
   CurrentBuffer.PageCount = static_cast<uint16_t>(Extent_);
   return true;
+}
+
+void BufferStore::DropUnwritten() {
+  if (Dirty_) RevertResident();
 }
 
 bool BufferStore::EnterForWrite(int32_t page, bool whole) {
@@ -553,7 +554,10 @@ bool BufferStore::Walk(int32_t first, int32_t last, const SpanVisitor& visit) {
 
 bool BufferStore::CommitPage() {
   Dirty_ = true;
-  if (!WriteResident()) return false;
+  if (!WriteResident()) {
+    RevertResident();
+    return false;
+  }
   StoredAny_ = true;
   return true;
 }

@@ -28,7 +28,7 @@
 
 namespace viradav {
 
-class Messages;
+class Operator;
 struct RunValues;
 
 inline constexpr char SwapFileBaseName[] = "VIRADAV.$$$";
@@ -38,7 +38,8 @@ inline constexpr size_t LineBufferSize = 256;
 
 class BufferStore {
  public:
-  BufferStore(Dos& dos, Messages& messages, RunValues& run);
+  // Errors 3, 22 and 23 go to the person through `person`.
+  BufferStore(Dos& dos, Operator& person, RunValues& run);
   // Lets go of the swap file, as the end of a program closes its files; whatever is
   // left of it stays (CloseSwapFile is the way to remove it).
   ~BufferStore();
@@ -130,13 +131,15 @@ class BufferStore {
   // Writes `bytes` at address upward. A run that would pass MaxBufferAddress is refused
   // whole (101). A page the run covers whole is not read first; a page beyond the buffer
   // is made of FillByte records, with every page between. False when the swap file
-  // failed: the bytes of the pages written before are stored, none after.
+  // failed: the pages written before hold their bytes, the page that could not be
+  // written keeps them in memory, nothing after it is stored.
   [[nodiscard]] bool Write(int32_t address, std::span<const uint8_t> bytes);
   [[nodiscard]] bool WriteByte(int32_t address, uint8_t value);
-  // Writes the bytes held in memory to the swap file. True when there were none. On
-  // failure the bytes not written are dropped, so memory and file agree (this holds for
-  // every failed page write of Write, Fill and Move as well).
+  // Writes the bytes held in memory to the swap file. True when there were none. A
+  // failed page write (here or in Write) keeps the bytes in memory for a later Flush;
+  // DropUnwritten gives them up, so that memory holds what the swap file holds.
   [[nodiscard]] bool Flush();
+  void DropUnwritten();
   // Whether the buffer's pages reach the address, so that it can be read.
   bool Reaches(int32_t address) const;
   // Calls visit with the bytes of first .. last in order, in pieces that are
@@ -218,7 +221,7 @@ class BufferStore {
   bool CopyDescending(int32_t first, int32_t last, int32_t target);
 
   Dos& Dos_;
-  Messages& Messages_;
+  Operator& Person_;
   RunValues& Run_;
   DosFile Swap_;
   std::string SwapName_;

@@ -1,17 +1,16 @@
 #include "buffer/data_ops.h"
 
 #include <algorithm>
+#include <string>
 
 #include "buffer/buffer_store.h"
-#include "buffer/range_dialog.h"
 #include "core/messages.h"
+#include "core/operator.h"
 #include "core/run_values.h"
-#include "tui/messages.h"
-#include "tui/text.h"
 
 namespace viradav {
 
-void DataOps::ReportPageError() { Messages_.ReportError(ErrorSwapFile, ""); }
+void DataOps::ReportPageError() { Person_.ReportError(ErrorSwapFile, ""); }
 
 bool DataOps::StoredAny() const { return Store_.StoredAny(); }
 
@@ -42,71 +41,80 @@ bool DataOps::CompareBytes(int32_t first, int32_t last, int32_t target, uint32_t
   return false;
 }
 
-void DataOps::DataFill() {
-  if (!PrepareBuffer()) return;
-  Store_.SpareBuffer = Store_.CurrentBuffer;  // the buffer's own range, kept meanwhile
-  Store_.CurrentBuffer.FillValue = Run_.FillByte;
-  if (!Ranges_.RangeDialog(Store_.CurrentBuffer, RangeKind::FillRange)) return;
-
-  BufferDescriptor& fill = Store_.CurrentBuffer;
-  const int32_t first = fill.Start;
-  const int32_t last = fill.End;
-  const bool done = FillBytes(first, last, fill.FillValue);
-
-  BufferDescriptor& kept = Store_.SpareBuffer;
+bool DataOps::Fill(int32_t first, int32_t last, uint8_t value) {
+  const bool done = FillBytes(first, last, value);
+  BufferDescriptor& b = Store_.CurrentBuffer;
   if (done) {
-    kept.Start = std::min(kept.Start, first);
-    kept.End = std::max(kept.End, last);
+    b.Start = std::min(b.Start, first);
+    b.End = std::max(b.End, last);
+    if (Store_.ShowFileStatusHook) Store_.ShowFileStatusHook(b);
   }
-  kept.PageNo = fill.PageNo;
-  kept.PageCount = fill.PageCount;
-  kept.PageBase = fill.PageBase;
-  // Also after a failure: the dialog left the fill range in CurrentBuffer.
-  Store_.CurrentBuffer = kept;
-  if (done && Store_.ShowFileStatusHook) Store_.ShowFileStatusHook(Store_.CurrentBuffer);
   // Pages written before a failure have changed the buffer all the same.
-  if (done || Store_.StoredAny()) Run_.BufferModified = true;
+  if (done || StoredAny()) Run_.BufferModified = true;
+  return done;
 }
 
-void DataOps::DataMove() {
-  if (!PrepareBuffer()) return;
-  Store_.SecondBuffer = Store_.CurrentBuffer;
-  Store_.SpareBuffer = Store_.CurrentBuffer;
-  // The dialog limits the source to the buffer's End and proposes the Offset as target.
-  if (!Ranges_.RangeDialog(Store_.SecondBuffer, RangeKind::DataRange)) return;
-
-  const int32_t first = Store_.SecondBuffer.Start;
-  const int32_t last = Store_.SecondBuffer.End;
-  const int32_t target = Store_.SecondBuffer.Offset;
+bool DataOps::Move(int32_t first, int32_t last, int32_t target) {
   const bool done = MoveBytes(first, last, target);
-  if (done || Store_.StoredAny()) Run_.BufferModified = true;
-  if (!done) return;
-
+  if (done || StoredAny()) Run_.BufferModified = true;
+  if (!done) return false;
   BufferDescriptor& b = Store_.CurrentBuffer;
   const int32_t lastTarget = target + (last - first);
   if (lastTarget > b.End) b.End = lastTarget;
   if (target < b.Start) b.Start = target;
   if (Store_.ShowFileStatusHook) Store_.ShowFileStatusHook(b);
+  return true;
+}
+
+bool DataOps::Compare(int32_t first, int32_t last, int32_t target, uint32_t& differing) {
+  if (!CompareBytes(first, last, target, differing)) return false;  // error 3 shown
+  if (differing > 0) {
+    Person_.ReportError(ErrorBadBytes, std::to_string(differing) + " Bytes");
+  } else {
+    Person_.ShowNotice(NoticeCompareOk);
+  }
+  return true;
+}
+
+void DataOps::DataFill() {
+  if (!PrepareBuffer()) return;
+  BufferDescriptor& b = Store_.CurrentBuffer;
+  // The buffer's range is proposed with the FillByte; the descriptor keeps its own
+  // fill value once the fill runs.
+  const uint8_t keptValue = b.FillValue;
+  b.FillValue = Run_.FillByte;
+  RangeAnswer fill{b.Start, b.End, b.Offset, b.FillValue};
+  if (!Person_.AskRange(RangeQuestion::FillRange, fill)) return;
+  b.FillValue = keptValue;
+  Fill(fill.Start, fill.End, fill.FillValue);
+}
+
+void DataOps::DataMove() {
+  if (!PrepareBuffer()) return;
+  // SecondBuffer keeps the move's range afterwards. The source may not pass the
+  // buffer's End; the Offset is proposed as the target.
+  BufferDescriptor& range = Store_.SecondBuffer;
+  range = Store_.CurrentBuffer;
+  RangeAnswer move{range.Start, range.End, range.Offset, range.FillValue};
+  if (!Person_.AskRange(RangeQuestion::DataRange, move)) return;
+  range.Start = move.Start;
+  range.End = move.End;
+  range.Offset = move.Offset;
+  Move(move.Start, move.End, move.Offset);
 }
 
 void DataOps::DataCompare() {
   if (!PrepareBuffer()) return;
   Store_.CurrentBuffer.Offset = 0;  // the target proposed is address 0
-  Store_.SecondBuffer = Store_.CurrentBuffer;
-  Store_.SpareBuffer = Store_.CurrentBuffer;
-  if (!Ranges_.RangeDialog(Store_.SecondBuffer, RangeKind::DataRange)) return;
-
+  BufferDescriptor& range = Store_.SecondBuffer;
+  range = Store_.CurrentBuffer;
+  RangeAnswer compare{range.Start, range.End, range.Offset, range.FillValue};
+  if (!Person_.AskRange(RangeQuestion::DataRange, compare)) return;
+  range.Start = compare.Start;
+  range.End = compare.End;
+  range.Offset = compare.Offset;
   uint32_t differing = 0;
-  if (!CompareBytes(Store_.SecondBuffer.Start, Store_.SecondBuffer.End, Store_.SecondBuffer.Offset,
-                    differing)) {
-    return;  // no result: error 3 has been shown
-  }
-  if (differing > 0) {
-    Messages_.ReportError(ErrorBadBytes,
-                          DecimalText(static_cast<int32_t>(differing), 1) + " Bytes");
-  } else {
-    Messages_.ShowNotice(NoticeCompareOk);
-  }
+  Compare(compare.Start, compare.End, compare.Offset, differing);
 }
 
 }  // namespace viradav

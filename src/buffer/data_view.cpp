@@ -117,6 +117,7 @@ bool DataView::StoreEditBlock() {
   // A failed write leaves the edits in the block only, not in a page the file does not
   // have.
   if (!Store_.Write(Store_.CurrentBuffer.Cursor, Block) || !Store_.Flush()) {
+    Store_.DropUnwritten();
     Messages_.ReportError(ErrorSwapFile, "");
     return false;
   }

@@ -4,81 +4,52 @@
 #include <cstring>
 
 #include "buffer/buffer_store.h"
-#include "buffer/range_dialog.h"
+#include "core/io_report.h"
 #include "core/messages.h"
+#include "core/operator.h"
 #include "core/run_values.h"
-#include "files/file_names.h"
-#include "tui/main_screen.h"
-#include "tui/messages.h"
-#include "tui/text.h"
 
 namespace viradav {
 
 namespace {
 
 constexpr uint16_t RecordSize = 256;
-constexpr char SaveTitle[] = "Datei schreiben";
-constexpr char SavingText[] = "    Saving Memory to Disk... ";
 
 }  // namespace
 
-// 1. Nothing to save: error 14.
-// 2. A loaded buffer proposes its range, a buffer only changed the range 0 .. 0.
-// 3. The name (question 9 before an existing file), 4. the range.
-// 5. CurrentBuffer takes the name, format and range.
-// 6.-10. The room on the drive, the new file, the records, the replacement; the buffer
-//    counts as saved when the saved range took in all of its former range.
-void Saver::SaveFile() {
-  if (!Run_.BufferModified && !Run_.BufferLoaded) {
-    Messages_.ReportError(ErrorNoSaveData, "");
-    return;
-  }
-  Store_.ClearSpareRange();
-  if (Run_.BufferLoaded) Store_.SpareBuffer = Store_.CurrentBuffer;
-
-  Names_.FileNameDialog(SaveTitle, FileDialogMode::Save);
-  if (Run_.AbortFlag) return;
-  if (!Ranges_.RangeDialog(Store_.SpareBuffer, RangeKind::FileRange)) return;
-
+// The buffer takes the file's name, format and range; it counts as saved only when the
+// range took in the whole range it had, and all an earlier partial save left out, or
+// changes outside the saved part would be dropped unasked. Then the room on the drive,
+// the new file, the records, the replacement.
+bool Saver::Save(const SaveRequest& request) {
   BufferDescriptor& b = Store_.CurrentBuffer;
-  // The buffer takes the saved range; it counts as saved only when that range took in
-  // the whole range it had, and all an earlier partial save left out, or changes outside
-  // the saved part would be dropped unasked.
   BufferStore::Span need{true, b.Start, b.End};
   if (Store_.UnsavedSpan.Set) {
     need.Start = std::min(need.Start, Store_.UnsavedSpan.Start);
     need.End = std::max(need.End, Store_.UnsavedSpan.End);
   }
-  const bool wholeRange =
-      Store_.SpareBuffer.Start <= need.Start && Store_.SpareBuffer.End >= need.End;
-  {
-    // The page fields describe PageBuffer and stay as they are: a spare made by
-    // ClearSpareRange has them at 0, and taking them would name the resident page wrong.
-    const int32_t pageBase = b.PageBase;
-    const uint16_t pageNo = b.PageNo;
-    const uint16_t pageCount = b.PageCount;
-    b = Store_.SpareBuffer;
-    b.PageBase = pageBase;
-    b.PageNo = pageNo;
-    b.PageCount = pageCount;
-  }
+  const bool wholeRange = request.Start <= need.Start && request.End >= need.End;
+  b.FileName = request.FileName;
+  b.Format = request.Format;
+  b.Start = request.Start;
+  b.End = request.End;
   const std::string name = b.FileName;
-  Messages_.ShowKeyLine(Face_.KeyLine, SavingText, "");
+  Person_.BeginProgress(ProgressKind::File, SavingText, 0);
 
   // The file is written in whole records, so that is the room it takes.
   const int64_t length = int64_t{b.End} - b.Start + 1;
   const int64_t fileBytes = (length + RecordSize - 1) / RecordSize * RecordSize;
   if (fileBytes > DriveFree(name)) {
-    Messages_.ReportError(ErrorDiskSpace, "");
-    Messages_.RestoreKeyLine(Face_.KeyLine);
-    return;
+    Person_.ReportError(ErrorDiskSpace, "");
+    Person_.EndProgress();
+    return false;
   }
   // A read-only file (or a folder) of that name is refused as creating it would be.
   uint8_t attr = 0;
   if (Dos_.GetFAttr(name, attr) == 0 && (attr & (DosAttr::ReadOnly | DosAttr::Directory))) {
-    ReportDosError(ErrorOpen, name, DosCode::AccessDenied);
-    Messages_.RestoreKeyLine(Face_.KeyLine);
-    return;
+    ReportIoError(Person_, Run_, ErrorOpen, name, DosCode::AccessDenied);
+    Person_.EndProgress();
+    return false;
   }
 
   // The data go to a spare file beside the target, which takes the target's place in
@@ -86,84 +57,93 @@ void Saver::SaveFile() {
   DosFile f;
   std::string temp;
   if (const uint16_t code = Spares.Create(name, RecordSize, f, temp); code != 0) {
-    Messages_.IOCheckCode(ErrorOpen, name, code);
-    Messages_.RestoreKeyLine(Face_.KeyLine);
-    return;
+    ReportIoError(Person_, Run_, ErrorOpen, name, code);
+    Person_.EndProgress();
+    return false;
   }
 
   const WriteResult written = WriteRange(f, name);
   if (written == WriteResult::ReadFailed) {
-    Messages_.RestoreKeyLine(Face_.KeyLine);
+    Person_.EndProgress();
     Spares.Discard(f, temp);
-    return;
+    return false;
   }
-  Messages_.RestoreKeyLine(Face_.KeyLine);
-  Names_.ShowFileStatus(b);
+  Person_.EndProgress();
+  if (Store_.ShowFileStatusHook) Store_.ShowFileStatusHook(b);
   if (written != WriteResult::Done) {
     Spares.Discard(f, temp);
-    return;
+    return false;
   }
   // Writing the file out is what closing it did; a failure there is error 8.
   Dos_.Commit(f);
-  if (Messages_.IOCheck(ErrorClose, name)) {
+  if (ReportIoError(Person_, Run_, ErrorClose, name, Dos_.IOResult())) {
     Spares.Discard(f, temp);
-    return;
+    return false;
   }
   if (const uint16_t code = Spares.Replace(temp, name); code != 0) {
     Spares.Discard(f, temp);
-    ReportDosError(ErrorOpen, name, code);
-    return;
+    ReportIoError(Person_, Run_, ErrorOpen, name, code);
+    return false;
   }
   // The file is whole under its name already; a failing close is still reported, and
   // the buffer then still counts as changed.
   Dos_.Close(f);
-  if (Messages_.IOCheck(ErrorClose, name)) return;
+  if (ReportIoError(Person_, Run_, ErrorClose, name, Dos_.IOResult())) return false;
   if (wholeRange) {
     Run_.BufferModified = false;
     Store_.UnsavedSpan = {};
   } else if (Run_.BufferModified) {
     Store_.UnsavedSpan = need;
   }
+  return true;
+}
+
+bool Saver::WriteRecord(DosFile f, const std::string& name) {
+  const uint32_t moved = Dos_.BlockWrite(f, Record_.data(), 1);
+  if (ReportIoError(Person_, Run_, ErrorWrite, name, Dos_.IOResult())) return false;
+  // A record written short without an error code is still a failed write: the file
+  // is incomplete and the buffer still counts as changed.
+  if (moved != 1) {
+    ReportIoError(Person_, Run_, ErrorWrite, name, DosCode::DiskWrite);
+    return false;
+  }
+  return true;
 }
 
 Saver::WriteResult Saver::WriteRange(DosFile f, const std::string& name) {
-  BufferDescriptor& b = Store_.CurrentBuffer;
-  b.Cursor = b.Start;
-  while (b.Cursor <= b.End) {
-    Store_.LineBuffer.fill(Run_.FillByte);
-    uint32_t n = 0;
-    while (n < RecordSize && b.Cursor <= b.End) {
-      if (!Store_.EnsureReadPage()) {
-        Messages_.ReportError(ErrorSwapFile, "");
-        return WriteResult::ReadFailed;
+  const BufferDescriptor& b = Store_.CurrentBuffer;
+  Record_.fill(Run_.FillByte);
+  size_t n = 0;
+  bool writeFailed = false;
+  const bool walked = Store_.Walk(b.Start, b.End, [&](int32_t, std::span<const uint8_t> bytes) {
+    while (!bytes.empty()) {
+      const size_t piece = std::min(bytes.size(), Record_.size() - n);
+      std::memcpy(Record_.data() + n, bytes.data(), piece);
+      n += piece;
+      bytes = bytes.subspan(piece);
+      if (n < Record_.size()) continue;
+      if (!WriteRecord(f, name)) {
+        writeFailed = true;
+        return false;
       }
-      // Up to the end of the record, of the range or of the resident page.
-      const int64_t chunk = std::min({int64_t{RecordSize - n}, int64_t{b.End} - b.Cursor + 1,
-                                      int64_t{b.PageBase} + SwapPageSize - b.Cursor});
-      std::memcpy(Store_.LineBuffer.data() + n, Store_.PageBuffer.data() + (b.Cursor - b.PageBase),
-                  size_t(chunk));
-      n += static_cast<uint32_t>(chunk);
-      b.Cursor += static_cast<int32_t>(chunk);
+      Record_.fill(Run_.FillByte);
+      n = 0;
     }
-    const uint32_t moved = Dos_.BlockWrite(f, Store_.LineBuffer.data(), 1);
-    if (Messages_.IOCheck(ErrorWrite, name)) return WriteResult::WriteFailed;
-    // A record written short without an error code is still a failed write: the file
-    // is incomplete and the buffer still counts as changed.
-    if (moved != 1) {
-      ReportDosError(ErrorWrite, name, DosCode::DiskWrite);
-      return WriteResult::WriteFailed;
-    }
+    return true;
+  });
+  if (!walked) {
+    if (writeFailed) return WriteResult::WriteFailed;
+    Person_.ReportError(ErrorSwapFile, "");
+    return WriteResult::ReadFailed;
   }
+  if (n > 0 && !WriteRecord(f, name)) return WriteResult::WriteFailed;
   return WriteResult::Done;
-}
-
-void Saver::ReportDosError(uint8_t n, const std::string& name, uint16_t code) {
-  Messages_.IOCheckCode(n, name, code);
 }
 
 int64_t Saver::DriveFree(const std::string& name) {
   if (name.empty()) return -1;
-  const uint8_t letter = UpcaseChar(static_cast<uint8_t>(name[0]));
+  uint8_t letter = static_cast<uint8_t>(name[0]);
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<uint8_t>(letter - 'a' + 'A');
   if (letter < 'A' || letter > 'Z') return -1;
   return Dos_.DiskFree(static_cast<uint8_t>(letter - 'A' + 1));
 }

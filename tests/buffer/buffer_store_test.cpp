@@ -10,13 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "buffer/range_dialog.h"
 #include "core/run_values.h"
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
 #include "support/screen_text.h"
 #include "tui/input.h"
+#include "tui/main_screen.h"
+#include "tui/menus.h"
 #include "tui/messages.h"
+#include "tui/screen_operator.h"
 #include "tui/video.h"
 #include "tui/windows.h"
 
@@ -49,7 +53,7 @@ class ScribblingDos : public DosMemory {
 };
 
 // The store on the in-memory drive with the program's message boxes on a headless
-// screen. Every box is answered with Esc; Boxes keeps its text.
+// screen (the full-screen Operator). Every box is answered with Esc; Boxes keeps its text.
 struct StoreTest : ::testing::Test {
   PcVideo Screen;
   Video Vid{Screen};
@@ -58,9 +62,13 @@ struct StoreTest : ::testing::Test {
   RecordingSpeaker Speaker;
   RunValues Run;
   Input In{Vid, Win, Keys, Speaker, Run};
+  Menus MenuEngine{Vid, Win, Keys, Speaker};
   ScribblingDos Drive;
   Messages Msg{Win, In, Drive, Run};
-  BufferStore Store{Drive, Msg, Run};
+  MainScreen Face{Vid, Win, MenuEngine, In, Msg};
+  RangeDialogs Ranges{Win, In, MenuEngine, Msg, Face, Run};
+  ScreenOperator Person{Msg, Ranges, Face, Vid, In, Keys, Run};
+  BufferStore Store{Drive, Person, Run};
   std::vector<std::string> Boxes;
 
   void SetUp() override {
@@ -841,50 +849,56 @@ TEST_F(StoreTest, ARunReadsNoPageItCoversWholeAndAWalkNoPageTwice) {
 }
 
 // A run over pages 0 to 2 of a buffer of four pages, with the swap file failing at one
-// of its page writes: the pages written before keep the new bytes, the failing page and
-// those after keep the old ones, in the file and in what the store reads back.
-TEST_F(StoreTest, ASwapFileErrorInTheMiddleOfARunLeavesMemoryAsTheFile) {
+// of its page writes or reads: the pages written before keep the new bytes, the page
+// that could not be written keeps them in memory for the next Flush, nothing after it
+// is stored. DropUnwritten gives the kept bytes up instead.
+TEST_F(StoreTest, ASwapFileErrorInTheMiddleOfARunKeepsWhatIsNotWrittenForARetry) {
   struct Case {
     DosCall call;
     unsigned nth;
-    int newPages;  // pages 0 .. newPages - 1 hold the new bytes
-    bool writeFails;
+    bool writeFails;  // Write fails (else the Flush after it)
+    int written;      // pages 0 .. written - 1 are in the file with the new bytes
+    int kept;         // and pages written .. kept - 1 in memory only
     const char* what;
   };
   const Case cases[] = {
-      {DosCall::Write, 1, 0, true, "page 0 giving way to page 1"},
-      {DosCall::Write, 2, 1, true, "page 1 giving way to page 2"},
-      {DosCall::Write, 3, 2, false, "page 2 at the flush"},
+      {DosCall::Write, 1, true, 0, 1, "page 0 giving way to page 1"},
+      {DosCall::Write, 2, true, 1, 2, "page 1 giving way to page 2"},
+      {DosCall::Write, 3, false, 2, 3, "page 2 at the flush"},
       // Page 1 is written whole and so never read; it is written before page 2 is read.
-      {DosCall::Read, 2, 2, true, "the read of page 2"},
+      {DosCall::Read, 2, true, 2, 2, "the read of page 2"},
   };
   const int32_t first = Page - 3;
   const size_t count = Page + 6;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Run.BufferModified = true;
-    ASSERT_TRUE(Store.ResetBuffer());
-    ASSERT_TRUE(Store.Write(0, Marks(0, 4 * Page, 1)));
-    ASSERT_TRUE(Store.Flush());
-    Drive.FailCall(c.call, c.nth);
-    const bool written = Store.Write(first, Marks(first, count, 2));
-    EXPECT_EQ(written, !c.writeFails);
-    if (written) {
-      EXPECT_FALSE(Store.Flush());
-    }
-    EXPECT_NE(Run.LastIOError, 0);
-    Drive.ClearFaults();
-    ASSERT_TRUE(Store.Flush()) << "nothing left to write";
+  for (const bool drop : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << (drop ? ", dropped" : ", retried"));
+      Run.BufferModified = true;
+      ASSERT_TRUE(Store.ResetBuffer());
+      ASSERT_TRUE(Store.Write(0, Marks(0, 4 * Page, 1)));
+      ASSERT_TRUE(Store.Flush());
+      Drive.FailCall(c.call, c.nth);
+      const bool written = Store.Write(first, Marks(first, count, 2));
+      EXPECT_EQ(written, !c.writeFails);
+      if (written) {
+        EXPECT_FALSE(Store.Flush());
+      }
+      EXPECT_NE(Run.LastIOError, 0);
+      Drive.ClearFaults();
+      if (drop) Store.DropUnwritten();
+      ASSERT_TRUE(Store.Flush());
 
-    const std::string file = SwapFile();
-    ASSERT_EQ(file.size(), size_t{4 * Page});
-    WalkLog walk;
-    ASSERT_TRUE(Store.Walk(0, 4 * Page - 1, walk.Visitor()));
-    for (int32_t a = 0; a < 4 * Page; ++a) {
-      const bool isNew = a >= first && a < first + int32_t(count) && a / Page < c.newPages;
-      const uint8_t want = Mark(a, isNew ? 2 : 1);
-      ASSERT_EQ(uint8_t(file[size_t(a)]), want) << "file at " << std::hex << a;
-      ASSERT_EQ(walk.Bytes[size_t(a)], want) << "store at " << std::hex << a;
+      const int newPages = drop ? c.written : c.kept;
+      const std::string file = SwapFile();
+      ASSERT_EQ(file.size(), size_t{4 * Page});
+      WalkLog walk;
+      ASSERT_TRUE(Store.Walk(0, 4 * Page - 1, walk.Visitor()));
+      for (int32_t a = 0; a < 4 * Page; ++a) {
+        const bool isNew = a >= first && a < first + int32_t(count) && a / Page < newPages;
+        const uint8_t want = Mark(a, isNew ? 2 : 1);
+        ASSERT_EQ(uint8_t(file[size_t(a)]), want) << "file at " << std::hex << a;
+        ASSERT_EQ(walk.Bytes[size_t(a)], want) << "store at " << std::hex << a;
+      }
     }
   }
   EXPECT_TRUE(Boxes.empty());

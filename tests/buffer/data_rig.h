@@ -24,6 +24,7 @@
 #include "tui/main_screen.h"
 #include "tui/menus.h"
 #include "tui/messages.h"
+#include "tui/screen_operator.h"
 #include "tui/video.h"
 #include "tui/windows.h"
 
@@ -58,8 +59,9 @@ struct DataRig : ::testing::Test {
   Messages Msg{Win, In, Drive, Run};
   MainScreen Face{Vid, Win, MenuEngine, In, Msg};
   RangeDialogs Ranges{Win, In, MenuEngine, Msg, Face, Run};
-  BufferStore Store{Drive, Msg, Run};
-  DataOps Ops{Store, Ranges, Msg, Run};
+  ScreenOperator Person{Msg, Ranges, Face, Vid, In, Keys, Run};
+  BufferStore Store{Drive, Person, Run};
+  DataOps Ops{Store, Person, Run};
   DataView View{Store, Win, In, Msg, Face, Ranges, Run};
   // Row 12 each time a key was read while a message box (double frame) was up.
   std::vector<std::string> Boxes;
