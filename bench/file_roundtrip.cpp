@@ -20,6 +20,7 @@
 #include "platform/files/dos_posix.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
+#include "sim/sim_card.h"
 #include "support/screen_text.h"
 
 namespace viradav {
@@ -51,7 +52,8 @@ int Run(const std::string& folder, const std::string& input, int format,
   ScriptedKeyboard keys;
   RecordingSpeaker speaker;
   VirtualClock clock;
-  Application app(Platform{screen, keys, speaker, clock, drive});
+  SimCard card{clock};
+  Application app(Platform{screen, keys, speaker, clock, drive, card});
   if (!app.StartUp()) return 1;
   app.Shared.MemoryKind = 1;  // a target is chosen: no selection before the load
   app.Shared.DeviceIndex = 1;

@@ -23,6 +23,7 @@
 #include "platform/files/dos_posix.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
+#include "sim/sim_card.h"
 
 namespace viradav {
 namespace {
@@ -135,6 +136,7 @@ struct LoadRig {
   ScriptedKeyboard Keyboard;
   RecordingSpeaker Speaker;
   VirtualClock Clock;
+  SimCard Card{Clock};
   std::unique_ptr<DosPosix> Drive;
   std::unique_ptr<Application> App;
 
@@ -150,7 +152,7 @@ struct LoadRig {
     DosFile f = Drive->Rewrite("C:\\VIRADAV.CFG", SettingsRecordSize);
     Drive->BlockWrite(f, bytes.data(), 1);
     Drive->Close(f);
-    App = std::make_unique<Application>(Platform{Screen, Keyboard, Speaker, Clock, *Drive});
+    App = std::make_unique<Application>(Platform{Screen, Keyboard, Speaker, Clock, *Drive, Card});
     if (!App->StartUp()) return false;
     App->Shared.MemoryKind = 1;
     App->Shared.DeviceIndex = 1;

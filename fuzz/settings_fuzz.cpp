@@ -20,6 +20,7 @@
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
+#include "sim/sim_card.h"
 
 using namespace viradav;
 
@@ -80,9 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptedKeyboard keyboard;
   RecordingSpeaker speaker;
   VirtualClock clock;
+  SimCard card{clock};
   DosMemory drive;
   drive.AddFile("C:\\VIRADAV.CFG", file);
-  Application app(Platform{screen, keyboard, speaker, clock, drive});
+  Application app(Platform{screen, keyboard, speaker, clock, drive, card});
   try {
     if (!app.StartUp()) return 0;
     if (app.Shared.DefaultFileName.size() > SettingsNameCapacity) Broken("default name too long");

@@ -18,7 +18,7 @@ Application::Application(const Platform& platform)
       FileBrowser(Lists, Fields, Boxes, platform.Files, Shared),
       DeviceBrowser(Lists, Boxes, Shared),
       FileDialog(VideoOutput, WindowStack, MenuEngine, Fields, Boxes, Face, platform.Files, Store,
-                 Config, FileBrowser, Shared),
+                 Config.Record, FileBrowser, Shared),
       Targets(VideoOutput, MenuEngine, Fields, Boxes, DeviceBrowser, Shared, Store, Config.Record),
       Ranges(WindowStack, Fields, MenuEngine, Boxes, Face, Shared),
       Person(Boxes, Ranges, Face, VideoOutput, Fields, platform.Keys, Shared),
@@ -29,10 +29,8 @@ Application::Application(const Platform& platform)
       DataScreen(Store, WindowStack, Fields, Boxes, Face, Ranges, Shared),
       DataCommands(Store, Person, Shared),
       PulseTiming(platform.PulseClock),
-      BuiltInCard(platform.PulseClock),
-      CardPort(&platform.Card == &BuiltInCardMarker::Instance() ? BuiltInCard : platform.Card,
-               PulseTiming, Shared, Targets.Params),
-      Detect(CardPort, Person, Boxes, Ranges, Face, Config, Store, Shared, Targets.Params),
+      CardPort(platform.Card, PulseTiming, Shared, Targets.Params),
+      Detect(CardPort, Person, Boxes, Ranges, Face, Store, Shared, Targets.Params),
       DeviceCommands(CardPort, Detect, Store, Person, Shared),
       ProgramCommands(CardPort, DeviceCommands, Detect, Store, Shared, Targets.Params) {
   Person.AttachTargets(Targets);
@@ -43,6 +41,7 @@ Application::Application(const Platform& platform)
   };
   SaveEngine.Spares.Watch = watchSpare;
   Config.Spares.Watch = watchSpare;
+  Detect.SaveOptionsHook = [this] { Config.SaveOptions(); };
   Store.RequireTargetHook = [this] {
     Targets.SelectTarget(false);
     Targets.ShowTarget();

@@ -36,7 +36,6 @@
 #include "programmer/pulse_timer.h"
 #include "programmer/screen/device_list.h"
 #include "programmer/target_select.h"
-#include "sim/sim_card.h"
 #include "tui/input.h"
 #include "tui/list_view.h"
 #include "tui/main_screen.h"
@@ -48,18 +47,6 @@
 
 namespace viradav {
 
-// Stands in a Platform for a card left out: the program then runs on a simulated card
-// of its own. Never answers itself.
-class BuiltInCardMarker final : public Ports {
- public:
-  uint8_t In(uint16_t) override { return 0xFF; }
-  void Out(uint16_t, uint8_t) override {}
-  static BuiltInCardMarker& Instance() {
-    static BuiltInCardMarker marker;  // stateless: nothing to share but its identity
-    return marker;
-  }
-};
-
 // What the program believes the PC is.
 struct Platform {
   Screen& Display;
@@ -68,11 +55,10 @@ struct Platform {
   Clock& Time;
   Dos& Files;
   // The interface card's ports and the clock its pulses and waits are timed on (the
-  // simulated card's virtual clock, or the host's). Left out, the program runs on a
-  // simulated card of its own (at 0x300 with the 8-bit EPROM socket, as without a
-  // hardware description), so the detection at start-up finds a card; pass
-  // NoCardPorts::Instance() for no card at all. The pulses run on Time unless given.
-  Ports& Card = BuiltInCardMarker::Instance();
+  // simulated card's virtual clock, or the host's). The caller chooses the card: the
+  // simulated one, the real one, or NoCardPorts::Instance() for no card at all. The
+  // pulses run on Time unless given.
+  Ports& Card;
   Clock& PulseClock = Time;
   // Sees the pulse timer's waits while a port trace is recorded; nullptr without one.
   WaitObserver* PulseWaits = nullptr;
@@ -146,8 +132,6 @@ class Application {
   // The programmer: pulse timing, the card's port sequences, detection, the device
   // operations and programming.
   PulseTimer PulseTiming;
-  // The card when the Platform leaves it out.
-  SimCard BuiltInCard;
   ModulePort CardPort;
   Detection Detect;
   DeviceOps DeviceCommands;

@@ -134,7 +134,9 @@ int main(int argc, char** argv) {
     });
     {
       // A signal ends the run at a safe point, with the socket switched off.
-      SignalExit signalExit(app.CardPort, hardware);
+      // Nobody is left to read the hardware's problems then: the terminal is the
+      // shell's again in a moment.
+      SignalExit signalExit(app.CardPort, [&hardware] { hardware.Close(nullptr); });
       code = app.Run();
     }
     screen.Present();

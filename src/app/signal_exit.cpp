@@ -1,11 +1,13 @@
 #include "app/signal_exit.h"
 
+#include <utility>
+
 namespace viradav {
 
-SignalExit::SignalExit(ModulePort& port, HardwareBackend& hardware, unsigned graceSeconds)
-    : Port_(port) {
+SignalExit::SignalExit(ModulePort& port, std::function<void()> storeHardware, unsigned graceSeconds)
+    : Port_(port), StoreHardware_(std::move(storeHardware)) {
   // Steps run newest first: the socket goes off before the images are stored.
-  StoreStep_ = AddExitStep(&SignalExit::StoreHardware, &hardware);
+  StoreStep_ = AddExitStep(&SignalExit::StoreHardware, this);
   SwitchOffStep_ = AddExitStep(&SignalExit::SwitchOff, &port);
   // Between two port sequences is where a run may end; a key read is the other place.
   port.SequenceStartHook = [] { EndIfSignalled(); };
@@ -21,9 +23,9 @@ SignalExit::~SignalExit() {
 
 void SignalExit::SwitchOff(void* port) { static_cast<ModulePort*>(port)->EnsureSwitchedOff(); }
 
-// Nobody is left to read the problems: the terminal is the shell's again in a moment.
-void SignalExit::StoreHardware(void* hardware) {
-  static_cast<HardwareBackend*>(hardware)->Close(nullptr);
+void SignalExit::StoreHardware(void* self) {
+  const auto& store = static_cast<SignalExit*>(self)->StoreHardware_;
+  if (store) store();
 }
 
 }  // namespace viradav

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "app/settings.h"
 #include "buffer/buffer_store.h"
 #include "core/messages.h"
 #include "core/run_values.h"
+#include "core/settings.h"
 #include "files/screen/file_list.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
@@ -326,7 +326,7 @@ void FileNames::DefaultFileCommand() {
   NormalizeFileName(name);
   Run_.DefaultFileName = name;
   Store_.CurrentBuffer.FileName = name;
-  Settings_.Record.DefaultFileName = name;
+  Record_.DefaultFileName = name;
 }
 
 }  // namespace viradav

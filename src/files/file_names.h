@@ -27,11 +27,11 @@ class FileList;
 class MainScreen;
 class Menus;
 class Messages;
-class SettingsFile;
 class Video;
 class Windows;
 struct BufferDescriptor;
 struct RunValues;
+struct Settings;
 
 // Modes of FileNameDialog.
 namespace FileDialogMode {
@@ -50,8 +50,8 @@ void NormalizeFileName(std::string& name, const std::string& ext = "");
 class FileNames {
  public:
   FileNames(Video& video, Windows& windows, Menus& menus, Input& input, Messages& messages,
-            MainScreen& face, Dos& dos, BufferStore& store, SettingsFile& settings,
-            FileList& browser, RunValues& run)
+            MainScreen& face, Dos& dos, BufferStore& store, Settings& record, FileList& browser,
+            RunValues& run)
       : Video_(video),
         Windows_(windows),
         Menus_(menus),
@@ -60,7 +60,7 @@ class FileNames {
         Face_(face),
         Dos_(dos),
         Store_(store),
-        Settings_(settings),
+        Record_(record),
         Browser_(browser),
         Run_(run) {}
 
@@ -129,7 +129,7 @@ class FileNames {
   MainScreen& Face_;
   Dos& Dos_;
   BufferStore& Store_;
-  SettingsFile& Settings_;
+  Settings& Record_;  // the settings record Default File leaves its name in
   FileList& Browser_;
   RunValues& Run_;
 };

@@ -66,14 +66,13 @@ bool AdapterMatches(const DeviceEntry& device, AdapterKind detected, bool varian
 }
 
 Detection::Detection(ModulePort& port, Operator& person, Messages& messages, RangeDialogs& ranges,
-                     MainScreen& mainScreen, SettingsFile& settings, BufferStore& store,
-                     RunValues& run, TargetParams& params)
+                     MainScreen& mainScreen, BufferStore& store, RunValues& run,
+                     TargetParams& params)
     : Port_(port),
       Operator_(person),
       Messages_(messages),
       Ranges_(ranges),
       MainScreen_(mainScreen),
-      Settings_(settings),
       Store_(store),
       Run_(run),
       Params_(params) {}

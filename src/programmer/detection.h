@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,6 @@ class Messages;
 class ModulePort;
 class Operator;
 class RangeDialogs;
-class SettingsFile;
 struct RunValues;
 
 // Identification codes on port 6 (read with port 4 at 0x02 after PowerDown and 50 ms).
@@ -111,8 +111,7 @@ class Detection {
   // Speaks through person; the IO-address dialog (SetIoAddress) still shows its
   // questions and its dialog itself.
   Detection(ModulePort& port, Operator& person, Messages& messages, RangeDialogs& ranges,
-            MainScreen& mainScreen, SettingsFile& settings, BufferStore& store, RunValues& run,
-            TargetParams& params);
+            MainScreen& mainScreen, BufferStore& store, RunValues& run, TargetParams& params);
   Detection(const Detection&) = delete;
   Detection& operator=(const Detection&) = delete;
 
@@ -145,6 +144,9 @@ class Detection {
   // enter the new address until one is accepted, then detects there and writes the
   // settings file. Esc in the dialog or no to the first question changes nothing.
   void SetIoAddress();
+  // Writes the settings file once SetIoAddress has put a new address in force (Save
+  // Options; the application wires it). Unset, the address lasts for the run only.
+  std::function<void()> SaveOptionsHook;
 
   bool CardPresent = false;
   AdapterKind DetectedAdapter = AdapterKind::None;
@@ -165,7 +167,6 @@ class Detection {
   Messages& Messages_;
   RangeDialogs& Ranges_;
   MainScreen& MainScreen_;
-  SettingsFile& Settings_;
   BufferStore& Store_;
   RunValues& Run_;
   TargetParams& Params_;

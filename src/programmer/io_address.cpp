@@ -1,5 +1,4 @@
 // Options/IO - Adresse: moving the card to another IO base address.
-#include "app/settings.h"
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"
 #include "core/messages.h"
@@ -70,7 +69,7 @@ void Detection::SetIoAddress() {
   Run_.IoBase = a;
   Messages_.RestoreKeyLine(MainScreen_.KeyLine);
   StartupDetection();
-  Settings_.SaveOptions();
+  if (SaveOptionsHook) SaveOptionsHook();
 }
 
 }  // namespace viradav

@@ -4,10 +4,10 @@
 #include <array>
 #include <vector>
 
-#include "app/settings.h"
 #include "buffer/buffer_store.h"
 #include "core/messages.h"
 #include "core/run_values.h"
+#include "core/settings.h"
 #include "programmer/screen/device_list.h"
 #include "tui/input.h"
 #include "tui/menus.h"

@@ -9,6 +9,7 @@
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
+#include "sim/sim_card.h"
 #include "support/screen_text.h"
 
 namespace viradav {
@@ -26,6 +27,7 @@ struct ProgramTest : ::testing::Test {
   RecordingSpeaker speaker;
   VirtualClock clock;
   DosMemory dos;
+  SimCard card{clock};             // the card a start without a hardware description finds
   std::vector<std::string> boxes;  // row 12 whenever a key was read while a box was up
 
   void SetUp() override {
@@ -36,7 +38,7 @@ struct ProgramTest : ::testing::Test {
   }
 
   int RunProgram() {
-    Application app(Platform{screen, keyboard, speaker, clock, dos});
+    Application app(Platform{screen, keyboard, speaker, clock, dos, card});
     const int code = app.Run();
     EXPECT_EQ(keyboard.ReadsPastEnd, 0u);
     return code;
@@ -147,7 +149,7 @@ TEST_F(ProgramTest, DataModifyUnlocksAgainAfterQuestion19) {
   keyboard.Type("\r");  // Data Modify
   keyboard.Type("j");   // "Modify gesperrt. ERLAUBEN?"
   Quit();
-  Application app(Platform{screen, keyboard, speaker, clock, dos});
+  Application app(Platform{screen, keyboard, speaker, clock, dos, card});
   app.Run();
   EXPECT_TRUE(SawBox("Modify gesperrt. ERLAUBEN?"));
   EXPECT_TRUE(app.Shared.ModifyAllowed);
@@ -155,7 +157,7 @@ TEST_F(ProgramTest, DataModifyUnlocksAgainAfterQuestion19) {
 
 TEST_F(ProgramTest, AChangedBufferIsOfferedForSavingAtTheEnd) {
   dos.AddFile("C:\\VIRADAV.CFG", Record(1));
-  Application app(Platform{screen, keyboard, speaker, clock, dos});
+  Application app(Platform{screen, keyboard, speaker, clock, dos, card});
   ASSERT_TRUE(app.StartUp());
   app.Shared.BufferModified = true;
   keyboard.Type("n");  // question 3: no
@@ -167,7 +169,7 @@ TEST_F(ProgramTest, AChangedBufferIsOfferedForSavingAtTheEnd) {
 
 TEST_F(ProgramTest, AnUnchangedBufferEndsWithoutAQuestion) {
   dos.AddFile("C:\\VIRADAV.CFG", Record(1));
-  Application app(Platform{screen, keyboard, speaker, clock, dos});
+  Application app(Platform{screen, keyboard, speaker, clock, dos, card});
   ASSERT_TRUE(app.StartUp());
   app.Shutdown();
   EXPECT_TRUE(boxes.empty());
@@ -176,7 +178,7 @@ TEST_F(ProgramTest, AnUnchangedBufferEndsWithoutAQuestion) {
 
 TEST_F(ProgramTest, APairOutsideTheTableDoesNothing) {
   dos.AddFile("C:\\VIRADAV.CFG", Record(1));
-  Application app(Platform{screen, keyboard, speaker, clock, dos});
+  Application app(Platform{screen, keyboard, speaker, clock, dos, card});
   ASSERT_TRUE(app.StartUp());
   const std::string before = testing::Snapshot(screen);
   app.RunCommand(Command{2, 4});
@@ -201,7 +203,7 @@ TEST_F(ProgramTest, NoSwapFileEndsAtOnceWithANonZeroExitCode) {
 
 TEST_F(ProgramTest, ASecondProgramInTheFolderIsRefusedAndLeavesTheFirstOnesSwapFile) {
   dos.AddFile("C:\\VIRADAV.CFG", Record(1));
-  Application first(Platform{screen, keyboard, speaker, clock, dos});
+  Application first(Platform{screen, keyboard, speaker, clock, dos, card});
   ASSERT_TRUE(first.StartUp());
   first.Shared.MemoryKind = 1;  // a target, so the page is written without a question
   first.Shared.DeviceIndex = 1;
@@ -217,7 +219,8 @@ TEST_F(ProgramTest, ASecondProgramInTheFolderIsRefusedAndLeavesTheFirstOnesSwapF
   std::string secondBox;
   secondKeys.BeforeRead = [&] { secondBox = RowText(secondScreen, 12); };
   {
-    Application second(Platform{secondScreen, secondKeys, speaker, clock, dos});
+    SimCard secondCard{clock};
+    Application second(Platform{secondScreen, secondKeys, speaker, clock, dos, secondCard});
     EXPECT_EQ(second.Run(), Application::SwapFileExitCode);
     EXPECT_EQ(second.Shared.LastIOError, DosCode::SharingViolation);
   }
@@ -239,7 +242,8 @@ TEST_F(ProgramTest, ASecondProgramInTheFolderIsRefusedAndLeavesTheFirstOnesSwapF
   // Now the folder is free again.
   PcVideo thirdScreen;
   ScriptedKeyboard thirdKeys;
-  Application third(Platform{thirdScreen, thirdKeys, speaker, clock, dos});
+  SimCard thirdCard{clock};
+  Application third(Platform{thirdScreen, thirdKeys, speaker, clock, dos, thirdCard});
   ASSERT_TRUE(third.StartUp());
   third.Shutdown();
 }
@@ -247,7 +251,7 @@ TEST_F(ProgramTest, ASecondProgramInTheFolderIsRefusedAndLeavesTheFirstOnesSwapF
 TEST_F(ProgramTest, AnExistingSwapFileIsOnlyTruncated) {
   dos.AddFile("C:\\VIRADAV.CFG", Record(1));
   dos.AddFile("C:\\VIRADAV.$$$", std::string(40000, 'x'));
-  Application app(Platform{screen, keyboard, speaker, clock, dos});
+  Application app(Platform{screen, keyboard, speaker, clock, dos, card});
   ASSERT_TRUE(app.StartUp());
   ASSERT_TRUE(dos.Exists("C:\\VIRADAV.$$$"));
   EXPECT_EQ(dos.Contents("C:\\VIRADAV.$$$")->size(), 0u);

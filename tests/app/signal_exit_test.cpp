@@ -24,6 +24,8 @@
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
+#include "sim/hardware_backend.h"
+#include "sim/sim_card.h"
 #include "support/temp_folder.h"
 
 namespace viradav {
@@ -111,7 +113,7 @@ struct SignalAtVoltage : Ports {
   ModulePort port(sender, timer, run, params);
   port.SetBase(0x300);
 
-  SignalExit exit(port, hardware);
+  SignalExit exit(port, [&hardware] { hardware.Close(nullptr); });
   port.PowerDown();
   port.PowerUp(AdapterKind::EpromSocket);
   for (uint32_t a = 0; a < bytes; ++a) port.ProgramByte(a, Data(a));
@@ -253,7 +255,7 @@ constexpr uint32_t Bytes = 0x40;
   violationsPath = folder + "/violations.txt";
   card = hardware.Sim();
   AddExitStep([](void*) { std::ofstream(violationsPath) << card->ViolationText(); }, nullptr);
-  SignalExit exit(app.CardPort, hardware);
+  SignalExit exit(app.CardPort, [&hardware] { hardware.Close(nullptr); });
   const bool eprom = settings.MemoryKind == 1;
   keyboard.Type("0\r3F\r" + std::string(eprom ? "\r" : "") + "\rJ");
   app.ProgramCommands.ProgramCommand();

@@ -16,6 +16,7 @@
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
+#include "sim/sim_card.h"
 #include "support/screen_text.h"
 
 namespace viradav::testing {
@@ -29,6 +30,7 @@ struct BrowseProgram : ::testing::Test {
   ScriptedKeyboard keyboard;
   RecordingSpeaker speaker;
   VirtualClock clock;
+  SimCard card{clock};  // the card a start without a hardware description finds
   DosMemory dos;
   std::unique_ptr<Application> app;
   std::vector<std::string> boxes;  // row 12 whenever a key was read while a box was up
@@ -41,7 +43,7 @@ struct BrowseProgram : ::testing::Test {
     s.ModifyAllowed = 1;
     const SettingsRecord bytes = EncodeSettings(s);
     dos.AddFile("C:\\VIRADAV.CFG", std::string(bytes.begin(), bytes.end()));
-    app = std::make_unique<Application>(Platform{screen, keyboard, speaker, clock, dos});
+    app = std::make_unique<Application>(Platform{screen, keyboard, speaker, clock, dos, card});
     ASSERT_TRUE(app->StartUp());
     keyboard.BeforeRead = [this] {
       const std::string row = RowText(screen, 12);

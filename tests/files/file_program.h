@@ -17,6 +17,7 @@
 #include "platform/headless/headless.h"
 #include "platform/interfaces/dos.h"
 #include "platform/terminal/pc_video.h"
+#include "sim/sim_card.h"
 #include "support/screen_text.h"
 
 namespace viradav::testing {
@@ -31,6 +32,7 @@ struct FileProgram {
   ScriptedKeyboard Keyboard;
   RecordingSpeaker Speaker;
   VirtualClock Clock;
+  SimCard Card{Clock};  // the card a start without a hardware description finds
   Dos& Drive;
   std::unique_ptr<Application> App;
   std::vector<std::string> Boxes;  // row 12 whenever a key was read while a box was up
@@ -46,7 +48,7 @@ struct FileProgram {
     if (!f.IsOpen() || Drive.BlockWrite(f, bytes.data(), 1) != 1) return false;
     Drive.Close(f);
     Drive.IOResult();
-    App = std::make_unique<Application>(Platform{Screen, Keyboard, Speaker, Clock, Drive});
+    App = std::make_unique<Application>(Platform{Screen, Keyboard, Speaker, Clock, Drive, Card});
     if (!App->StartUp()) return false;
     Keyboard.BeforeRead = [this] {
       const std::string row = RowText(Screen, 12);

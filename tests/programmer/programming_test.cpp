@@ -452,6 +452,7 @@ struct Bench {
   VirtualClock clock;
   DosMemory dos;
   SimCard sim{clock};
+  SimCard appCard{clock};  // the program's own card, apart from the one the test drives
   PortTraceMemory trace{sim};
   std::unique_ptr<Application> app;
   std::unique_ptr<PulseTimer> timer;
@@ -482,7 +483,7 @@ struct Bench {
     const SettingsRecord bytes = EncodeSettings(s);
     dos.AddFile("C:\\VIRADAV.CFG", std::string(bytes.begin(), bytes.end()));
     sim.FitAdapter(adapter);
-    app = std::make_unique<Application>(Platform{screen, keyboard, speaker, clock, dos});
+    app = std::make_unique<Application>(Platform{screen, keyboard, speaker, clock, dos, appCard});
     ASSERT_TRUE(app->StartUp());
     app->Shared.FillByte = d->ErasedValue;
     timer = std::make_unique<PulseTimer>(clock);
@@ -492,7 +493,7 @@ struct Bench {
     port = std::make_unique<ModulePort>(ports, *timer, app->Shared, params);
     // The program's own face: its boxes, dialogs and progress line, on this keyboard.
     detect = std::make_unique<Detection>(*port, app->Person, app->Boxes, app->Ranges, app->Face,
-                                          app->Config, app->Store, app->Shared, params);
+                                          app->Store, app->Shared, params);
     ops = std::make_unique<DeviceOps>(*port, *detect, app->Store, app->Person, app->Shared);
     prog = std::make_unique<Programming>(*port, *ops, *detect, app->Store, app->Shared, params);
     detect->StartupDetection();

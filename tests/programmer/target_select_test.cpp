@@ -11,6 +11,7 @@
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
+#include "sim/sim_card.h"
 #include "support/screen_text.h"
 
 namespace viradav {
@@ -40,6 +41,7 @@ struct TargetTest : ::testing::Test {
   ScriptedKeyboard keyboard;
   RecordingSpeaker speaker;
   VirtualClock clock;
+  SimCard card{clock};  // the card a start without a hardware description finds
   DosMemory dos;
   std::unique_ptr<Application> app;
   std::vector<std::vector<std::string>> frames;  // the 25 rows, one entry per key read
@@ -64,7 +66,7 @@ struct TargetTest : ::testing::Test {
     s.ModifyAllowed = 1;
     const SettingsRecord bytes = EncodeSettings(s);
     dos.AddFile("C:\\VIRADAV.CFG", std::string(bytes.begin(), bytes.end()));
-    app = std::make_unique<Application>(Platform{screen, keyboard, speaker, clock, dos});
+    app = std::make_unique<Application>(Platform{screen, keyboard, speaker, clock, dos, card});
     ASSERT_TRUE(app->StartUp());
     frames.clear();
   }
