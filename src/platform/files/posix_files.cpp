@@ -346,7 +346,11 @@ int PosixFiles::Open(const HostPath& path, const HostOpen& how) {
           now.st_dev != st.st_dev) {
         continue;
       }
-      if (how.Truncate && ::ftruncate(file.Get(), 0) != 0) return Failed();
+      // A file this open made is empty already. ext4 takes a truncation to 0 as a file
+      // being rewritten in place and writes its data out at close, even once erased:
+      // for the swap file, its whole content written to the disk for nothing.
+      const bool fresh = (flags & O_CREAT) != 0 && now.st_size == 0;
+      if (how.Truncate && !fresh && ::ftruncate(file.Get(), 0) != 0) return Failed();
     }
     return file.Release();
   }
