@@ -6,11 +6,11 @@
 #include "buffer/range_dialog.h"
 #include "core/messages.h"
 #include "core/run_values.h"
+#include "core/text.h"
 #include "programmer/catalogue.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
 #include "tui/messages.h"
-#include "tui/text.h"
 #include "tui/windows.h"
 
 namespace viradav {

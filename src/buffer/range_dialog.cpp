@@ -4,11 +4,11 @@
 
 #include "core/messages.h"
 #include "core/run_values.h"
+#include "core/text.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
 #include "tui/menus.h"
 #include "tui/messages.h"
-#include "tui/text.h"
 #include "tui/windows.h"
 
 namespace viradav {

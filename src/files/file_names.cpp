@@ -6,12 +6,12 @@
 #include "core/messages.h"
 #include "core/run_values.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "files/screen/file_list.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
 #include "tui/menus.h"
 #include "tui/messages.h"
-#include "tui/text.h"
 #include "tui/video.h"
 #include "tui/windows.h"
 

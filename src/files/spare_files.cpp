@@ -1,6 +1,6 @@
 #include "files/spare_files.h"
 
-#include "tui/text.h"
+#include "core/text.h"
 
 namespace viradav {
 

@@ -5,8 +5,8 @@
 #include "core/messages.h"
 #include "core/operator.h"
 #include "core/run_values.h"
+#include "core/text.h"
 #include "programmer/module_port.h"
-#include "tui/text.h"
 
 namespace viradav {
 

@@ -3,10 +3,10 @@
 #include "buffer/range_dialog.h"
 #include "core/messages.h"
 #include "core/run_values.h"
+#include "core/text.h"
 #include "programmer/detection.h"
 #include "tui/main_screen.h"
 #include "tui/messages.h"
-#include "tui/text.h"
 
 namespace viradav {
 

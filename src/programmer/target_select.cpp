@@ -8,11 +8,11 @@
 #include "core/messages.h"
 #include "core/run_values.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "programmer/screen/device_list.h"
 #include "tui/input.h"
 #include "tui/menus.h"
 #include "tui/messages.h"
-#include "tui/text.h"
 #include "tui/video.h"
 
 namespace viradav {

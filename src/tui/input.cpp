@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tui/text.h"
+#include "core/text.h"
 
 namespace viradav {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "core/messages.h"
+#include "core/text.h"
 #include "platform/interfaces/dos.h"
 #include "tui/input.h"
 #include "tui/key_codes.h"
 #include "tui/messages.h"
-#include "tui/text.h"
 #include "tui/video.h"
 #include "tui/windows.h"
 

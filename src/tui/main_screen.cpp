@@ -1,10 +1,10 @@
 #include "tui/main_screen.h"
 
 #include "core/messages.h"
+#include "core/text.h"
 #include "tui/input.h"
 #include "tui/menus.h"
 #include "tui/messages.h"
-#include "tui/text.h"
 #include "tui/video.h"
 #include "tui/windows.h"
 

@@ -2,9 +2,9 @@
 
 #include "core/messages.h"
 #include "core/run_values.h"
+#include "core/text.h"
 #include "platform/interfaces/dos.h"
 #include "tui/input.h"
-#include "tui/text.h"
 #include "tui/windows.h"
 
 namespace viradav {

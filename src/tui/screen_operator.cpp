@@ -5,12 +5,12 @@
 #include "buffer/buffer_descriptor.h"
 #include "buffer/range_dialog.h"
 #include "core/run_values.h"
+#include "core/text.h"
 #include "platform/interfaces/keyboard.h"
 #include "programmer/target_select.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
 #include "tui/messages.h"
-#include "tui/text.h"
 #include "tui/video.h"
 
 namespace viradav {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "buffer/data_rig.h"
+#include "core/text.h"
 #include "programmer/catalogue.h"
-#include "tui/text.h"
 
 namespace viradav {
 namespace {

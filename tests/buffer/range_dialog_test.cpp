@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/run_values.h"
+#include "core/text.h"
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
@@ -15,7 +16,6 @@
 #include "tui/main_screen.h"
 #include "tui/menus.h"
 #include "tui/messages.h"
-#include "tui/text.h"
 #include "tui/video.h"
 #include "tui/windows.h"
 

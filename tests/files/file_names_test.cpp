@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "browse_program.h"
-#include "tui/text.h"
+#include "core/text.h"
 
 namespace viradav {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "app/application.h"
 #include "app/settings.h"
+#include "core/text.h"
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/interfaces/ports.h"
@@ -20,7 +21,6 @@
 #include "sim/sim_card.h"
 #include "support/screen_text.h"
 #include "tui/main_screen.h"
-#include "tui/text.h"
 
 namespace viradav {
 namespace {

@@ -15,6 +15,7 @@
 #include "app/settings.h"
 #include "core/messages.h"
 #include "core/scripted_operator.h"
+#include "core/text.h"
 #include "platform/card/port_trace.h"
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
@@ -23,7 +24,6 @@
 #include "programmer/device_ops.h"
 #include "programmer/programming.h"
 #include "sim/sim_card.h"
-#include "tui/text.h"
 
 namespace viradav {
 namespace {

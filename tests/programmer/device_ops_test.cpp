@@ -10,6 +10,7 @@
 
 #include "app/application.h"
 #include "app/settings.h"
+#include "core/text.h"
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
@@ -17,7 +18,6 @@
 #include "programmer/module_port.h"
 #include "sim/sim_card.h"
 #include "support/screen_text.h"
-#include "tui/text.h"
 
 namespace viradav {
 namespace {

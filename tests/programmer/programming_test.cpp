@@ -26,7 +26,7 @@
 #include "programmer/device_ops.h"
 #include "sim/sim_card.h"
 #include "support/screen_text.h"
-#include "tui/text.h"
+#include "core/text.h"
 
 namespace viradav {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/run_values.h"
+#include "core/text.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
-#include "tui/text.h"
 #include "tui/video.h"
 #include "tui/windows.h"
 

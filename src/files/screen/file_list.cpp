@@ -5,10 +5,10 @@
 
 #include "core/messages.h"
 #include "core/run_values.h"
+#include "core/text.h"
 #include "tui/input.h"
 #include "tui/list_view.h"
 #include "tui/messages.h"
-#include "tui/text.h"
 
 namespace viradav {
 

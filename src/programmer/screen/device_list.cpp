@@ -4,10 +4,10 @@
 
 #include "core/messages.h"
 #include "core/run_values.h"
+#include "core/text.h"
 #include "programmer/catalogue.h"
 #include "tui/list_view.h"
 #include "tui/messages.h"
-#include "tui/text.h"
 
 namespace viradav {
 
