@@ -20,6 +20,7 @@
 #include "core/run_values.h"
 #include "core/scripted_operator.h"
 #include "platform/files/dos_posix.h"
+#include "support/resident_memory.h"
 #include "support/temp_folder.h"
 
 namespace viradav {
@@ -27,15 +28,7 @@ namespace {
 
 constexpr int64_t AllAddresses = int64_t{MaxBufferAddress} + 1;
 
-long ResidentKiB() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
+using testing::ResidentKiB;
 using testing::TempFolder;
 
 // The store on the host folder; the operator takes any error report it makes.

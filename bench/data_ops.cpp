@@ -27,18 +27,12 @@
 
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"
-#include "core/run_values.h"
 #include "platform/files/dos_posix.h"
-#include "platform/headless/headless.h"
-#include "platform/terminal/pc_video.h"
+#include "support/screen_stack.h"
 #include "support/temp_folder.h"
-#include "tui/input.h"
 #include "tui/main_screen.h"
-#include "tui/menus.h"
 #include "tui/messages.h"
 #include "tui/screen_operator.h"
-#include "tui/video.h"
-#include "tui/windows.h"
 
 namespace viradav {
 namespace {
@@ -49,16 +43,8 @@ using testing::TempFolder;
 
 // The data commands with the program's headless screen stack around them (their
 // messages need one) and the swap file on the host drive, holding 16 MB.
-struct DataRig {
+struct DataRig : testing::ScreenStack<> {
   TempFolder Folder;
-  PcVideo Screen;
-  Video Vid{Screen};
-  Windows Win{Vid};
-  ScriptedKeyboard Keys;
-  RecordingSpeaker Speaker;
-  RunValues Run;
-  Menus MenuEngine{Vid, Win, Keys, Speaker};
-  Input In{Vid, Win, Keys, Speaker, Run};
   DosPosix Drive{Folder.Path.string()};
   Messages Msg{Win, In, Drive, Run};
   MainScreen Face{Vid, Win, MenuEngine, In, Msg};
@@ -68,10 +54,7 @@ struct DataRig {
   DataOps Ops{Store, Person, Run};
 
   bool Start() {
-    Vid.InitScreen();
-    Win.InitWindows();
-    MenuEngine.InitMenus();
-    In.SaveScreenState();
+    StartScreen(true);
     Run.MemoryKind = 1;
     Run.DeviceIndex = 3;
     if (!Drive.IsReady() || !Store.ResetBuffer() || !Store.OpenSwapFile()) return false;

@@ -24,18 +24,12 @@
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
 #include "sim/sim_card.h"
+#include "support/resident_memory.h"
 
 namespace viradav {
 namespace {
 
-long ResidentKiB() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+using testing::ResidentKiB;
 
 // The folder that is drive C:: a temporary one, or the one the caller named.
 struct BenchFolder {

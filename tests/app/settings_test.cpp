@@ -16,12 +16,10 @@
 #include "platform/headless/headless.h"
 #include "platform/interfaces/dos.h"
 #include "platform/terminal/pc_video.h"
+#include "support/screen_stack.h"
 #include "support/screen_text.h"
 #include "support/temp_folder.h"
-#include "tui/input.h"
 #include "tui/messages.h"
-#include "tui/video.h"
-#include "tui/windows.h"
 
 namespace viradav {
 namespace {
@@ -48,22 +46,14 @@ Settings Sample() {
 
 // ---- Loading and saving through the program's message boxes ----
 
-struct SettingsFixture : ::testing::Test {
-  PcVideo Screen;
-  Video Vid{Screen};
-  Windows Win{Vid};
-  ScriptedKeyboard Keys;
-  RecordingSpeaker Speaker;
-  RunValues Run;
-  Input In{Vid, Win, Keys, Speaker, Run};
+struct SettingsFixture : testing::ScreenStack<::testing::Test> {
   DosMemory Drive;
   Messages Msg{Win, In, Drive, Run};
   SettingsFile Cfg{Drive, Msg, Run};
   std::vector<std::string> Boxes;  // the box row each time a box waits for a key
 
   void SetUp() override {
-    Vid.InitScreen();
-    Win.InitWindows();
+    StartScreen();
     Keys.BeforeRead = [this] {
       Boxes.push_back(testing::RowText(Screen, Screen.Visible().Rows / 2));
     };

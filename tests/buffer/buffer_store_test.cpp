@@ -15,14 +15,11 @@
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
+#include "support/screen_stack.h"
 #include "support/screen_text.h"
-#include "tui/input.h"
 #include "tui/main_screen.h"
-#include "tui/menus.h"
 #include "tui/messages.h"
 #include "tui/screen_operator.h"
-#include "tui/video.h"
-#include "tui/windows.h"
 
 namespace viradav {
 namespace {
@@ -54,15 +51,7 @@ class ScribblingDos : public DosMemory {
 
 // The store on the in-memory drive with the program's message boxes on a headless
 // screen (the full-screen Operator). Every box is answered with Esc; Boxes keeps its text.
-struct StoreTest : ::testing::Test {
-  PcVideo Screen;
-  Video Vid{Screen};
-  Windows Win{Vid};
-  ScriptedKeyboard Keys;
-  RecordingSpeaker Speaker;
-  RunValues Run;
-  Input In{Vid, Win, Keys, Speaker, Run};
-  Menus MenuEngine{Vid, Win, Keys, Speaker};
+struct StoreTest : testing::ScreenStack<::testing::Test> {
   ScribblingDos Drive;
   Messages Msg{Win, In, Drive, Run};
   MainScreen Face{Vid, Win, MenuEngine, In, Msg};
@@ -72,8 +61,7 @@ struct StoreTest : ::testing::Test {
   std::vector<std::string> Boxes;
 
   void SetUp() override {
-    Vid.InitScreen();
-    Win.InitWindows();
+    StartScreen();
     Keys.BeforeRead = [this] {
       Boxes.push_back(testing::RowText(Screen, Screen.Visible().Rows / 2));
     };

@@ -19,14 +19,11 @@
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
+#include "support/screen_stack.h"
 #include "support/screen_text.h"
-#include "tui/input.h"
 #include "tui/main_screen.h"
-#include "tui/menus.h"
 #include "tui/messages.h"
 #include "tui/screen_operator.h"
-#include "tui/video.h"
-#include "tui/windows.h"
 
 namespace viradav::testing {
 
@@ -46,15 +43,7 @@ inline uint8_t Pattern(int64_t a) {
   return static_cast<uint8_t>(a * 7 + (a >> 8) * 3 + (a >> 14) * 13);
 }
 
-struct DataRig : ::testing::Test {
-  PcVideo Screen;
-  Video Vid{Screen};
-  Windows Win{Vid};
-  ScriptedKeyboard Keys;
-  RecordingSpeaker Speaker;
-  RunValues Run;
-  Menus MenuEngine{Vid, Win, Keys, Speaker};
-  Input In{Vid, Win, Keys, Speaker, Run};
+struct DataRig : ScreenStack<::testing::Test> {
   DosMemory Drive;
   Messages Msg{Win, In, Drive, Run};
   MainScreen Face{Vid, Win, MenuEngine, In, Msg};
@@ -68,10 +57,7 @@ struct DataRig : ::testing::Test {
   int StatusRedraws = 0;
 
   void SetUp() override {
-    Vid.InitScreen();
-    Win.InitWindows();
-    MenuEngine.InitMenus();
-    In.SaveScreenState();
+    StartScreen(true);
     Face.InitMainScreen();
     Keys.BeforeRead = [this] {
       const std::string row = RowText(Screen, Screen.Visible().Rows / 2);
