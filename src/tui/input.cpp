@@ -8,28 +8,6 @@ namespace viradav {
 
 namespace {
 
-bool IsFunctionKey(uint8_t k) { return k >= InputKey::F1 && k <= InputKey::F10; }
-
-// Keys that end a field at once while ExitAtEnd is on: the cursor keys the hex editor
-// moves by, and the function keys.
-bool EndsAtExit(uint8_t k) {
-  switch (k) {
-    case InputKey::CtrlLeft:
-    case InputKey::Right:
-    case InputKey::Up:
-    case InputKey::CtrlRight:
-    case InputKey::Left:
-    case InputKey::Down:
-    case InputKey::Home:
-    case InputKey::PgUp:
-    case InputKey::End:
-    case InputKey::PgDn:
-      return true;
-    default:
-      return IsFunctionKey(k);
-  }
-}
-
 uint8_t Byte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 }  // namespace
@@ -98,172 +76,35 @@ void Input::EditLine(uint8_t mode, int col, int row, std::string& text, int widt
   FieldDone = false;
   FieldVerticalKey = false;
   LastKey = 0;
-  int c = 1;  // field cursor, 1-based; may stand one past the last position
   const bool insertBefore = InsertMode;
   width = std::clamp(width, 0, PStringMax);
 
   PadToWidth(text, width);
   if (mode != 0) {
-    const std::string starting = text;
-    auto at = [&](int pos) { return static_cast<uint8_t>(text[static_cast<size_t>(pos - 1)]); };
-    auto redrawChanged = [&] { WriteField(col, row, text, width, true); };
-    bool atEnd = false;
-
-    WriteField(col, row, text, width, false);
-    PlaceCursor(col + c - 1, row);
+    const LineEditorOptions options{kind, width, VerticalKeysEnd, FunctionKeysEnd, ExitAtEnd};
+    LineEditorState edit = StartLineEdit(text, options, InsertMode, FirstKeyClears);
+    WriteField(col, row, edit.Text, width, false);
+    PlaceCursor(col + edit.Cursor - 1, row);
     do {
       const uint8_t k = GetKey();
       LastRead_ = k;
       LastKey = k;
-      const bool accepted = kind == FieldKind::Text       ? TextChars(k)
-                            : kind == FieldKind::FileName ? FileNameChars(k)
-                                                          : HexChars(k);
-      if (accepted) {
-        if (c > width) {
-          Beep();
-        } else {
-          bool placed = false;
-          if (FirstKeyClears) {
-            text = Blanks(width);
-            placed = true;  // the old contents are gone even if nothing fits
-          }
-          const uint8_t ch = kind == FieldKind::Hex ? UpcaseChar(k) : k;
-          atEnd = c >= width;
-          if (InsertMode) {
-            if (LastNonBlank(text, width) + 1 > width) {
-              Beep();  // full: inserting would push a character out of the field
-            } else {
-              text.insert(static_cast<size_t>(c - 1), 1, static_cast<char>(ch));
-              ++c;
-              placed = true;
-            }
-          } else {
-            text[static_cast<size_t>(c - 1)] = static_cast<char>(ch);
-            c = std::min(c + 1, width);
-            placed = true;
-          }
-          // A refused character leaves the text as it was: not a change.
-          if (placed) {
-            FieldChanged = true;
-            redrawChanged();
-          }
-        }
-        FirstKeyClears = false;
-      } else if (ExitAtEnd && EndsAtExit(k)) {
-        atEnd = true;
-      } else {
-        const bool clearsBefore = FirstKeyClears;
-        FirstKeyClears = false;
-        switch (k) {
-          case InputKey::None:
-            break;
-          case InputKey::Enter:
-            FieldDone = true;
-            break;
-          case InputKey::Esc:
-            Run_.AbortFlag = true;
-            FieldChanged = false;
-            text = starting;
-            break;
-          case InputKey::Home:
-            c = 1;
-            break;
-          case InputKey::End:
-            c = c <= width ? LastNonBlank(text, width) + 1 : width;
-            break;
-          case InputKey::Del:
-            if (c <= width) {
-              text.erase(static_cast<size_t>(c - 1), 1);
-              redrawChanged();
-              FieldChanged = true;
-            }
-            break;
-          case InputKey::Backspace:
-            if (c > 1) {
-              --c;
-              text.erase(static_cast<size_t>(c - 1), 1);
-              redrawChanged();
-              FieldChanged = true;
-            }
-            break;
-          case InputKey::Left:
-            if (c > 1) {
-              const bool fromEnd = c >= width;
-              --c;
-              if (fromEnd) c = width - 1;
-              c = std::max(c, 1);
-            }
-            break;
-          case InputKey::Right:
-            if (c <= width) ++c;
-            break;
-          case InputKey::CtrlLeft:
-            if (kind != FieldKind::Hex && c > 1) {
-              // Start of the previous word: back over blanks (and the empty tail),
-              // then over the word itself.
-              const int last = LastNonBlank(text, width);
-              --c;
-              while (c >= 1 && (c > last || at(c) == ' ')) --c;
-              while (c >= 1 && at(c) != ' ') --c;
-              ++c;
-            }
-            break;
-          case InputKey::CtrlRight:
-            if (kind != FieldKind::Hex && c <= width) {
-              // Start of the next word, or just after the text when there is none.
-              const int last = LastNonBlank(text, width);
-              ++c;
-              while (c <= last && at(c) != ' ') ++c;
-              while (c <= last && at(c) == ' ') ++c;
-              c = std::min(c, last + 1);
-            }
-            break;
-          case InputKey::CtrlY:
-            text = Blanks(width);
-            c = 1;
-            redrawChanged();
-            FieldChanged = true;
-            break;
-          case InputKey::CtrlT:
-            if (c <= static_cast<int>(text.size())) text.resize(static_cast<size_t>(c - 1));
-            redrawChanged();
-            FieldChanged = true;
-            break;
-          case InputKey::CtrlR:
-            text = starting;
-            c = 1;
-            redrawChanged();
-            FieldChanged = false;
-            break;
-          case InputKey::Ins:
-            InsertMode = !InsertMode;
-            SetInsertMode(InsertMode);
-            break;
-          case InputKey::Down:
-          case InputKey::Up:
-          case InputKey::PgUp:
-          case InputKey::PgDn:
-            FieldVerticalKey = VerticalKeysEnd;
-            if (!VerticalKeysEnd) Beep();
-            break;
-          default:
-            if (IsFunctionKey(k)) {
-              FieldFunctionKey = FunctionKeysEnd;
-              if (!FunctionKeysEnd) Beep();
-            } else {
-              // Not a key of the editor: a hex field still clears on the next digit.
-              FirstKeyClears = clearsBefore;
-              Beep();
-            }
-            break;
-        }
-      }
+      const LineEditorEffects effects = LineEditKey(edit, options, k);
+      InsertMode = edit.InsertMode;
+      if (effects.Beep) Beep();
+      if (effects.InsertToggled) SetInsertMode(InsertMode);
+      if (effects.RedrawChanged) WriteField(col, row, edit.Text, width, true);
       // Every redraw leaves the hardware cursor at the field's start, so the cursor is
-      // put back after every key, not only when c moved.
-      PlaceCursor(col + c - 1, row);
-      if (kind != FieldKind::Hex) FirstKeyClears = false;
-      if (atEnd && ExitAtEnd) FieldDone = true;
-    } while (!(FieldFunctionKey || Run_.AbortFlag || FieldDone || FieldVerticalKey));
+      // put back after every key, not only when it moved.
+      PlaceCursor(col + edit.Cursor - 1, row);
+    } while (!edit.Finished());
+    text = edit.Text;
+    FirstKeyClears = edit.FirstKeyClears;
+    FieldDone = edit.Done;
+    Run_.AbortFlag = edit.Aborted;
+    FieldChanged = edit.Changed;
+    FieldFunctionKey = edit.FunctionKey;
+    FieldVerticalKey = edit.VerticalKey;
     WriteField(col, row, text, width, false);
   }
 

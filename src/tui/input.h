@@ -14,6 +14,7 @@
 #include "platform/interfaces/keyboard.h"
 #include "platform/interfaces/speaker.h"
 #include "tui/key_codes.h"
+#include "tui/line_editor.h"
 #include "tui/menu_style.h"
 #include "tui/video.h"
 #include "tui/windows.h"
@@ -65,10 +66,6 @@ constexpr MenuStyle AppMenuStyleFor(uint8_t displayClass) {
   style.FrameBg = displayClass == 1 ? 0 : 1;
   return style;
 }
-
-// Text fields accept TextChars and move by words; file-name fields are text fields that
-// take FileNameChars; hex fields accept HexChars, upper-cased.
-enum class FieldKind : uint8_t { Text, Hex, FileName };
 
 // What the screen looked like when the program started.
 struct SavedScreen {
