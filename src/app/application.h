@@ -35,7 +35,7 @@
 #include "programmer/programming.h"
 #include "programmer/pulse_timer.h"
 #include "programmer/screen/device_list.h"
-#include "programmer/target_select.h"
+#include "programmer/screen/target_select.h"
 #include "tui/input.h"
 #include "tui/list_view.h"
 #include "tui/main_screen.h"

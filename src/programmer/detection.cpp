@@ -52,7 +52,10 @@ std::string AdapterLineText(AdapterKind adapter, bool variant8752) {
 }
 
 bool NameNeeds8752Socket(std::string_view name) {
-  const std::string trimmed = Trim(std::string(name));
+  // The catalogue's names carry blanks on either side.
+  const size_t first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const std::string_view trimmed = name.substr(first, name.find_last_not_of(' ') - first + 1);
   return trimmed == "8752" || trimmed == "8751FB";
 }
 

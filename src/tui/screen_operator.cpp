@@ -7,7 +7,7 @@
 #include "core/run_values.h"
 #include "core/text.h"
 #include "platform/interfaces/keyboard.h"
-#include "programmer/target_select.h"
+#include "programmer/screen/target_select.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
 #include "tui/messages.h"

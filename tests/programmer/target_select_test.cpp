@@ -1,4 +1,4 @@
-#include "programmer/target_select.h"
+#include "programmer/screen/target_select.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,9 @@
 // range (the store's SecondBuffer) and, for Default Prom, the default target of the
 // settings record. Never touches the hardware; never writes a file.
 //
+// The rules of what a Target may be (the modes offered, the starting voltage, what a
+// new device proposes) are the engine's (target_rules.h); these are their dialogs.
+//
 // Index rule: every Target byte may have come unchecked from the settings file. The
 // tables are reached only through the catalogue's checked accessors; a chooser entered
 // with a value outside its table starts on a sane item instead.

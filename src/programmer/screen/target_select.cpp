@@ -1,4 +1,4 @@
-#include "programmer/target_select.h"
+#include "programmer/screen/target_select.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "programmer/screen/device_list.h"
+#include "programmer/target_rules.h"
 #include "tui/input.h"
 #include "tui/menus.h"
 #include "tui/messages.h"
@@ -138,16 +139,10 @@ void TargetSelect::CloseKindChooser() {
 bool TargetSelect::ChooseDeviceFromList() {
   uint8_t d = Run_.DeviceIndex;
   if (!Browser_.ChooseDevice(Run_.MemoryKind, Run_.DeviceIndex, d)) return false;
-  const DeviceEntry* device = FindDevice(d);
-  if (device == nullptr) return false;
-  // Another device proposes its first mode and its own voltage; the same one keeps both.
+  if (FindDevice(d) == nullptr) return false;
   // The stand-in row 1 was never chosen, so a first choice of it gets its own voltage too.
-  if (d != Run_.DeviceIndex || StandIn_) {
-    Run_.ModeIndex = 1;
-    Run_.VppIndex = device->DefaultVpp;
-  }
+  ProposeForDevice(Run_, d, StandIn_);
   StandIn_ = false;
-  Run_.DeviceIndex = d;
   if (Run_.MemoryKind != static_cast<uint8_t>(MemoryKind::Eeprom)) {
     Run_.ModeIndex = ModesWindow(d, Run_.VppIndex);
   } else {
@@ -162,13 +157,10 @@ uint8_t TargetSelect::ModesWindow(uint8_t deviceIndex, uint8_t& vpp) {
   if (device == nullptr) return result;
 
   // Line k of the chooser stands for mode ModeOfLine[k - 1].
+  const std::vector<uint8_t> modeOfLine = OfferedModes(*device);
   std::vector<std::string> lines;
-  std::vector<uint8_t> modeOfLine;
-  for (uint8_t m = 1; m <= ModeCount; ++m) {
-    const ModeEntry* mode = FindUsedMode(*device, m);
-    if (mode == nullptr) continue;
-    lines.push_back(ModeLineText(*FindAlgorithm(mode->Algorithm)));
-    modeOfLine.push_back(m);
+  for (const uint8_t m : modeOfLine) {
+    lines.push_back(ModeLineText(*FindAlgorithm(FindUsedMode(*device, m)->Algorithm)));
   }
   if (lines.empty()) return result;
 
@@ -189,9 +181,7 @@ uint8_t TargetSelect::ModesWindow(uint8_t deviceIndex, uint8_t& vpp) {
       Menus_.DrawMenu(modesMenu)) {
     // A voltage or mode outside the tables starts on the device's own voltage and its
     // first mode.
-    uint8_t v = vpp;
-    if (v < 1 || v > VppLevelCount) v = device->DefaultVpp;
-    if (v < 1 || v > VppLevelCount) v = 1;
+    uint8_t v = StartingVpp(*device, vpp);
     const auto line = std::find(modeOfLine.begin(), modeOfLine.end(), Run_.ModeIndex);
     const uint8_t startLine =
         line != modeOfLine.end() ? static_cast<uint8_t>(line - modeOfLine.begin() + 1) : 1;
@@ -212,10 +202,7 @@ uint8_t TargetSelect::ModesWindow(uint8_t deviceIndex, uint8_t& vpp) {
       if (picked == nullptr) break;
       modeStart = picked;
       const uint8_t m = modeOfLine[picked->Row - 1];
-      uint8_t code = 0;
-      const ModeEntry* mode = FindMode(*device, m);
-      const bool permitted = mode != nullptr && VppCodeFor(*mode, v, code) && VppPermitted(code);
-      if (permitted || Messages_.AskYesNo(QuestionBadVpp, "")) {
+      if (ModeVppPermitted(*device, m, v) || Messages_.AskYesNo(QuestionBadVpp, "")) {
         vpp = v;
         result = m;
         break;
