@@ -273,8 +273,11 @@ void BufferStore::RequireTarget() {
   // filled with the old value by ResetBuffer; nothing has been stored in it yet, so
   // it takes the new one. (Inside a page write this cannot be done: the caller has
   // already put bytes into PageBuffer.)
-  if (Run_.FillByte != before && Extent_ == 0 && !Dirty_ && !Run_.BufferLoaded &&
-      !Run_.BufferModified) {
+  if (Run_.FillByte != before) RefillEmptyBuffer();
+}
+
+void BufferStore::RefillEmptyBuffer() {
+  if (Extent_ == 0 && !Dirty_ && !Run_.BufferLoaded && !Run_.BufferModified) {
     FillPage(PageBuffer);
   }
 }

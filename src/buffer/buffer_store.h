@@ -115,6 +115,10 @@ class BufferStore {
   // page is written before a target is chosen). Called on an empty buffer before any
   // byte is stored, it also refills PageBuffer when the choice changed the FillByte.
   void RequireTarget();
+  // An empty buffer (no page stored, not loaded or changed) takes the FillByte as it is
+  // now into its page: its bytes were never written, so they hold the chosen device's
+  // erased value.
+  void RefillEmptyBuffer();
 
   // The byte interface: the bytes of the buffer at addresses 0 .. MaxBufferAddress,
   // without a page in sight. Writes land in memory first and reach the swap file when

@@ -150,9 +150,7 @@ bool DeviceOps::ExpectedByte(uint8_t& b) {
     b = Run_.FillByte;
     return true;
   }
-  if (!Store_.EnsureReadPage()) return false;
-  b = Store_.PageBuffer[static_cast<size_t>(c.Cursor & (SwapPageSize - 1))];
-  return true;
+  return Store_.ReadByte(c.Cursor, b);
 }
 
 void DeviceOps::Advance() {
@@ -383,7 +381,7 @@ DeviceResult DeviceOps::ReadDevice(const std::optional<ActionRange>& given, Read
     // An empty buffer's page was filled at the reset, maybe with another device's
     // erased value; bytes the read skips (WORD odd or even, below Offset) must hold
     // this device's.
-    if (!hadData && current.PageCount == 0) Store_.PageBuffer.fill(Run_.FillByte);
+    if (!hadData) Store_.RefillEmptyBuffer();
     // The first byte's page is made resident, and the fill pages before it written.
     // From there on the pass only ever moves to the next page.
     current.Cursor = FirstBufferAddress(bufferStart, Run_.MemoryKind, Run_.DataWidth);

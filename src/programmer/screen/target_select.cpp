@@ -248,12 +248,9 @@ void TargetSelect::SelectAndLoad(bool askKind) {
   const int32_t endBefore = Store_.CurrentBuffer.End;
   SelectTarget(askKind);
   LoadTarget(Run_, Store_.CurrentBuffer, Params);
-  const bool empty = !Run_.BufferLoaded && !Run_.BufferModified;
   // An empty buffer was filled with the old value; nothing is stored in it yet, so its
   // never-written bytes take the new device's erased value.
-  if (empty && Run_.FillByte != fillBefore && Store_.CurrentBuffer.PageCount == 0) {
-    Store_.PageBuffer.fill(Run_.FillByte);
-  }
+  if (Run_.FillByte != fillBefore) Store_.RefillEmptyBuffer();
   if ((Store_.CurrentBuffer.Start != startBefore || Store_.CurrentBuffer.End != endBefore) &&
       Store_.ShowFileStatusHook) {
     Store_.ShowFileStatusHook(Store_.CurrentBuffer);
