@@ -30,7 +30,8 @@ Application::Application(const Platform& platform)
       DataCommands(Store, Person, Shared),
       PulseTiming(platform.PulseClock),
       CardPort(platform.Card, PulseTiming, Shared, Targets.Params),
-      Detect(CardPort, Person, Boxes, Ranges, Face, Store, Shared, Targets.Params),
+      Detect(CardPort, Person, Store, Shared, Targets.Params),
+      IoDialog(Detect, Boxes, Ranges, Face, Store, Shared),
       DeviceCommands(CardPort, Detect, Store, Person, Shared),
       ProgramCommands(CardPort, DeviceCommands, Detect, Store, Shared, Targets.Params) {
   Person.AttachTargets(Targets);
@@ -41,7 +42,7 @@ Application::Application(const Platform& platform)
   };
   SaveEngine.Spares.Watch = watchSpare;
   Config.Spares.Watch = watchSpare;
-  Detect.SaveOptionsHook = [this] { Config.SaveOptions(); };
+  IoDialog.SaveOptionsHook = [this] { Config.SaveOptions(); };
   Store.RequireTargetHook = [this] {
     Targets.SelectTarget(false);
     Targets.ShowTarget();
@@ -175,7 +176,7 @@ void Application::RunCommand(Command command) {
       Config.SaveOptions();
       break;  // Options / Save Options
     case 0x55:
-      Detect.SetIoAddress();
+      IoDialog.SetIoAddress();
       break;  // Options / IO - Adresse
     default:
       break;  // not in the table: nothing

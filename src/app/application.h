@@ -35,6 +35,7 @@
 #include "programmer/programming.h"
 #include "programmer/pulse_timer.h"
 #include "programmer/screen/device_list.h"
+#include "programmer/screen/io_address_dialog.h"
 #include "programmer/screen/target_select.h"
 #include "tui/input.h"
 #include "tui/list_view.h"
@@ -134,6 +135,7 @@ class Application {
   PulseTimer PulseTiming;
   ModulePort CardPort;
   Detection Detect;
+  IoAddressDialog IoDialog;
   DeviceOps DeviceCommands;
   Programming ProgramCommands;
   Command Current;

@@ -68,17 +68,9 @@ bool AdapterMatches(const DeviceEntry& device, AdapterKind detected, bool varian
          detected == AdapterKind::GangAdapter;
 }
 
-Detection::Detection(ModulePort& port, Operator& person, Messages& messages, RangeDialogs& ranges,
-                     MainScreen& mainScreen, BufferStore& store, RunValues& run,
+Detection::Detection(ModulePort& port, Operator& person, BufferStore& store, RunValues& run,
                      TargetParams& params)
-    : Port_(port),
-      Operator_(person),
-      Messages_(messages),
-      Ranges_(ranges),
-      MainScreen_(mainScreen),
-      Store_(store),
-      Run_(run),
-      Params_(params) {}
+    : Port_(port), Operator_(person), Store_(store), Run_(run), Params_(params) {}
 
 bool Detection::CardAnswers() {
   Port_.PowerDown();

@@ -2,16 +2,15 @@
 // at its base address, the identification of the fitted socket adapter from port 6,
 // the adapter line of the status area (row 21 from column 40), the detection at
 // start-up, the gate of every device operation (CheckTargetReady: a target chosen,
-// the card there, the adapter suits the device, else offer to change them), and the
-// commands Type/Module Select and Options/IO - Adresse, which steers the user away from
-// IO addresses other PC devices use and writes the settings file once a new address is
-// accepted.
+// the card there, the adapter suits the device, else offer to change them), the
+// command Type/Module Select, and the verdict on an IO address (its dialog, Options/IO
+// - Adresse, is the full-screen face's: programmer/screen/io_address_dialog.h).
 //
 // Owns CardPresent, DetectedAdapter and Socket8752Variant (they live for the run).
 // Talks to the card only through ModulePort and waits only through its pulse timer;
 // every detection step leaves the socket switched off. Reads and writes IoBase and the
 // Target in RunValues; loads the TargetParams the port layer reads. Reports its
-// failures itself (errors 25, 26, 27) and leaves AbortFlag set as the boxes do.
+// failures itself (errors 25, 26) through the Operator and leaves AbortFlag as it does.
 #pragma once
 
 #include <array>
@@ -26,11 +25,8 @@
 namespace viradav {
 
 class BufferStore;
-class MainScreen;
-class Messages;
 class ModulePort;
 class Operator;
-class RangeDialogs;
 struct RunValues;
 
 // Identification codes on port 6 (read with port 4 at 0x02 after PowerDown and 50 ms).
@@ -108,10 +104,9 @@ constexpr uint16_t AlignIoAddress(int32_t entered) {
 
 class Detection {
  public:
-  // Speaks through person; the IO-address dialog (SetIoAddress) still shows its
-  // questions and its dialog itself.
-  Detection(ModulePort& port, Operator& person, Messages& messages, RangeDialogs& ranges,
-            MainScreen& mainScreen, BufferStore& store, RunValues& run, TargetParams& params);
+  // Speaks through person.
+  Detection(ModulePort& port, Operator& person, BufferStore& store, RunValues& run,
+            TargetParams& params);
   Detection(const Detection&) = delete;
   Detection& operator=(const Detection&) = delete;
 
@@ -140,13 +135,6 @@ class Detection {
   // Type/Module Select: with the card present, question 11 (no adapter named) and on
   // yes a new identification; without it, the card is looked for.
   void ModuleSelect();
-  // Options/IO - Adresse: asks whether the card's jumpers are set, lets the user
-  // enter the new address until one is accepted, then detects there and writes the
-  // settings file. Esc in the dialog or no to the first question changes nothing.
-  void SetIoAddress();
-  // Writes the settings file once SetIoAddress has put a new address in force (Save
-  // Options; the application wires it). Unset, the address lasts for the run only.
-  std::function<void()> SaveOptionsHook;
 
   bool CardPresent = false;
   AdapterKind DetectedAdapter = AdapterKind::None;
@@ -158,15 +146,9 @@ class Detection {
   bool Matches(bool allowGang) const;
   // LoadTarget into the params the port layer reads.
   bool LoadParams();
-  // The verdict on one aligned address (error 27, question 21, the not-documented
-  // question) and question 22: true when the user takes the address.
-  bool AcceptIoAddress(uint16_t a);
 
   ModulePort& Port_;
   Operator& Operator_;
-  Messages& Messages_;
-  RangeDialogs& Ranges_;
-  MainScreen& MainScreen_;
   BufferStore& Store_;
   RunValues& Run_;
   TargetParams& Params_;

@@ -1,22 +1,8 @@
-// Options/IO - Adresse: moving the card to another IO base address.
-#include "buffer/buffer_store.h"
-#include "buffer/range_dialog.h"
-#include "core/messages.h"
-#include "core/run_values.h"
-#include "core/text.h"
+// What an IO base address is used for on a PC: the verdict the IO dialog and the
+// settings check give on it.
 #include "programmer/detection.h"
-#include "tui/main_screen.h"
-#include "tui/messages.h"
 
 namespace viradav {
-
-namespace {
-
-// The free questions: the parameter is the whole text.
-const std::string JumpersSetQuestion = " Ist das RE-Vader auf die neue IO-Adresse eingestellt?";
-const std::string UndocumentedQuestion = " IO-Adresse ist nicht dokumentiert. BELEGEN?";
-
-}  // namespace
 
 IoAddressUse ClassifyIoAddress(uint16_t address) {
   for (const PortRange& r : PcSystemPorts) {
@@ -26,50 +12,6 @@ IoAddressUse ClassifyIoAddress(uint16_t address) {
     if (address >= use.First && address <= use.Last) return use;
   }
   return {address, address, IoVerdict::Undocumented, ""};
-}
-
-bool Detection::AcceptIoAddress(uint16_t a) {
-  const IoAddressUse use = ClassifyIoAddress(a);
-  switch (use.Verdict) {
-    case IoVerdict::System:
-      Messages_.ReportError(ErrorSystemIo, "");
-      return false;
-    case IoVerdict::Free:
-      break;
-    case IoVerdict::Named:
-      if (!Messages_.AskYesNo(QuestionIoReserved, std::string(use.Name))) return false;
-      break;
-    case IoVerdict::Undocumented:
-      if (!Messages_.AskYesNo(QuestionFreeText, UndocumentedQuestion)) return false;
-      break;
-  }
-  return Messages_.AskYesNo(QuestionIoAdjusted, "$" + HexWord(a));
-}
-
-void Detection::SetIoAddress() {
-  if (!Messages_.AskYesNo(QuestionFreeText, JumpersSetQuestion)) return;
-  // The key line stays blank while the address is chosen; it comes back on every way
-  // out, so the function-key line is never left covered.
-  Messages_.ShowKeyLine(MainScreen_.KeyLine, "", "");
-  BufferDescriptor& range = Store_.SecondBuffer;
-  range.Start = Run_.IoBase;
-  uint16_t a = 0;
-  for (;;) {
-    if (!Ranges_.RangeDialog(range, RangeKind::IoRange)) {
-      Messages_.RestoreKeyLine(MainScreen_.KeyLine);
-      return;
-    }
-    a = AlignIoAddress(range.Start);
-    range.Start = a;
-    if (AcceptIoAddress(a)) break;
-    // A refused system address is not offered again: the dialog reopens with the
-    // address in force. After a no it keeps the address the user gave.
-    if (ClassifyIoAddress(a).Verdict == IoVerdict::System) range.Start = Run_.IoBase;
-  }
-  Run_.IoBase = a;
-  Messages_.RestoreKeyLine(MainScreen_.KeyLine);
-  StartupDetection();
-  if (SaveOptionsHook) SaveOptionsHook();
 }
 
 }  // namespace viradav

@@ -872,7 +872,7 @@ TEST_F(DetectionTest, IoAddressVerdictsOfTheDialog) {
     Keys("j");
     Keys(std::string(c.entered) + "\r");
     for (size_t k = 0; k < c.after.size(); ++k) Keys("j");
-    Run([this] { detect->SetIoAddress(); });
+    Run([this] { app->IoDialog.SetIoAddress(); });
     EXPECT_EQ(shown, Concat({{JumpersSet, IoDialog("000300")}, c.after}));
     EXPECT_EQ(app->Shared.IoBase, HexWordValue(c.aligned));
     EXPECT_EQ(port->Base(), HexWordValue(c.aligned));
@@ -893,7 +893,7 @@ TEST_F(DetectionTest, SystemAddressesAreRefusedAndTheDialogReopensWithTheOldOne)
     Keys(std::string(entered) + "\r");
     Keys("\x1B");  // the error box
     Keys("\x1B");  // the dialog again: leave
-    Run([this] { detect->SetIoAddress(); });
+    Run([this] { app->IoDialog.SetIoAddress(); });
     EXPECT_EQ(shown, (std::vector<std::string>{JumpersSet, IoDialog("000318"), SystemIo,
                                                IoDialog("000318")}));
     EXPECT_EQ(app->Shared.IoBase, 0x318);
@@ -914,7 +914,7 @@ TEST_F(DetectionTest, ANoReopensTheDialogWithTheAlignedAddress) {
   Keys("305\r");
   Keys("j");  // question 22
   card.Jumper = 0x300;
-  Run([this] { detect->SetIoAddress(); });
+  Run([this] { app->IoDialog.SetIoAddress(); });
   EXPECT_EQ(shown, (std::vector<std::string>{JumpersSet, IoDialog("000300"), Reserved("COM1"),
                                              IoDialog("0003F8"), Undocumented, Adjusted("0280"),
                                              IoDialog("000280"), Adjusted("0300")}));
@@ -925,7 +925,7 @@ TEST_F(DetectionTest, TheKeyLineIsBlankWhileTheAddressIsChosenAndComesBack) {
   Start(1, 3, 1, 1);
   Keys("j280\rjj");
   card.Jumper = 0x280;
-  Run([this] { detect->SetIoAddress(); });
+  Run([this] { app->IoDialog.SetIoAddress(); });
   ASSERT_EQ(keyLines.size(), 3u);
   EXPECT_EQ(keyLines[0], FunctionKeyLine.substr(2, 76)) << "not yet cleared at the question";
   EXPECT_EQ(keyLines[1], std::string(76, ' '));
@@ -951,7 +951,7 @@ TEST_F(DetectionTest, LeavingIoAdresseChangesNothing) {
     Start(1, 3, 1, 1);
     const auto before = dos.Contents("C:\\VIRADAV.CFG");
     Keys(c.keys);
-    Run([this] { detect->SetIoAddress(); });
+    Run([this] { app->IoDialog.SetIoAddress(); });
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(app->Shared.IoBase, 0x300);
     EXPECT_EQ(dos.Contents("C:\\VIRADAV.CFG"), before);
@@ -964,7 +964,7 @@ TEST_F(DetectionTest, ANewAddressWithoutTheCardThereIsStillWritten) {
   StartWith2764();
   Keys("j280\rjj");
   Keys("\x1B");  // error 25: the jumper still says 0x300
-  Run([this] { detect->SetIoAddress(); });
+  Run([this] { app->IoDialog.SetIoAddress(); });
   EXPECT_EQ(shown.back(), NoCard);
   EXPECT_FALSE(detect->CardPresent);
   EXPECT_EQ(app->Shared.IoBase, 0x280);
@@ -1049,7 +1049,7 @@ TEST_F(DetectionTest, OnTheSimulatedCardModuleSelectAndANewIoAddress) {
   sim.SetJumper(0x280);
   shown.clear();
   Keys("j280\rjj");
-  Run([this] { detect->SetIoAddress(); });
+  Run([this] { app->IoDialog.SetIoAddress(); });
   EXPECT_EQ(shown.back(), Adjusted("0280"));
   EXPECT_TRUE(detect->CardPresent);
   EXPECT_EQ(detect->DetectedAdapter, AdapterKind::GangAdapter);

@@ -96,8 +96,8 @@ struct Program {
         Platform{screen, keyboard, speaker, clock, dos, trace, clock, &trace});
     ASSERT_TRUE(app->StartUp());
     person = std::make_unique<ScriptedOperator>(app->Shared);
-    detect = std::make_unique<Detection>(app->CardPort, *person, app->Boxes, app->Ranges, app->Face,
-                                         app->Store, app->Shared, app->Targets.Params);
+    detect = std::make_unique<Detection>(app->CardPort, *person, app->Store, app->Shared,
+                                         app->Targets.Params);
     ops = std::make_unique<DeviceOps>(app->CardPort, *detect, app->Store, *person, app->Shared);
     prog = std::make_unique<Programming>(app->CardPort, *ops, *detect, app->Store, app->Shared,
                                          app->Targets.Params);

@@ -492,8 +492,7 @@ struct Bench {
     TargetParams& params = app->Targets.Params;
     port = std::make_unique<ModulePort>(ports, *timer, app->Shared, params);
     // The program's own face: its boxes, dialogs and progress line, on this keyboard.
-    detect = std::make_unique<Detection>(*port, app->Person, app->Boxes, app->Ranges, app->Face,
-                                          app->Store, app->Shared, params);
+    detect = std::make_unique<Detection>(*port, app->Person, app->Store, app->Shared, params);
     ops = std::make_unique<DeviceOps>(*port, *detect, app->Store, app->Person, app->Shared);
     prog = std::make_unique<Programming>(*port, *ops, *detect, app->Store, app->Shared, params);
     detect->StartupDetection();
