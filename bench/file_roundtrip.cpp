@@ -22,6 +22,7 @@
 #include "platform/terminal/pc_video.h"
 #include "sim/sim_card.h"
 #include "support/screen_text.h"
+#include "support/settings_file.h"
 
 namespace viradav {
 namespace {
@@ -38,15 +39,7 @@ int Run(const std::string& folder, const std::string& input, int format,
   std::filesystem::remove(std::filesystem::path(folder) / output, ignored);
   DosPosix drive(folder);
   if (!drive.IsReady()) return 2;
-  Settings s;
-  s.IoBase = 0x300;
-  s.DefaultFileName = "*.COM";
-  s.ModifyAllowed = 1;
-  const SettingsRecord bytes = EncodeSettings(s);
-  DosFile f = drive.Rewrite("C:\\VIRADAV.CFG", SettingsRecordSize);
-  drive.BlockWrite(f, bytes.data(), 1);
-  drive.Close(f);
-  drive.IOResult();
+  if (!testing::WriteSettingsFile(drive, testing::StartSettings())) return 2;
 
   PcVideo screen;
   ScriptedKeyboard keys;

@@ -25,6 +25,7 @@
 #include "platform/terminal/pc_video.h"
 #include "sim/sim_card.h"
 #include "support/resident_memory.h"
+#include "support/settings_file.h"
 
 namespace viradav {
 namespace {
@@ -138,14 +139,7 @@ struct LoadRig {
     if (Folder.Path.empty()) return false;
     Drive = std::make_unique<DosPosix>(Folder.Path.string());
     if (!Drive->IsReady()) return false;
-    Settings s;
-    s.IoBase = 0x300;
-    s.DefaultFileName = "*.COM";
-    s.ModifyAllowed = 1;
-    const SettingsRecord bytes = EncodeSettings(s);
-    DosFile f = Drive->Rewrite("C:\\VIRADAV.CFG", SettingsRecordSize);
-    Drive->BlockWrite(f, bytes.data(), 1);
-    Drive->Close(f);
+    if (!testing::WriteSettingsFile(*Drive, testing::StartSettings())) return false;
     App = std::make_unique<Application>(Platform{Screen, Keyboard, Speaker, Clock, *Drive, Card});
     if (!App->StartUp()) return false;
     App->Shared.MemoryKind = 1;

@@ -18,6 +18,7 @@
 #include "platform/terminal/pc_video.h"
 #include "sim/sim_card.h"
 #include "support/screen_text.h"
+#include "support/settings_file.h"
 
 namespace viradav::testing {
 
@@ -37,12 +38,7 @@ struct BrowseProgram : ::testing::Test {
   std::function<void()> onKey;     // a test's own look at the screen before each key
 
   void SetUp() override {
-    Settings s;
-    s.IoBase = 0x300;
-    s.DefaultFileName = "*.COM";
-    s.ModifyAllowed = 1;
-    const SettingsRecord bytes = EncodeSettings(s);
-    dos.AddFile("C:\\VIRADAV.CFG", std::string(bytes.begin(), bytes.end()));
+    dos.AddFile("C:\\VIRADAV.CFG", testing::SettingsFileBytes(testing::StartSettings()));
     app = std::make_unique<Application>(Platform{screen, keyboard, speaker, clock, dos, card});
     ASSERT_TRUE(app->StartUp());
     keyboard.BeforeRead = [this] {

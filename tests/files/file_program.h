@@ -19,6 +19,7 @@
 #include "platform/terminal/pc_video.h"
 #include "sim/sim_card.h"
 #include "support/screen_text.h"
+#include "support/settings_file.h"
 
 namespace viradav::testing {
 
@@ -39,15 +40,7 @@ struct FileProgram {
 
   // Writes VIRADAV.CFG, starts the program, chooses a target. False on any failure.
   bool Start() {
-    Settings s;
-    s.IoBase = 0x300;
-    s.DefaultFileName = "*.COM";
-    s.ModifyAllowed = 1;
-    const SettingsRecord bytes = EncodeSettings(s);
-    DosFile f = Drive.Rewrite("C:\\VIRADAV.CFG", SettingsRecordSize);
-    if (!f.IsOpen() || Drive.BlockWrite(f, bytes.data(), 1) != 1) return false;
-    Drive.Close(f);
-    Drive.IOResult();
+    if (!WriteSettingsFile(Drive, StartSettings())) return false;
     App = std::make_unique<Application>(Platform{Screen, Keyboard, Speaker, Clock, Drive, Card});
     if (!App->StartUp()) return false;
     Keyboard.BeforeRead = [this] {

@@ -20,6 +20,7 @@
 #include "programmer/module_port.h"
 #include "sim/sim_card.h"
 #include "support/screen_text.h"
+#include "support/settings_file.h"
 #include "tui/main_screen.h"
 
 namespace viradav {
@@ -182,16 +183,9 @@ struct DetectionTest : ::testing::Test {
   // startKeys answer what start-up shows (error 25 or 26 when the card is not there).
   void Start(uint8_t kind, uint8_t device, uint8_t vpp, uint8_t mode, uint16_t ioBase = 0x300,
              const std::string& startKeys = "") {
-    Settings s;
+    Settings s = testing::StartSettings(kind, device, vpp, mode);
     s.IoBase = ioBase;
-    s.MemoryKind = kind;
-    s.DeviceIndex = device;
-    s.VppIndex = vpp;
-    s.ModeIndex = mode;
-    s.DefaultFileName = "*.COM";
-    s.ModifyAllowed = 1;
-    const SettingsRecord bytes = EncodeSettings(s);
-    dos.AddFile("C:\\VIRADAV.CFG", std::string(bytes.begin(), bytes.end()));
+    dos.AddFile("C:\\VIRADAV.CFG", testing::SettingsFileBytes(s));
     shown.clear();
     card.Log.clear();
     app.reset();

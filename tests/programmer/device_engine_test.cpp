@@ -24,6 +24,7 @@
 #include "programmer/device_ops.h"
 #include "programmer/programming.h"
 #include "sim/sim_card.h"
+#include "support/settings_file.h"
 
 namespace viradav {
 namespace {
@@ -77,16 +78,8 @@ struct Program {
 
   // sockets: how many chips (the gang adapter takes eight).
   void Start(const Part& p, unsigned sockets = 1) {
-    Settings s;
-    s.IoBase = 0x300;
-    s.MemoryKind = p.Kind;
-    s.DeviceIndex = p.Device;
-    s.VppIndex = p.Vpp;
-    s.ModeIndex = p.Mode;
-    s.DefaultFileName = "*.COM";
-    s.ModifyAllowed = 1;
-    const SettingsRecord bytes = EncodeSettings(s);
-    dos.AddFile("C:\\VIRADAV.CFG", std::string(bytes.begin(), bytes.end()));
+    dos.AddFile("C:\\VIRADAV.CFG", testing::SettingsFileBytes(
+                                       testing::StartSettings(p.Kind, p.Device, p.Vpp, p.Mode)));
     sim.FitAdapter(p.Adapter);
     for (unsigned socket = 1; socket <= sockets; ++socket) {
       chips.push_back(sim.Insert(socket, p.SimName));

@@ -18,6 +18,7 @@
 #include "programmer/module_port.h"
 #include "sim/sim_card.h"
 #include "support/screen_text.h"
+#include "support/settings_file.h"
 
 namespace viradav {
 namespace {
@@ -121,16 +122,8 @@ struct DeviceOpsTest : ::testing::Test {
   }
 
   void Start(const Part& p, uint8_t dataWidth = 1) {
-    Settings s;
-    s.IoBase = 0x300;
-    s.MemoryKind = p.Kind;
-    s.DeviceIndex = p.Device;
-    s.VppIndex = p.Vpp;
-    s.ModeIndex = p.Mode;
-    s.DefaultFileName = "*.COM";
-    s.ModifyAllowed = 1;
-    const SettingsRecord bytes = EncodeSettings(s);
-    dos.AddFile("C:\\VIRADAV.CFG", std::string(bytes.begin(), bytes.end()));
+    dos.AddFile("C:\\VIRADAV.CFG", testing::SettingsFileBytes(
+                                       testing::StartSettings(p.Kind, p.Device, p.Vpp, p.Mode)));
     sim.FitAdapter(p.Adapter);
     // The program's own port layer, detection and device operations, on the simulated
     // card and its virtual clock.

@@ -27,6 +27,7 @@
 #include "sim/sim_card.h"
 #include "support/screen_text.h"
 #include "core/text.h"
+#include "support/settings_file.h"
 
 namespace viradav {
 namespace {
@@ -472,16 +473,8 @@ struct Bench {
   // The target from the settings file, the adapter fitted, the card detected.
   void Start(uint8_t device, uint8_t mode, uint8_t vpp, SimAdapter adapter, bool traced = false) {
     const DeviceEntry* d = FindDevice(device);
-    Settings s;
-    s.IoBase = 0x300;
-    s.MemoryKind = static_cast<uint8_t>(d->Kind);
-    s.DeviceIndex = device;
-    s.VppIndex = vpp;
-    s.ModeIndex = mode;
-    s.DefaultFileName = "*.COM";
-    s.ModifyAllowed = 1;
-    const SettingsRecord bytes = EncodeSettings(s);
-    dos.AddFile("C:\\VIRADAV.CFG", std::string(bytes.begin(), bytes.end()));
+    dos.AddFile("C:\\VIRADAV.CFG", testing::SettingsFileBytes(testing::StartSettings(
+                                        static_cast<uint8_t>(d->Kind), device, vpp, mode)));
     sim.FitAdapter(adapter);
     app = std::make_unique<Application>(Platform{screen, keyboard, speaker, clock, dos, appCard});
     ASSERT_TRUE(app->StartUp());
@@ -1490,16 +1483,9 @@ TEST(ProgramCommandTable, EpromMenuItemsReachTheProgrammingCommands) {
     SimChip* chip = sim.Insert(1, Bench::SimName(c.Device));
     ASSERT_NE(chip, nullptr);
     if (c.Item == 6) chip->Cells()[0x100] = 0x00;  // written: Clear must erase it
-    Settings s;
-    s.IoBase = 0x300;
-    s.MemoryKind = static_cast<uint8_t>(FindDevice(c.Device)->Kind);
-    s.DeviceIndex = c.Device;
-    s.VppIndex = c.Vpp;
-    s.ModeIndex = c.Mode;
-    s.DefaultFileName = "*.COM";
-    s.ModifyAllowed = 1;
-    const SettingsRecord bytes = EncodeSettings(s);
-    dos.AddFile("C:\\VIRADAV.CFG", std::string(bytes.begin(), bytes.end()));
+    dos.AddFile("C:\\VIRADAV.CFG",
+                testing::SettingsFileBytes(testing::StartSettings(
+                    static_cast<uint8_t>(FindDevice(c.Device)->Kind), c.Device, c.Vpp, c.Mode)));
     Application app(Platform{screen, keyboard, speaker, clock, dos, sim, clock});
     ASSERT_TRUE(app.StartUp());
     // Start-up detection (Security asks for the adapter found there).

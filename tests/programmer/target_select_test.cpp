@@ -13,6 +13,7 @@
 #include "platform/terminal/pc_video.h"
 #include "sim/sim_card.h"
 #include "support/screen_text.h"
+#include "support/settings_file.h"
 
 namespace viradav {
 namespace {
@@ -56,16 +57,8 @@ struct TargetTest : ::testing::Test {
   }
 
   void Start(uint8_t kind, uint8_t device, uint8_t vpp, uint8_t mode) {
-    Settings s;
-    s.IoBase = 0x300;
-    s.MemoryKind = kind;
-    s.DeviceIndex = device;
-    s.VppIndex = vpp;
-    s.ModeIndex = mode;
-    s.DefaultFileName = "*.COM";
-    s.ModifyAllowed = 1;
-    const SettingsRecord bytes = EncodeSettings(s);
-    dos.AddFile("C:\\VIRADAV.CFG", std::string(bytes.begin(), bytes.end()));
+    dos.AddFile("C:\\VIRADAV.CFG",
+                testing::SettingsFileBytes(testing::StartSettings(kind, device, vpp, mode)));
     app = std::make_unique<Application>(Platform{screen, keyboard, speaker, clock, dos, card});
     ASSERT_TRUE(app->StartUp());
     frames.clear();
