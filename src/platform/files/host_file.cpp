@@ -58,6 +58,23 @@ bool ReadHostFile(const std::string& path, std::string& data, std::string& error
 }
 
 bool ReplaceHostFile(const std::string& path, std::string_view data, std::string& error) {
+  // A device or a FIFO (/dev/null, /dev/stdout, a pipe) is written into: renaming a
+  // file over it would put a plain file in the device's place.
+  struct stat target {};
+  if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      error = Reason();
+      return false;
+    }
+    bool ok = WriteAll(fd, data);
+    if (!ok) error = Reason();
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      error = Reason();
+    }
+    return ok;
+  }
   std::string temp = path + ".viradav-XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {

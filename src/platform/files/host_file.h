@@ -2,7 +2,8 @@
 // (not DOS names): read one, and replace one in one step (a temporary file beside it,
 // written, flushed to the disk, renamed into place), so the name holds the old or the
 // new file, whole, at every moment. A replaced file keeps its permissions; a symbolic
-// link in its place is replaced, not followed.
+// link in its place is replaced, not followed. A device or a FIFO (/dev/null, a pipe)
+// is written into, not replaced.
 #pragma once
 
 #include <string>
