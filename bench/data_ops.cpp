@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "buffer/buffer_store.h"
-#include "buffer/range_dialog.h"
+#include "buffer/screen/range_dialog.h"
 #include "platform/files/dos_posix.h"
 #include "support/screen_stack.h"
 #include "support/temp_folder.h"

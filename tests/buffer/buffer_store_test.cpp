@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "buffer/range_dialog.h"
+#include "buffer/screen/range_dialog.h"
 #include "core/run_values.h"
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"

@@ -13,8 +13,8 @@
 
 #include "buffer/buffer_store.h"
 #include "buffer/data_ops.h"
-#include "buffer/data_view.h"
-#include "buffer/range_dialog.h"
+#include "buffer/screen/data_view.h"
+#include "buffer/screen/range_dialog.h"
 #include "core/run_values.h"
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"

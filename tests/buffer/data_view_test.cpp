@@ -1,4 +1,4 @@
-#include "buffer/data_view.h"
+#include "buffer/screen/data_view.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "buffer/range_dialog.h"
+#include "buffer/screen/range_dialog.h"
 #include "core/run_values.h"
 #include "core/text.h"
 #include "platform/headless/dos_memory.h"

@@ -6,9 +6,9 @@
 #include "core/messages.h"
 #include "core/operator.h"
 #include "core/run_values.h"
-#include "files/file_names.h"
 #include "files/loader.h"
 #include "files/saver.h"
+#include "files/screen/file_names.h"
 
 namespace viradav {
 

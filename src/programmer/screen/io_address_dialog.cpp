@@ -3,7 +3,7 @@
 #include <string>
 
 #include "buffer/buffer_store.h"
-#include "buffer/range_dialog.h"
+#include "buffer/screen/range_dialog.h"
 #include "core/messages.h"
 #include "core/run_values.h"
 #include "core/text.h"

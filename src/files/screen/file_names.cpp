@@ -1,4 +1,4 @@
-#include "files/file_names.h"
+#include "files/screen/file_names.h"
 
 #include <array>
 

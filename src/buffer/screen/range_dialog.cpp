@@ -1,4 +1,4 @@
-#include "buffer/range_dialog.h"
+#include "buffer/screen/range_dialog.h"
 
 #include <algorithm>
 

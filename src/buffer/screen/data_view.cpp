@@ -1,9 +1,9 @@
-#include "buffer/data_view.h"
+#include "buffer/screen/data_view.h"
 
 #include <algorithm>
 
 #include "buffer/buffer_store.h"
-#include "buffer/range_dialog.h"
+#include "buffer/screen/range_dialog.h"
 #include "core/messages.h"
 #include "core/run_values.h"
 #include "core/text.h"
