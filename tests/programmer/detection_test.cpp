@@ -19,6 +19,7 @@
 #include "platform/terminal/pc_video.h"
 #include "programmer/module_port.h"
 #include "sim/sim_card.h"
+#include "support/key_script.h"
 #include "support/screen_text.h"
 #include "support/settings_file.h"
 #include "tui/main_screen.h"
@@ -123,7 +124,6 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
 
 // The program wanted a key the script does not hold: thrown out of the key read so
 // that a loop cannot hang the suite.
-struct ScriptEnded {};
 
 // Texts as the boxes show them, trimmed at both ends.
 std::string Question(const std::string& text) { return text + "  Ja/Nein"; }
@@ -175,7 +175,7 @@ struct DetectionTest : ::testing::Test {
 
   void SetUp() override {
     keyboard.BeforeRead = [this] {
-      if (keyboard.Pending() == 0) throw ScriptEnded{};
+      testing::StopAtScriptEnd(keyboard);
       Record();
     };
   }
@@ -233,14 +233,7 @@ struct DetectionTest : ::testing::Test {
   // Runs a command on the scripted keys; every key must be used, and no more.
   template <typename F>
   void Run(F command) {
-    bool ended = false;
-    try {
-      command();
-    } catch (const ScriptEnded&) {
-      ended = true;
-    }
-    EXPECT_FALSE(ended) << "the program asked for more keys than the script holds";
-    EXPECT_EQ(keyboard.Pending(), 0u) << "keys left unread";
+    testing::RunOnScript(keyboard, command);
   }
   bool Check(bool allowGang) {
     bool ready = false;

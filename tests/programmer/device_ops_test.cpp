@@ -17,6 +17,7 @@
 #include "programmer/detection.h"
 #include "programmer/module_port.h"
 #include "sim/sim_card.h"
+#include "support/key_script.h"
 #include "support/screen_text.h"
 #include "support/settings_file.h"
 
@@ -26,7 +27,6 @@ namespace {
 using testing::RowText;
 
 // The program wanted a key the script does not hold.
-struct ScriptEnded {};
 
 std::string Question(const std::string& text) { return text + "  Ja/Nein"; }
 std::string Error(const std::string& text) { return text + ". Abbruch mit <ESC>"; }
@@ -112,7 +112,7 @@ struct DeviceOpsTest : ::testing::Test {
 
   void SetUp() override {
     keyboard.BeforeRead = [this] {
-      if (keyboard.Pending() == 0) throw ScriptEnded{};
+      testing::StopAtScriptEnd(keyboard);
       Record();
     };
   }
@@ -183,14 +183,7 @@ struct DeviceOpsTest : ::testing::Test {
 
   template <typename F>
   void Run(F command) {
-    bool ended = false;
-    try {
-      command();
-    } catch (const ScriptEnded&) {
-      ended = true;
-    }
-    EXPECT_FALSE(ended) << "the program asked for more keys than the script holds";
-    EXPECT_EQ(keyboard.Pending(), 0u) << "keys left unread";
+    testing::RunOnScript(keyboard, command);
   }
   void Keys(const std::string& keys) { keyboard.Type(keys); }
 

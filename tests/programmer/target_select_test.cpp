@@ -12,6 +12,7 @@
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
 #include "sim/sim_card.h"
+#include "support/key_script.h"
 #include "support/screen_text.h"
 #include "support/settings_file.h"
 
@@ -33,7 +34,6 @@ std::string ModeLine(const std::string& name, const std::string& pulse) {
 
 // The program wanted a key the script does not hold: the test is wrong or the program
 // loops. Thrown out of the key read so that a loop cannot hang the suite.
-struct ScriptEnded {};
 
 // A whole program on headless backends, started with a settings file holding the
 // given default target, and a record of the screen at every key read.
@@ -49,7 +49,7 @@ struct TargetTest : ::testing::Test {
 
   void SetUp() override {
     keyboard.BeforeRead = [this] {
-      if (keyboard.Pending() == 0) throw ScriptEnded{};
+      testing::StopAtScriptEnd(keyboard);
       std::vector<std::string> rows;
       for (int r = 1; r <= 25; ++r) rows.push_back(RowText(screen, r));
       frames.push_back(rows);
@@ -87,14 +87,7 @@ struct TargetTest : ::testing::Test {
   // Runs a command on the scripted keys; every key must be used, and no more.
   template <typename F>
   void Run(F command) {
-    bool ended = false;
-    try {
-      command();
-    } catch (const ScriptEnded&) {
-      ended = true;
-    }
-    EXPECT_FALSE(ended) << "the program asked for more keys than the script holds";
-    EXPECT_EQ(keyboard.Pending(), 0u) << "keys left unread";
+    testing::RunOnScript(keyboard, command);
   }
   void DeviceSelect() {
     Run([this] { app->Targets.DeviceSelect(); });
