@@ -55,7 +55,7 @@ bool DecodeSettings(const SettingsRecord& r, Settings& s) {
 }
 
 std::string FindSettingsFile(Dos& dos) {
-  const std::string base = SettingsBaseName;
+  std::string base = SettingsBaseName;
   if (IsPlainFile(dos, base)) return base;
   const std::string path = dos.GetEnv("PATH");
   size_t from = 0;
@@ -66,7 +66,7 @@ std::string FindSettingsFile(Dos& dos) {
     from = to + 1;
     if (dir.empty()) continue;  // an empty entry would only repeat the current directory
     if (dir.back() != '\\' && dir.back() != ':') dir += '\\';
-    const std::string candidate = dir + base;
+    std::string candidate = dir + base;
     if (IsPlainFile(dos, candidate)) return candidate;
   }
   return "";
