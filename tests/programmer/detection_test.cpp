@@ -19,6 +19,7 @@
 #include "platform/terminal/pc_video.h"
 #include "programmer/module_port.h"
 #include "sim/sim_card.h"
+#include "support/box_text.h"
 #include "support/key_script.h"
 #include "support/screen_text.h"
 #include "support/settings_file.h"
@@ -122,14 +123,10 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
   return all;
 }
 
-// The program wanted a key the script does not hold: thrown out of the key read so
-// that a loop cannot hang the suite.
-
 // Texts as the boxes show them, trimmed at both ends.
-std::string Question(const std::string& text) { return text + "  Ja/Nein"; }
-// The free questions (number 0) show their text without the blank after it.
-std::string FreeQuestion(const std::string& text) { return text + " Ja/Nein"; }
-std::string Error(const std::string& text) { return text + ". Abbruch mit <ESC>"; }
+using testing::Error;
+using testing::FreeQuestion;
+using testing::Question;
 const std::string JumpersSet =
     FreeQuestion("Ist das RE-Vader auf die neue IO-Adresse eingestellt?");
 const std::string NoCard = Error("RE-Vader nicht vorhanden");

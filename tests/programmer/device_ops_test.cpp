@@ -17,6 +17,7 @@
 #include "programmer/detection.h"
 #include "programmer/module_port.h"
 #include "sim/sim_card.h"
+#include "support/box_text.h"
 #include "support/key_script.h"
 #include "support/screen_text.h"
 #include "support/settings_file.h"
@@ -26,11 +27,9 @@ namespace {
 
 using testing::RowText;
 
-// The program wanted a key the script does not hold.
-
-std::string Question(const std::string& text) { return text + "  Ja/Nein"; }
-std::string Error(const std::string& text) { return text + ". Abbruch mit <ESC>"; }
-std::string Notice(const std::string& text) { return text + ". Weiter mit beliebiger Taste"; }
+using testing::Error;
+using testing::Notice;
+using testing::Question;
 std::string Ready(const std::string& title) { return Question("Fertig zum " + title + "?"); }
 const std::string BlankOk = Notice("Blanktest OK");
 const std::string VerifyOk = Notice("Verify OK");

@@ -25,6 +25,7 @@
 #include "programmer/detection.h"
 #include "programmer/device_ops.h"
 #include "sim/sim_card.h"
+#include "support/box_text.h"
 #include "support/screen_text.h"
 #include "core/text.h"
 #include "support/settings_file.h"
@@ -420,9 +421,9 @@ class HandsKeyboard : public ScriptedKeyboard {
 
 const Lines PowerDownState = {"00", "AA", "BA", "3A", "03", "00", "00"};
 
-std::string Question(const std::string& text) { return text + "  Ja/Nein"; }
-std::string Error(const std::string& text) { return text + ". Abbruch mit <ESC>"; }
-std::string Notice(const std::string& text) { return text + ". Weiter mit beliebiger Taste"; }
+using testing::Error;
+using testing::Notice;
+using testing::Question;
 const std::string ReadyToProgram = Question("Fertig zum Programmieren?");
 const std::string ReadyToAuto = Question("Fertig zum Auto-Programm?");
 const std::string ReadyToClear = Question("Fertig zum L\x94schen?");

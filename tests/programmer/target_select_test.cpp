@@ -32,9 +32,6 @@ std::string ModeLine(const std::string& name, const std::string& pulse) {
   return name + "  " + pulse + " ";
 }
 
-// The program wanted a key the script does not hold: the test is wrong or the program
-// loops. Thrown out of the key read so that a loop cannot hang the suite.
-
 // A whole program on headless backends, started with a settings file holding the
 // given default target, and a record of the screen at every key read.
 struct TargetTest : ::testing::Test {

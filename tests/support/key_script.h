@@ -1,5 +1,6 @@
-// Commands run on a script of keys: a key asked for past the script's end stops the
-// command instead of reading on, and the test is told whether the script fitted.
+// Commands run on a script of keys: a key asked for past the script's end (the test is
+// wrong, or the program loops) is thrown out of the key read, so that a loop cannot
+// hang the suite, and the test is told whether the script fitted.
 #pragma once
 
 #include <gtest/gtest.h>
