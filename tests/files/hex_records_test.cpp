@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/hex_lines.h"
+
 namespace viradav {
 
 std::ostream& operator<<(std::ostream& os, RecordKind k) {
@@ -30,28 +32,8 @@ namespace {
 
 constexpr int64_t Mem16M = 0x01000000;
 
-// Hex text of bytes, upper case.
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string s;
-  for (uint8_t b : bytes) {
-    s += digits[b >> 4];
-    s += digits[b & 15];
-  }
-  return s;
-}
-
-// A correct Intel record of the given type, address and payload.
-std::string IntelLine(uint8_t type, uint16_t address, const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> rec = {static_cast<uint8_t>(payload.size()),
-                              static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address),
-                              type};
-  rec.insert(rec.end(), payload.begin(), payload.end());
-  unsigned sum = 0;
-  for (uint8_t b : rec) sum += b;
-  rec.push_back(static_cast<uint8_t>(-sum));
-  return ":" + Hex(rec);
-}
+using testing::Hex;
+using testing::IntelRecord;
 
 TEST(HexFields, ReadTwoAndFourDigitsWithTheirFallbacks) {
   struct Case {
@@ -401,7 +383,7 @@ TEST(HexRecords, ExtendedAddressIsMeasuredAgainstFreeMemory) {
 TEST(HexRecords, LineCutAt255LosesItsChecksumAndCountsIt) {
   std::vector<uint8_t> payload(127);
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i);
-  const std::string whole = IntelLine(0x00, 0x0100, payload);
+  const std::string whole = IntelRecord(0x00, 0x0100, payload);
   ASSERT_GT(whole.size(), 255u);
   {
     HexDecoder d(FormatIntellec8, Mem16M);

@@ -9,6 +9,7 @@
 #include "files/file_program.h"
 #include "files/hex_records.h"
 #include "platform/headless/dos_memory.h"
+#include "support/hex_lines.h"
 
 namespace viradav {
 namespace {
@@ -18,22 +19,9 @@ using testing::FileProgram;
 using Bytes = std::vector<uint8_t>;
 
 // --- correct records of each format, built from their fields ---
-std::string Hex(const Bytes& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string s;
-  for (uint8_t b : bytes) {
-    s += digits[b >> 4];
-    s += digits[b & 15];
-  }
-  return s;
-}
+using testing::Hex;
 std::string Intel(uint8_t type, uint16_t address, const Bytes& payload) {
-  Bytes rec = {uint8_t(payload.size()), uint8_t(address >> 8), uint8_t(address), type};
-  rec.insert(rec.end(), payload.begin(), payload.end());
-  unsigned sum = 0;
-  for (uint8_t b : rec) sum += b;
-  rec.push_back(uint8_t(-sum));
-  return ":" + Hex(rec) + "\r\n";
+  return testing::IntelRecord(type, address, payload) + "\r\n";
 }
 // S<type> with the address bytes given (2, 3 or 4 of them).
 std::string Srec(char type, const Bytes& address, const Bytes& payload) {
