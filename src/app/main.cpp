@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/command_engine.h"
 #include "app/command_line.h"
 #include "app/settings.h"
 #include "app/signal_exit.h"
@@ -19,24 +20,88 @@
 #include "platform/files/text_sink.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_process.h"
+#include "platform/host/interrupt_watch.h"
 #include "platform/terminal/terminal.h"
 #include "sim/hardware_backend.h"
 
 namespace {
 
 // viradav COMMAND ...: the default target of the settings file the full-screen program
-// would read, then the command.
+// would read, then the command on the hardware VIRADAV.HW describes.
 int RunCommandLine(const std::vector<std::string>& args) {
   using namespace viradav;
   DosPosix dos(CurrentHostFolder());
   Settings settings;
+  settings.IoBase = ModulePort::DefaultBase;
   const std::string found = FindSettingsFile(dos);
   if (!found.empty()) ReadSettingsRecord(dos, found, settings);
+  // A base on the PC's own ports is never used, as in the full-screen program.
+  if (IoBaseRefused(settings.IoBase)) settings.IoBase = ModulePort::DefaultBase;
   StreamSink out(stdout);
   StreamSink err(stderr);
+  MonotonicClock clock;
   CliContext context{
-      out, err,
-      Target{settings.MemoryKind, settings.DeviceIndex, settings.VppIndex, settings.ModeIndex}};
+      out,
+      err,
+      Target{settings.MemoryKind, settings.DeviceIndex, settings.VppIndex, settings.ModeIndex},
+      settings.IoBase,
+      clock,
+      StandardErrorIsTerminal(),
+      [] { return InterruptWatch::Requested(); },
+      {}};
+  context.RunJob = [&](DeviceJob& job, RunValues& run, CliOperator& person) {
+    HostHardwareFolder hardwareFiles(CurrentHostFolder());
+    HardwareBackend hardware(hardwareFiles, clock);
+    std::vector<std::string> notes;
+    const bool usable = hardware.Open(&notes);
+    for (const std::string& note : notes) err.Write("viradav: " + note + "\n");
+    if (!usable) {
+      CliOutcome outcome;
+      outcome.Verdict = CliVerdict::Hardware;
+      outcome.Message = "the hardware description cannot be used";
+      return outcome;
+    }
+    const auto closeHardware = [&hardware, &err] {
+      std::vector<std::string> problems = hardware.RunProblems();
+      hardware.Close(&problems);
+      for (const std::string& problem : problems) err.Write("viradav: " + problem + "\n");
+    };
+    CommandEngine engine(hardware.Card(), hardware.PulseClock(), hardware.TraceWaits(), person,
+                         run);
+    RealTimeSection realtime;
+    if (hardware.DirectCard()) {
+      engine.CardPort.PowerHook = [&realtime](bool powered) {
+        if (powered) {
+          realtime.Enter();
+        } else {
+          realtime.Leave();
+        }
+      };
+    }
+    CliOutcome outcome;
+    {
+      // Other signals end the command at a safe point, with the socket switched off.
+      SignalExit signalExit(engine.CardPort, hardware);
+      // Ctrl-C: a programming pass stops after its byte; any other pass ends at the start
+      // of its next port sequence, with the socket switched off.
+      InterruptWatch interrupt;
+      bool ending = false;
+      engine.CardPort.SequenceStartHook = [&] {
+        EndIfSignalled();
+        if (ending || !InterruptWatch::Requested() || person.InProgramPass()) return;
+        ending = true;
+        engine.CardPort.PowerDown();
+        closeHardware();
+        err.Write("viradav: stopped by Ctrl-C; the socket is off\n");
+        std::exit(ExitInterrupted);
+      };
+      EngineParts parts = engine.Parts();
+      outcome = RunDeviceJob(job, parts, person);
+      engine.CardPort.SequenceStartHook = nullptr;
+    }
+    closeHardware();
+    return outcome;
+  };
   return RunCli(args, context);
 }
 

@@ -7,6 +7,7 @@
 #include "core/run_values.h"
 #include "platform/files/text_sink.h"
 #include "platform/interfaces/clock.h"
+#include "programmer/device_ops.h"
 
 namespace viradav {
 
@@ -83,6 +84,7 @@ bool CliOperator::AskRange(RangeQuestion question, RangeAnswer& answer) {
 
 void CliOperator::BeginProgress(ProgressKind kind, std::string_view title, int32_t address) {
   Title_ = std::string(title);
+  InProgramPass_ = kind == ProgressKind::Device && Trim(title) == Trim(ProgramTitle);
   Drawing_ = Terminal_ && kind == ProgressKind::Device;
   ProgressStart_ = address;
   StartMicros_ = Clock_.NowMicros();
@@ -110,6 +112,7 @@ void CliOperator::Draw(int32_t address) {
 void CliOperator::EndProgress() {
   if (Drawing_) Err_.Write("\r\x1B[K");
   Drawing_ = false;
+  InProgramPass_ = false;
 }
 
 void CliOperator::ShowMismatch(int32_t address, uint8_t device, uint8_t expected) {

@@ -67,12 +67,21 @@ class CliOperator : public Operator {
   void EndProgress() override;
   void ShowMismatch(int32_t address, uint8_t device, uint8_t expected) override;
   void ShowSockets(const SocketStates& active) override;
+  // The adapter line and the range are the full-screen program's to show; the target is
+  // the options', never chosen on the way.
+  void ShowAdapter(std::string_view) override {}
+  void ShowRange() override {}
+  void ChooseTarget() override {}
   bool AbortRequested() override;
   void Beep() override {}
   // The options chose the target; nothing here shows the adapter or range lines.
   void ShowAdapter(std::string_view) override {}
   void ShowRange() override {}
   void ChooseTarget() override {}
+
+  // True while a programming pass runs: it polls AbortRequested between bytes, so a
+  // Ctrl-C is best left to it; any other pass is stopped by the host.
+  bool InProgramPass() const { return InProgramPass_; }
 
   // --- What the operation reported ---
   struct Report {
@@ -99,6 +108,7 @@ class CliOperator : public Operator {
   RangeAnswer Range_;
   std::string Title_;
   bool Drawing_ = false;
+  bool InProgramPass_ = false;
   int32_t ProgressStart_ = 0;
   uint64_t StartMicros_ = 0;
   uint64_t LastDraw_ = 0;

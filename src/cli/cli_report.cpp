@@ -11,8 +11,8 @@ namespace viradav {
 namespace {
 
 std::string Hex6(int32_t address) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(address));
+  char text[12];
+  std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(address) & 0xFFFFFFu);
   return text;
 }
 
@@ -111,7 +111,7 @@ std::string OutcomeText(const CliOutcome& outcome) {
           text += "OK\n";
           break;
         case SocketLine::State::Failed:
-          text += "failed at " + Hex6(line.Address) + "\n";
+          text += line.Address < 0 ? "failed\n" : "failed at " + Hex6(line.Address) + "\n";
           break;
         case SocketLine::State::Empty:
           text += "empty\n";
@@ -164,7 +164,9 @@ std::string OutcomeJson(const DeviceJob& job, const CliOutcome& outcome) {
       one["state"] = line.Is == SocketLine::State::Ok       ? "ok"
                      : line.Is == SocketLine::State::Failed ? "failed"
                                                             : "empty";
-      if (line.Is == SocketLine::State::Failed) one["address"] = Hex6(line.Address);
+      if (line.Is == SocketLine::State::Failed && line.Address >= 0) {
+        one["address"] = Hex6(line.Address);
+      }
       sockets.push_back(one);
     }
     o["sockets"] = sockets;

@@ -26,7 +26,7 @@ int ExitStatusOf(CliVerdict verdict);
 // One gang socket after the command.
 struct SocketLine {
   enum class State : uint8_t { Ok, Failed, Empty } Is = State::Ok;
-  int32_t Address = 0;  // Failed: the device address it dropped out at
+  int32_t Address = -1;  // Failed: the device address it dropped out at; -1 not known
 };
 
 struct PulseSummary {

@@ -5,6 +5,7 @@
 // Every access to the card and every wait of the pulse timer is recorded.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,7 +64,7 @@ class StagedKeyboard : public Keyboard {
   }
 
   uint8_t ReadKey() override {
-    if (Inner.Pending() == 0 && Next_ < Stages_.size()) {
+    while (Inner.Pending() == 0 && Next_ < Stages_.size()) {
       for (const auto& put : Stages_[Next_]) put(Inner);
       ++Next_;
     }
@@ -136,8 +137,14 @@ struct FullScreenSession {
   // The whole session; the trace's lines.
   std::vector<std::string> Run() {
     Application app(Platform{screen, keyboard, speaker, clock, dos, trace, clock, &trace});
-    const int code = app.Run();
-    EXPECT_EQ(code, 0);
+    try {
+      EXPECT_EQ(app.Run(), 0);
+    } catch (const std::exception& e) {  // the keyboard's: the script ran out
+      std::string shown;
+      for (const std::string& b : boxes) shown += "\n  " + b;
+      ADD_FAILURE() << e.what() << "; the boxes shown:" << shown;
+      return {};
+    }
     EXPECT_EQ(keyboard.Pending(), 0u) << "keys left over";
     EXPECT_EQ(keyboard.Inner.ReadsPastEnd, 0u) << "the session wanted more keys";
     return trace.Lines;

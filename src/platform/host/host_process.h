@@ -11,6 +11,9 @@ namespace viradav {
 // The absolute path of the current working directory; "." when it cannot be read.
 std::string CurrentHostFolder();
 
+// True when standard error is a terminal (a progress line may be drawn there).
+bool StandardErrorIsTerminal();
+
 // Removes the watched file from the signal path (SIGTERM, SIGHUP, SIGINT, a crash).
 // The normal way out deletes the file itself and then clears the watch.
 class FileRemovalGuard {
