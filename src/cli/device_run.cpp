@@ -1,5 +1,6 @@
 #include "cli/device_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 
@@ -199,10 +200,16 @@ CliOutcome RunDeviceJob(DeviceJob& job, EngineParts& engine, CliOperator& person
                       Hex6(result.LastAddress < 0 ? 0 : result.LastAddress) + "; the socket is off";
     return outcome;
   }
-  if (!person.HardwareChange.empty()) {
+  const bool wrongAdapter =
+      !person.HardwareChange.empty() || std::find(person.Declined.begin(), person.Declined.end(),
+                                                  QuestionWrongAdapter) != person.Declined.end();
+  if (wrongAdapter) {
+    const std::string needed = person.HardwareChange.empty()
+                                   ? std::string(ShownAdapterName(
+                                         device.Adapter, NameNeeds8752Socket(Trimmed(device.Name))))
+                                   : person.HardwareChange;
     return hardware(
-        what + ": the " + Trimmed(device.Name) + " needs the " + Trimmed(person.HardwareChange) +
-        ", not the " +
+        what + ": the " + Trimmed(device.Name) + " needs the " + Trimmed(needed) + ", not the " +
         Trimmed(ShownAdapterName(engine.Detect.DetectedAdapter, engine.Detect.Socket8752Variant)));
   }
   if (Reported(person, ErrorNoCard)) return hardware(what + ": no card answers");
