@@ -63,9 +63,8 @@ const std::vector<OptionRow> OptionRows = {
      OnFileCommands, &CliRequest::Width, nullptr},
     {"", "--range", "START:END", "device addresses in hex (default: the whole device)",
      OnFileCommands, &CliRequest::Range, nullptr},
-    {"", "--offset", "ADDR",
-     "the buffer (file) address of the device's first byte, in hex (default 0)", OnFileCommands,
-     &CliRequest::Offset, nullptr},
+    {"", "--offset", "ADDR", "the file address of the range's first byte, in hex (default 0)",
+     OnFileCommands, &CliRequest::Offset, nullptr},
     {"-f", "--format", "bin|intel|mcs86|s19|s28|s37|tek",
      "the format of FILE; read from the content when left out on input, from the extension (.hex, "
      ".s19, .s28, .s37, .srec, .bin) on output",
