@@ -37,7 +37,7 @@ namespace viradav {
 // Esc for every key: a box shown on the unseen screen closes at once.
 class EscKeyboard final : public Keyboard {
  public:
-  uint8_t ReadKey() override { return 0x1B; }
+  BiosKey ReadKey() override { return BiosKey{0x1B, 0x01}; }
   bool KeyPressed() override { return false; }
   uint8_t StatusByte() const override { return 0; }
   void SetStatusByte(uint8_t) override {}

@@ -74,10 +74,6 @@ class CliOperator : public Operator {
   void ChooseTarget() override {}
   bool AbortRequested() override;
   void Beep() override {}
-  // The options chose the target; nothing here shows the adapter or range lines.
-  void ShowAdapter(std::string_view) override {}
-  void ShowRange() override {}
-  void ChooseTarget() override {}
 
   // True while a programming pass runs: it polls AbortRequested between bytes, so a
   // Ctrl-C is best left to it; any other pass is stopped by the host.

@@ -63,7 +63,7 @@ class StagedKeyboard : public Keyboard {
     Stage().push_back([scan](ScriptedKeyboard& k) { k.PressExt(scan); });
   }
 
-  uint8_t ReadKey() override {
+  BiosKey ReadKey() override {
     while (Inner.Pending() == 0 && Next_ < Stages_.size()) {
       for (const auto& put : Stages_[Next_]) put(Inner);
       ++Next_;
