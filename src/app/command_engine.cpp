@@ -13,7 +13,7 @@ CommandEngine::CommandEngine(Ports& card, Clock& pulseClock, WaitObserver* waits
       Face_(VideoOutput_, WindowStack_, MenuEngine_, Fields_, Boxes_),
       Config_(Files_, Boxes_, run),
       Ranges_(WindowStack_, Fields_, MenuEngine_, Boxes_, Face_, run),
-      Store(Files_, Boxes_, run),
+      Store(Files_, person, run),
       PulseTiming(pulseClock),
       CardPort(card, PulseTiming, run, Params_),
       Detect(CardPort, person, Boxes_, Ranges_, Face_, Config_, Store, run, Params_),

@@ -346,9 +346,9 @@ TEST_P(TraceParity, TheCommandLineWritesTheFullScreenSessionsPortTrace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandsAndAdapters, TraceParity, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<ParityCase>& info) {
+                         [](const ::testing::TestParamInfo<ParityCase>& param) {
                            std::string n;
-                           for (const char* s = info.param.note; *s; ++s) {
+                           for (const char* s = param.param.note; *s; ++s) {
                              if (std::isalnum(static_cast<unsigned char>(*s))) n += *s;
                            }
                            return n;
