@@ -4,12 +4,11 @@
 // protocol, the detection, the device operations and programming.
 //
 // The detection still takes a few full-screen pieces (the message boxes, the range
-// dialogs, the main screen, the settings file) for the IO-address dialog, which a
-// command never opens; they are built here on a screen nobody sees, with a keyboard
-// that answers Esc, so that no box can ever wait for a key.
+// dialogs, the main screen) for the IO-address dialog, which a command never opens; they are built
+// here on a screen nobody sees, with a keyboard that answers Esc, so that no box can ever wait for
+// a key.
 #pragma once
 
-#include "app/settings.h"
 #include "buffer/buffer_store.h"
 #include "buffer/range_dialog.h"
 #include "cli/device_run.h"
@@ -74,7 +73,6 @@ class CommandEngine {
   Input Fields_;
   Messages Boxes_;
   MainScreen Face_;
-  SettingsFile Config_;
   RangeDialogs Ranges_;
   TargetParams Params_;
 

@@ -81,7 +81,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
     CliOutcome outcome;
     {
       // Other signals end the command at a safe point, with the socket switched off.
-      SignalExit signalExit(engine.CardPort, hardware);
+      SignalExit signalExit(engine.CardPort, [&hardware] { hardware.Close(nullptr); });
       // Ctrl-C: a programming pass stops after its byte; any other pass ends at the start
       // of its next port sequence, with the socket switched off.
       InterruptWatch interrupt;
