@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/command_engine.h"
 #include "app/command_line.h"
 #include "app/settings.h"
 #include "app/signal_exit.h"
 #include "cli/cli_main.h"
+#include "cli/command_engine.h"
 #include "platform/card/realtime.h"
 #include "platform/files/dos_posix.h"
 #include "platform/files/hardware_host.h"

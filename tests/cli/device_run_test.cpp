@@ -10,8 +10,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "app/command_engine.h"
 #include "cli/cli_options.h"
+#include "cli/command_engine.h"
 #include "core/run_values.h"
 #include "files/hex_records.h"
 #include "files/hex_text.h"

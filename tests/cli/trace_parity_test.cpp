@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_engine.h"
+#include "cli/command_engine.h"
 #include "cli/device_run.h"
 #include "cli/full_screen_session.h"
 #include "core/run_values.h"
