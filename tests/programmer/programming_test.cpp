@@ -25,10 +25,8 @@
 #include "programmer/detection.h"
 #include "programmer/device_ops.h"
 #include "sim/sim_card.h"
-#include "support/box_text.h"
 #include "support/screen_text.h"
 #include "core/text.h"
-#include "support/settings_file.h"
 
 namespace viradav {
 namespace {
@@ -421,9 +419,9 @@ class HandsKeyboard : public ScriptedKeyboard {
 
 const Lines PowerDownState = {"00", "AA", "BA", "3A", "03", "00", "00"};
 
-using testing::Error;
-using testing::Notice;
-using testing::Question;
+std::string Question(const std::string& text) { return text + "  Ja/Nein"; }
+std::string Error(const std::string& text) { return text + ". Abbruch mit <ESC>"; }
+std::string Notice(const std::string& text) { return text + ". Weiter mit beliebiger Taste"; }
 const std::string ReadyToProgram = Question("Fertig zum Programmieren?");
 const std::string ReadyToAuto = Question("Fertig zum Auto-Programm?");
 const std::string ReadyToClear = Question("Fertig zum L\x94schen?");
@@ -474,8 +472,16 @@ struct Bench {
   // The target from the settings file, the adapter fitted, the card detected.
   void Start(uint8_t device, uint8_t mode, uint8_t vpp, SimAdapter adapter, bool traced = false) {
     const DeviceEntry* d = FindDevice(device);
-    dos.AddFile("C:\\VIRADAV.CFG", testing::SettingsFileBytes(testing::StartSettings(
-                                        static_cast<uint8_t>(d->Kind), device, vpp, mode)));
+    Settings s;
+    s.IoBase = 0x300;
+    s.MemoryKind = static_cast<uint8_t>(d->Kind);
+    s.DeviceIndex = device;
+    s.VppIndex = vpp;
+    s.ModeIndex = mode;
+    s.DefaultFileName = "*.COM";
+    s.ModifyAllowed = 1;
+    const SettingsRecord bytes = EncodeSettings(s);
+    dos.AddFile("C:\\VIRADAV.CFG", std::string(bytes.begin(), bytes.end()));
     sim.FitAdapter(adapter);
     app = std::make_unique<Application>(Platform{screen, keyboard, speaker, clock, dos, appCard});
     ASSERT_TRUE(app->StartUp());
@@ -1484,9 +1490,16 @@ TEST(ProgramCommandTable, EpromMenuItemsReachTheProgrammingCommands) {
     SimChip* chip = sim.Insert(1, Bench::SimName(c.Device));
     ASSERT_NE(chip, nullptr);
     if (c.Item == 6) chip->Cells()[0x100] = 0x00;  // written: Clear must erase it
-    dos.AddFile("C:\\VIRADAV.CFG",
-                testing::SettingsFileBytes(testing::StartSettings(
-                    static_cast<uint8_t>(FindDevice(c.Device)->Kind), c.Device, c.Vpp, c.Mode)));
+    Settings s;
+    s.IoBase = 0x300;
+    s.MemoryKind = static_cast<uint8_t>(FindDevice(c.Device)->Kind);
+    s.DeviceIndex = c.Device;
+    s.VppIndex = c.Vpp;
+    s.ModeIndex = c.Mode;
+    s.DefaultFileName = "*.COM";
+    s.ModifyAllowed = 1;
+    const SettingsRecord bytes = EncodeSettings(s);
+    dos.AddFile("C:\\VIRADAV.CFG", std::string(bytes.begin(), bytes.end()));
     Application app(Platform{screen, keyboard, speaker, clock, dos, sim, clock});
     ASSERT_TRUE(app.StartUp());
     // Start-up detection (Security asks for the adapter found there).

@@ -8,7 +8,6 @@
 #include "platform/headless/headless.h"
 #include "sim/sequences.h"
 #include "sim/sim_card.h"
-#include "support/sim_bench.h"
 
 namespace viradav {
 namespace {
@@ -17,7 +16,17 @@ using simtest::Driver;
 using simtest::Row;
 using simtest::RowOf;
 
-using Bench = testing::SimBench;
+struct Bench {
+  explicit Bench(const std::string& type, SimAdapter adapter = SimAdapter::Eprom)
+      : Card(Clock), Drive(Card, Clock, RowOf(type)) {
+    Card.FitAdapter(adapter);
+    Part = Card.Insert(1, type);
+  }
+  VirtualClock Clock;
+  SimCard Card;
+  Driver Drive;
+  SimChip* Part = nullptr;
+};
 
 // ---- UV EPROMs ----
 

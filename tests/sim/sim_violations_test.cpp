@@ -10,7 +10,6 @@
 #include "platform/files/text_sink.h"
 #include "sim/sequences.h"
 #include "sim/sim_card.h"
-#include "support/sim_bench.h"
 #include "support/vcd.h"
 
 namespace viradav {
@@ -20,7 +19,22 @@ using simtest::Driver;
 using simtest::Row;
 using simtest::RowOf;
 
-using Bench = testing::SimBench;
+struct Bench {
+  explicit Bench(const std::string& type, SimAdapter adapter = SimAdapter::Eprom)
+      : Card(Clock), Drive(Card, Clock, RowOf(type)) {
+    Card.FitAdapter(adapter);
+    Card.Insert(1, type);
+  }
+  bool Saw(const std::string& words) const {
+    for (const SimViolation& v : Card.Violations()) {
+      if (v.Text.find(words) != std::string::npos) return true;
+    }
+    return false;
+  }
+  VirtualClock Clock;
+  SimCard Card;
+  Driver Drive;
+};
 
 TEST(SimViolations, PartsAndAdaptersChangedUnderPower) {
   struct Case {
