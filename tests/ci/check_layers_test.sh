@@ -12,7 +12,10 @@ failures=0
 tree() {
   rm -rf "$WORK/t" && mkdir -p "$WORK/t/.ci" "$WORK/t/src/$(dirname "$1")"
   cp "$SOURCE/.ci/check-layers" "$WORK/t/.ci/"
-  printf '#pragma once\n#include "%s"\n' "$2" >"$WORK/t/src/$1"
+  case "$2" in
+    \<*) printf '#pragma once\n#include %s\n' "$2" >"$WORK/t/src/$1" ;;
+    *) printf '#pragma once\n#include "%s"\n' "$2" >"$WORK/t/src/$1" ;;
+  esac
   printf '# allowances\n%s\n' "${3:-}" >"$WORK/t/.ci/layers-allow"
 }
 
@@ -57,6 +60,9 @@ check fail "the wiring is included by nobody" app/application.cpp tools/x.h
 # files/ and programmer/ stay apart, their screen/ folders too.
 check fail "do not include each other" files/a.cpp programmer/catalogue.h
 check fail "do not include each other" programmer/screen/a.cpp files/screen/file_list.h
+# Angle brackets are no way round the rule; the system's headers stay out of it.
+check fail "engine may not include tui" programmer/a.cpp "<tui/menus.h>"
+check pass "" programmer/a.cpp "<vector>"
 # Paths the rule does not know.
 check fail "not a path from src/" buffer/a.cpp buffer_store.h
 check fail "outside the layers" extra/a.cpp core/run_values.h
