@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text.h"
 #include "tui/key_codes.h"
-#include "tui/text.h"
 
 namespace viradav {
 
