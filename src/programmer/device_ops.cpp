@@ -325,10 +325,9 @@ DeviceResult DeviceOps::VerifyCommand(const std::optional<ActionRange>& given) {
   return Result;
 }
 
-void DeviceOps::BufferFileError(bool alreadyShown) {
+void DeviceOps::BufferFileError() {
   Port_.PowerDown();
-  // EnsureWritePage has shown error 3 itself; a second box would say nothing new.
-  if (!alreadyShown) Report(ErrorSwapFile, "");
+  Report(ErrorSwapFile, "");
   ClearProgress();
 }
 
@@ -382,10 +381,14 @@ DeviceResult DeviceOps::ReadDevice(const std::optional<ActionRange>& given, Read
     // erased value; bytes the read skips (WORD odd or even, below Offset) must hold
     // this device's.
     if (!hadData) Store_.RefillEmptyBuffer();
-    // The first byte's page is made resident, and the fill pages before it written.
-    // From there on the pass only ever moves to the next page.
-    current.Cursor = FirstBufferAddress(bufferStart, Run_.MemoryKind, Run_.DataWidth);
-    bufferFailed = !Store_.EnsureWritePage();  // error 3 shown on failure
+    // The first byte's place is reached now, while the socket is still off: its page is
+    // read in, or the fill pages before it are written. The read overwrites the byte
+    // first, so it keeps what it holds (the FillByte where the buffer never was).
+    const int32_t first = FirstBufferAddress(bufferStart, Run_.MemoryKind, Run_.DataWidth);
+    uint8_t held = Run_.FillByte;
+    bufferFailed =
+        (Store_.Reaches(first) && !Store_.ReadByte(first, held)) || !Store_.WriteByte(first, held);
+    if (bufferFailed) Report(ErrorSwapFile, "");
     return !bufferFailed;
   };
 
@@ -397,48 +400,37 @@ DeviceResult DeviceOps::ReadDevice(const std::optional<ActionRange>& given, Read
   }
   StartProgress(ReadTitle);
 
-  // Moving on to the next page. The resident page is written first with WritePage,
-  // which shows nothing, and a page the file holds is read back with EnsureReadPage
-  // (its stored bytes stay: data between the bytes read, WORD odd or even, survives).
-  // EnsureWritePage then only begins a new page after writing the same record once
-  // more, so nearly every failure reaches the user after the socket is off.
-  bool shown = false;
-  const auto nextPage = [&]() -> bool {
-    shown = false;
-    if (!Store_.WritePage()) return false;
-    if (current.Cursor > MaxBufferAddress) return false;  // the buffer ends at 16 MB
-    if (current.Cursor / SwapPageSize < current.PageCount) return Store_.EnsureReadPage();
-    shown = true;
-    return Store_.EnsureWritePage();
-  };
+  // The bytes go to the buffer one by one; data already there between them (WORD odd
+  // or even) stays. A swap-file failure stops the read; it is told once the socket is
+  // off.
   int32_t lastStored = -1;
   bool failed = false;
   while (DeviceAddress <= rangeEnd) {
     const uint8_t b = Socket().ReadByte(static_cast<uint32_t>(DeviceAddress));
-    const bool onPage = current.Cursor >= current.PageBase &&
-                        current.Cursor <= current.PageBase + (SwapPageSize - 1);
-    if (!onPage && !nextPage()) {
+    if (!Store_.WriteByte(BufferAddress(), b)) {
       failed = true;
       break;
     }
-    Store_.PageBuffer[static_cast<size_t>(current.Cursor & (SwapPageSize - 1))] = b;
-    lastStored = current.Cursor;
+    lastStored = BufferAddress();
     Advance();
   }
   if (!failed) {
     ShowLastAddress();
-    failed = !Store_.WritePage();
-    shown = false;
+    failed = !Store_.Flush();
   }
 
   if (failed) {
-    // The resident page holds the last bytes read; they stay only once written. When
-    // that fails again the range ends before them.
-    if (!Store_.WritePage()) lastStored = std::min(lastStored, current.PageBase - 1);
+    // The bytes still in memory stay only once written. When that fails again they are
+    // given up, and the range ends before the first of them: the page of the last
+    // byte stored is the one still in memory.
+    if (!Store_.Flush()) {
+      Store_.DropUnwritten();
+      if (lastStored >= 0) lastStored = lastStored - lastStored % SwapPageSize - 1;
+    }
     if (lastStored < FirstBufferAddress(bufferStart, Run_.MemoryKind, Run_.DataWidth)) {
       lastStored = -1;
     }
-    BufferFileError(shown);
+    BufferFileError();
     Result.Outcome = DeviceOutcome::BufferError;
   } else {
     Port_.PowerDown();

@@ -14,8 +14,8 @@
 // SocketFailCount, BufferFromDevice and the Result of the running command. The buffer
 // address is the Cursor of the store's CurrentBuffer; the EPROM-action range is the
 // store's SecondBuffer (Start .. End the device addresses, inclusive; Offset the buffer
-// address of the first one). Buffer bytes are reached only through the store's page
-// operations. Talks to the card only through the detected adapter's SocketAdapter and
+// address of the first one). Buffer bytes are reached only through the store's byte
+// interface. Talks to the card only through the detected adapter's SocketAdapter and
 // ModulePort, and waits only through its pulse timer. Every operation starts from the switched-off
 // socket, powers it up only after the person confirmed, and switches it off on every way out
 // (errors, no and Esc included). Reports its failures itself (errors 3, 23, 28, 29, 30) and leaves
@@ -240,9 +240,8 @@ class DeviceOps {
  private:
   bool AllSocketsActive() const;
   bool AnySocketActive() const;
-  // A swap-file failure during the read: the socket off, error 3 unless the store has
-  // shown it already, the progress ended.
-  void BufferFileError(bool alreadyShown);
+  // A swap-file failure during the read: the socket off, error 3, the progress ended.
+  void BufferFileError();
   // The EPROM-action range reset to the whole device (Offset kept), then asked (shown
   // first when showFirst) or given; shown once taken. False when declined or unsound.
   bool TakeRange(const std::optional<ActionRange>& given, bool showFirst);

@@ -416,5 +416,22 @@ TEST_F(EngineTest, TheGateOffersDeviceSelectThroughTheOperator) {
                           "confirm 16 Vergleichen"));
 }
 
+// A read into an empty buffer far from address 0 writes the fill pages before its first
+// byte before the socket is switched on: a swap file that fails there ends the read with
+// error 3 and the socket never powered; the buffer stays empty.
+TEST_F(EngineTest, AReadWhoseFillPagesCannotBeWrittenNeverStarts) {
+  Start(P2764);
+  p.Burn(P2764.Size);
+  p.dos.FailCall(DosCall::Write, 2, DosFailMode::FromThenOn);  // the first empties the buffer
+  Person().WhenEmpty = ScriptedAnswer::Yes;
+  const DeviceResult r = p.ops->ReadDevice(ActionRange{0, 0xFF, 0x8000, 1}, ReadInto::Overwrite);
+  p.dos.ClearFaults();
+  EXPECT_EQ(r.Outcome, DeviceOutcome::BufferError);
+  EXPECT_EQ(r.Error, ErrorSwapFile);
+  EXPECT_THAT(Person().Calls, ElementsAre("confirm 16 Lesen", "error 3"));
+  EXPECT_FALSE(p.app->Shared.BufferLoaded);
+  EXPECT_FALSE(p.ops->BufferFromDevice);
+}
+
 }  // namespace
 }  // namespace viradav
