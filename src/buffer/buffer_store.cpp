@@ -488,7 +488,7 @@ bool BufferStore::ReadByte(int32_t address, uint8_t& value) {
   return true;
 }
 
-bool BufferStore::Write(int32_t address, std::span<const uint8_t> bytes) {
+bool BufferStore::WriteRun(int32_t address, std::span<const uint8_t> bytes) {
   Run_.LastIOError = 0;
   if (bytes.empty()) return true;
   const int64_t last = int64_t{address} + static_cast<int64_t>(bytes.size()) - 1;

@@ -19,6 +19,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
@@ -137,7 +138,17 @@ class BufferStore {
   // is made of FillByte records, with every page between. False when the swap file
   // failed: the pages written before hold their bytes, the page that could not be
   // written keeps them in memory, nothing after it is stored.
-  [[nodiscard]] bool Write(int32_t address, std::span<const uint8_t> bytes);
+  [[nodiscard]] bool Write(int32_t address, std::span<const uint8_t> bytes) {
+    // A run inside the page in memory (the usual HEX record) goes straight in.
+    const int64_t offset = int64_t{address} - int64_t{Resident_} * SwapPageSize;
+    if (offset >= 0 && offset + static_cast<int64_t>(bytes.size()) <= SwapPageSize &&
+        !bytes.empty()) {
+      std::memcpy(PageBuffer.data() + offset, bytes.data(), bytes.size());
+      Dirty_ = true;
+      return true;
+    }
+    return WriteRun(address, bytes);
+  }
   [[nodiscard]] bool WriteByte(int32_t address, uint8_t value);
   // Writes the bytes held in memory to the swap file. True when there were none. A
   // failed page write (here or in Write) keeps the bytes in memory for a later Flush;
@@ -201,6 +212,8 @@ class BufferStore {
   // Writes the resident page when it holds unwritten bytes. False on failure, nothing
   // changed.
   bool WriteResident();
+  // Write for a run that is not inside the resident page.
+  bool WriteRun(int32_t address, std::span<const uint8_t> bytes);
   // Makes page p resident for writing: read back when the file holds it (not when
   // `whole`: the caller overwrites all of it), else a FillByte page, with FillByte
   // records for every page between the buffer's end and it. The page it replaces is
