@@ -186,9 +186,26 @@ CliOutcome RunDeviceJob(DeviceJob& job, EngineParts& engine, CliOperator& person
   }
   outcome.Pulses = PulsesOf(result);
   if (result.Gang) {
+    // A socket that dropped out at the first byte the command had to write took no byte
+    // at all: it is empty (or its part is dead from the start, which looks the same).
+    int32_t firstWritten = -1;
+    if (job.Command == CliCommand::Program) {
+      for (int32_t a = job.Start; a <= job.End && firstWritten < 0; ++a) {
+        const int64_t at =
+            BufferAddressOf(a, job.Start, job.Offset, static_cast<uint8_t>(device.Kind), job.Width);
+        const uint8_t expected = at < static_cast<int64_t>(job.Image.size())
+                                     ? job.Image[static_cast<size_t>(at)]
+                                     : device.ErasedValue;
+        if (expected != device.ErasedValue) firstWritten = a;
+      }
+    }
     std::array<SocketLine, 8> lines{};
     for (size_t s = 0; s < 8; ++s) {
-      if (!result.Sockets[s]) lines[s].Is = SocketLine::State::Failed;
+      if (result.Sockets[s]) continue;
+      lines[s].Address = result.SocketDroppedAt[s];
+      lines[s].Is = firstWritten >= 0 && lines[s].Address == firstWritten
+                        ? SocketLine::State::Empty
+                        : SocketLine::State::Failed;
     }
     outcome.Sockets = lines;
   }

@@ -153,7 +153,15 @@ bool DeviceOps::ExpectedByte(uint8_t& b) {
   return Store_.ReadByte(c.Cursor, b);
 }
 
+void DeviceOps::NoteDroppedSockets() {
+  for (size_t s = 0; s < SocketActive.size(); ++s) {
+    if (!SocketActive[s] && Result.SocketDroppedAt[s] < 0)
+      Result.SocketDroppedAt[s] = DeviceAddress;
+  }
+}
+
 void DeviceOps::Advance() {
+  NoteDroppedSockets();
   Store_.CurrentBuffer.Cursor += AddressStep;
   ++DeviceAddress;
   // Redrawing every address would cost more than reading it.
@@ -192,6 +200,7 @@ bool DeviceOps::BlankTest() {
   do {
     blankHere = socket.BlankAt(static_cast<uint32_t>(DeviceAddress), *device, expected);
     if (rule == BlankRule::PerByte && !blankHere) ++failures;
+    NoteDroppedSockets();
     ++DeviceAddress;
     if ((DeviceAddress & 0x0F) == 0) ShowProgressAddress(DeviceAddress);
     // Per socket the test ends once no socket is left (at once when nothing is read).

@@ -22,6 +22,7 @@
 // AbortFlag as the Operator leaves it. Never polls for an abort during a pass.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -87,8 +88,10 @@ struct DeviceResult {
   std::vector<Mismatch> Mismatches;  // the first MismatchesKept of the verify's
   bool Gang = false;                 // run on the gang adapter; then Sockets:
   SocketStates Sockets{};            // the sockets still taking part at the end
-  PulseStats Pulses;                 // program and auto
-  int32_t LastAddress = -1;          // the last device address a pass reached
+  // The device address at which each gang socket dropped out, -1 for one that did not.
+  std::array<int32_t, 8> SocketDroppedAt = {-1, -1, -1, -1, -1, -1, -1, -1};
+  PulseStats Pulses;         // program and auto
+  int32_t LastAddress = -1;  // the last device address a pass reached
   bool Passed() const { return Outcome == DeviceOutcome::Passed; }
 };
 
@@ -240,6 +243,9 @@ class DeviceOps {
  private:
   bool AllSocketsActive() const;
   bool AnySocketActive() const;
+  // After the work at DeviceAddress: the gang sockets that dropped out there, into the
+  // Result.
+  void NoteDroppedSockets();
   // A swap-file failure during the read: the socket off, error 3, the progress ended.
   void BufferFileError();
   // The EPROM-action range reset to the whole device (Offset kept), then asked (shown

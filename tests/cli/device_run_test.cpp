@@ -196,18 +196,30 @@ TEST_F(DeviceRunTest, ReadWritesTheDeviceIntoAHexFileThatReadsBack) {
 TEST_F(DeviceRunTest, TheGangAdapterTellsEverySocket) {
   card.FitAdapter(SimAdapter::Gang);
   for (unsigned s = 1; s <= 8; ++s) {
-    if (s != 6) Insert(s, "2764");
+    if (s != 3) Insert(s, "2764");  // socket 3 stays empty
   }
-  Insert(6, "2764")->Faults.DeadCells = {0x40};
+  card.Chip(6)->Faults.DeadCells = {0x40};
   DeviceJob program = Job(CliCommand::Program, T2764, Pattern(0x2000));
+  program.BlankFirst = false;
   const CliOutcome o = Run(program);
   ASSERT_TRUE(o.Sockets.has_value());
   for (unsigned s = 1; s <= 8; ++s) {
-    EXPECT_EQ((*o.Sockets)[s - 1].Is == SocketLine::State::Ok, s != 6) << "socket " << s;
+    const SocketLine& line = (*o.Sockets)[s - 1];
+    const SocketLine::State expected = s == 3   ? SocketLine::State::Empty
+                                       : s == 6 ? SocketLine::State::Failed
+                                                : SocketLine::State::Ok;
+    EXPECT_EQ(line.Is, expected) << "socket " << s;
   }
+  EXPECT_EQ((*o.Sockets)[5].Address, 0x40);
   EXPECT_EQ(o.Verdict, CliVerdict::DeviceFailed);
-  EXPECT_THAT(OutcomeText(o), HasSubstr("socket 6: failed"));
-  EXPECT_THAT(OutcomeText(o), HasSubstr("socket 5: OK"));
+  const std::string text = OutcomeText(o);
+  EXPECT_THAT(text, HasSubstr("socket 3: empty"));
+  EXPECT_THAT(text, HasSubstr("socket 5: OK"));
+  EXPECT_THAT(text, HasSubstr("socket 6: failed at 000040"));
+  const nlohmann::json j = nlohmann::json::parse(OutcomeJson(program, o));
+  EXPECT_EQ(j["sockets"][5]["state"], "failed");
+  EXPECT_EQ(j["sockets"][5]["address"], "000040");
+  EXPECT_EQ(j["sockets"][2]["state"], "empty");
 }
 
 TEST_F(DeviceRunTest, CtrlCStopsProgrammingAfterTheByteWithTheSocketOff) {
