@@ -15,14 +15,11 @@
 #include <memory>
 #include <string>
 
-#include "app/application.h"
-#include "app/settings.h"
 #include "platform/files/dos_posix.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
-#include "sim/sim_card.h"
+#include "support/file_program.h"
 #include "support/screen_text.h"
-#include "support/settings_file.h"
 
 namespace viradav {
 namespace {
@@ -39,40 +36,23 @@ int Run(const std::string& folder, const std::string& input, int format,
   std::filesystem::remove(std::filesystem::path(folder) / output, ignored);
   DosPosix drive(folder);
   if (!drive.IsReady()) return 2;
-  if (!testing::WriteSettingsFile(drive, testing::StartSettings())) return 2;
+  testing::FileProgram p(drive);  // a target is chosen: no selection before the load
+  if (!p.Start()) return 1;
 
-  PcVideo screen;
-  ScriptedKeyboard keys;
-  RecordingSpeaker speaker;
-  VirtualClock clock;
-  SimCard card{clock};
-  Application app(Platform{screen, keys, speaker, clock, drive, card});
-  if (!app.StartUp()) return 1;
-  app.Shared.MemoryKind = 1;  // a target is chosen: no selection before the load
-  app.Shared.DeviceIndex = 1;
-  app.Shared.VppIndex = 1;
-  app.Shared.ModeIndex = 1;
+  const ScriptedKeyboard& keys = p.Keyboard;
+  p.Load(DosName(input), static_cast<uint8_t>(format));  // the offset as proposed
+  const bool loaded = p.Run().BufferLoaded && keys.Pending() == 0 && keys.ReadsPastEnd == 0;
 
-  std::string boxes;
-  keys.BeforeRead = [&] { boxes += testing::RowText(screen, 12) + "\n"; };
-  keys.Type(DosName(input) + "\r");
-  if (format > 0) {
-    for (int i = 1; i < format; ++i) keys.PressExt(0x50);  // Down to the format
-    keys.Type("\r");
-  }
-  keys.Type("\r");  // the offset as proposed
-  app.FileLoader.LoadFile();
-  const bool loaded = app.Shared.BufferLoaded && keys.Pending() == 0 && keys.ReadsPastEnd == 0;
-
-  keys.Type(DosName(output) + "\r\r\r");  // the name, the proposed range
-  if (loaded) app.FileSaver.SaveFile();
+  p.Type(DosName(output) + "\r");
+  p.AnswerRange();  // the proposed range
+  if (loaded) p.App->FileSaver.SaveFile();
   const bool saved = loaded && keys.Pending() == 0 && keys.ReadsPastEnd == 0 &&
                      std::filesystem::exists(std::filesystem::path(folder) / output);
-  app.Store.CloseSwapFile();
+  p.Store().CloseSwapFile();
   if (!saved && std::getenv("VIRADAV_ROUNDTRIP_DEBUG")) {
     for (int row = 1; row <= 25; ++row)
-      std::fprintf(stderr, "%s\n", testing::RowText(screen, row).c_str());
-    std::fprintf(stderr, "%s", boxes.c_str());
+      std::fprintf(stderr, "%s\n", testing::RowText(p.Screen, row).c_str());
+    std::fprintf(stderr, "%s", p.AllBoxes().c_str());
     std::fprintf(stderr, "loaded %d pending %zu past %u\n", int(loaded), keys.Pending(),
                  keys.ReadsPastEnd);
   }

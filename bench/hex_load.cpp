@@ -23,9 +23,8 @@
 #include "platform/files/dos_posix.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
-#include "sim/sim_card.h"
+#include "support/file_program.h"
 #include "support/resident_memory.h"
-#include "support/settings_file.h"
 
 namespace viradav {
 namespace {
@@ -127,40 +126,31 @@ void WriteMcs86(const std::filesystem::path& path, size_t bytes) {
 // A whole program on the folder, started, with a target chosen.
 struct LoadRig {
   BenchFolder Folder;
-  PcVideo Screen;
-  ScriptedKeyboard Keyboard;
-  RecordingSpeaker Speaker;
-  VirtualClock Clock;
-  SimCard Card{Clock};
   std::unique_ptr<DosPosix> Drive;
-  std::unique_ptr<Application> App;
+  std::unique_ptr<testing::FileProgram> Program;
 
   bool Start() {
     if (Folder.Path.empty()) return false;
     Drive = std::make_unique<DosPosix>(Folder.Path.string());
     if (!Drive->IsReady()) return false;
-    if (!testing::WriteSettingsFile(*Drive, testing::StartSettings())) return false;
-    App = std::make_unique<Application>(Platform{Screen, Keyboard, Speaker, Clock, *Drive, Card});
-    if (!App->StartUp()) return false;
-    App->Shared.MemoryKind = 1;
-    App->Shared.DeviceIndex = 1;
-    return true;
+    Program = std::make_unique<testing::FileProgram>(*Drive);
+    return Program->Start();
   }
   ~LoadRig() {
-    if (App) App->Store.CloseSwapFile();
+    if (Program && Program->App) Program->Store().CloseSwapFile();
   }
 
   // One File / Load of `name` in `format`; false when any box was shown.
   bool Load(const std::string& name, uint8_t format) {
-    if (App->Shared.BufferLoaded) Keyboard.Type("N");
-    Keyboard.Type(name + "\r");
-    for (uint8_t i = 1; i < format; ++i) Keyboard.PressExt(0x50);  // Down
-    Keyboard.Type("\r\r");                                         // the format, the offset
-    const unsigned before = Keyboard.KeysRead;
-    const size_t expected = Keyboard.Pending();
-    App->FileLoader.LoadFile();
-    return Keyboard.KeysRead - before == expected && Keyboard.Pending() == 0 &&
-           Keyboard.ReadsPastEnd == 0 && App->Shared.BufferLoaded;
+    ScriptedKeyboard& keys = Program->Keyboard;
+    if (Program->Run().BufferLoaded) keys.Type("N");
+    Program->AnswerName(name, format);
+    Program->AnswerOffset();
+    const unsigned before = keys.KeysRead;
+    const size_t expected = keys.Pending();
+    Program->App->FileLoader.LoadFile();
+    return keys.KeysRead - before == expected && keys.Pending() == 0 && keys.ReadsPastEnd == 0 &&
+           Program->Run().BufferLoaded;
   }
 };
 
@@ -196,7 +186,7 @@ void LoadBenchmark(benchmark::State& state, const char* hostName, uint8_t format
   }
   state.SetBytesProcessed(state.iterations() * size);
   state.counters["input_MB"] = double(size) / 1e6;
-  state.counters["buffer_end"] = rig.App->Store.CurrentBuffer.End;
+  state.counters["buffer_end"] = rig.Program->Current().End;
   state.counters["rss_growth_KiB"] = double(growth);
 }
 

@@ -13,9 +13,9 @@
 #include <random>
 #include <string>
 
-#include "files/file_program.h"
 #include "files/hex_records.h"
 #include "platform/files/dos_posix.h"
+#include "support/file_program.h"
 #include "support/temp_folder.h"
 
 namespace viradav {

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "files/file_program.h"
 #include "files/hex_records.h"
 #include "platform/headless/dos_memory.h"
+#include "support/file_program.h"
 #include "support/hex_lines.h"
 
 namespace viradav {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "files/file_program.h"
 #include "platform/files/dos_posix.h"
+#include "support/file_program.h"
 #include "support/temp_folder.h"
 
 namespace viradav {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "files/file_program.h"
 #include "platform/files/dos_posix.h"
 #include "platform/host/host_process.h"
+#include "support/file_program.h"
 #include "support/temp_folder.h"
 
 namespace viradav {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "files/file_program.h"
 #include "files/hex_records.h"
 #include "platform/headless/dos_memory.h"
+#include "support/file_program.h"
 
 namespace viradav {
 namespace {

@@ -1,12 +1,11 @@
-// A whole program on headless screen and keyboard for the tests of loading and saving,
-// on any drive (the in-memory drive, or a host folder for the converter round trips).
+// A whole program on headless screen and keyboard for the tests and benchmarks of
+// loading and saving, on any drive (the in-memory drive, or a host folder for the
+// converter round trips and the benchmarks).
 // The settings file is put on the drive first, so start-up shows no box, and a target
 // device is chosen, so no load opens the target selection. Tests queue the keys of a
 // command (helpers below write the usual answers), run it, and look at the buffer, the
 // drive and the boxes: every key read while a message box is up records the box's row.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
