@@ -128,11 +128,8 @@ TEST_F(SaverTest, NothingLoadedOrChangedIsError14) {
 TEST_F(SaverTest, AChangedBufferThatWasNeverLoadedProposesZeroToZero) {
   // Empty the buffer, then change a byte on page 5 only.
   ASSERT_TRUE(p.Store().ResetBuffer());
-  BufferDescriptor& b = cur();
-  b.Cursor = 0x14000;
-  ASSERT_TRUE(p.Store().EnsureWritePage());
-  p.Store().PageBuffer[0] = 0x99;
-  ASSERT_TRUE(p.Store().WritePage());
+  ASSERT_TRUE(p.Store().WriteByte(0x14000, 0x99));
+  ASSERT_TRUE(p.Store().Flush());
   run().BufferModified = true;
 
   p.Boxes.clear();

@@ -83,15 +83,11 @@ struct FileProgram {
     App->FileLoader.LoadFile();
   }
 
-  // A buffer byte as the store gives it (moves the Cursor).
+  // A buffer byte as the store gives it; -1 when it cannot be read.
   int Byte(int32_t address) {
-    BufferDescriptor& b = Current();
-    const int32_t cursor = b.Cursor;
-    b.Cursor = address;
-    const bool ok = Store().EnsureReadPage();
-    b.Cursor = cursor;
-    if (!ok) return -1;
-    return Store().PageBuffer[static_cast<size_t>(address % SwapPageSize)];
+    uint8_t value = 0;
+    if (!Store().ReadByte(address, value)) return -1;
+    return value;
   }
   std::string Bytes(int32_t address, int32_t count) {
     std::string s;
