@@ -167,29 +167,12 @@ void Input::SaveScreenState() {
   Colours = ColourSchemeFor(Video_.DisplayClass);
   AppMenuStyle = AppMenuStyleFor(Video_.DisplayClass);
 
-  const CursorInfo cursor = Video_.GetCursorPos();
-  Saved_.CursorCol = cursor.Col;
-  Saved_.CursorRow = cursor.Row;
-  Saved_.CursorStart = cursor.FirstLine;
-  Saved_.CursorEnd = cursor.LastLine;
-  Saved_.CursorShown = Video_.CursorVisible();
-  Saved_.VideoMode = Video_.VideoMode;
-  Saved_.ScreenRows = Video_.ScreenRows;
+  Saved_ = RecordScreen(Video_);
 
   Video_.ClearScreen(Colours.ScreenFg, Colours.ScreenBg);
   Video_.SetCursorPos(1, 1);
 }
 
-void Input::RestoreScreenState() {
-  if (Video_.VideoMode != Saved_.VideoMode || Video_.ScreenRows != Saved_.ScreenRows) {
-    // A refused mode is ignored: there is nothing better to do at the very end.
-    Video_.SetVideoMode(Saved_.VideoMode, Saved_.ScreenRows);
-  }
-  Video_.ClearScreen(7, 0);
-  Video_.SetCursorShape(Saved_.CursorStart, Saved_.CursorEnd);
-  Video_.SetCursorPos(Saved_.CursorCol, Saved_.CursorRow);
-  // Shown again too if the program left it hidden: the user gets the cursor they had.
-  Video_.HideCursor(!Saved_.CursorShown);
-}
+void Input::RestoreScreenState() { RestoreScreen(Video_, Saved_); }
 
 }  // namespace viradav

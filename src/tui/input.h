@@ -1,10 +1,11 @@
 // Keyboard input and input fields: the key reader (GetKey, the line editor's one-byte
-// codes of tui/key_codes.h), the line editor all fields are built on, the text, hex byte
-// and hex address fields, positioned output relative to the current window, the error
-// beep, the program's colour scheme and the screen state kept from start-up to
-// shutdown. Owns the editor's options and the outcome of the last field (AbortFlag is
-// the run's, shared with everyone). Never shows a message: refused keys beep.
-// Field positions are relative to the current window's interior, counted from 1.
+// codes of tui/key_codes.h), the line editor all fields are built on (its keys are the
+// state machine of tui/line_editor.h; this draws it), the text, hex byte and hex
+// address fields, positioned output relative to the current window, the error beep,
+// and the program's colour scheme (tui/colour_scheme.h) and screen state
+// (tui/screen_state.h) chosen and kept from start-up to shutdown. Owns the editor's options and the
+// outcome of the last field (AbortFlag is the run's, shared with everyone). Never shows a message:
+// refused keys beep. Field positions are relative to the current window's interior, counted from 1.
 #pragma once
 
 #include <cstdint>
@@ -13,68 +14,14 @@
 #include "core/run_values.h"
 #include "platform/interfaces/keyboard.h"
 #include "platform/interfaces/speaker.h"
+#include "tui/colour_scheme.h"
 #include "tui/key_codes.h"
 #include "tui/line_editor.h"
-#include "tui/menu_style.h"
+#include "tui/screen_state.h"
 #include "tui/video.h"
 #include "tui/windows.h"
 
 namespace viradav {
-
-// Colours of the program by role, 4-bit colour numbers.
-struct ColourScheme {
-  uint8_t ScreenFg, ScreenBg;                // outside any window, the command indicator, clearing
-  uint8_t WindowFg, WindowBg;                // windows, dialogs, input fields at rest
-  uint8_t ChangedFg;                         // a field's text once changed (on WindowBg)
-  uint8_t BoxFg, BoxBg;                      // help line, notice and question boxes
-  uint8_t BoxHighlight;                      // key names in the help line, marked letters in boxes
-  uint8_t ErrorFg, ErrorHighlight, ErrorBg;  // the error box
-};
-
-constexpr ColourScheme ColourVariant{.ScreenFg = 7,
-                                     .ScreenBg = 0,
-                                     .WindowFg = 14,
-                                     .WindowBg = 1,
-                                     .ChangedFg = 15,
-                                     .BoxFg = 0,
-                                     .BoxBg = 7,
-                                     .BoxHighlight = 4,
-                                     .ErrorFg = 15,
-                                     .ErrorHighlight = 14,
-                                     .ErrorBg = 4};
-constexpr ColourScheme MonochromeVariant{.ScreenFg = 7,
-                                         .ScreenBg = 0,
-                                         .WindowFg = 7,
-                                         .WindowBg = 0,
-                                         .ChangedFg = 15,
-                                         .BoxFg = 0,
-                                         .BoxBg = 7,
-                                         .BoxHighlight = 0,
-                                         .ErrorFg = 0,
-                                         .ErrorHighlight = 0,
-                                         .ErrorBg = 7};
-
-// displayClass as Video::DisplayClass: 1 monochrome, 2 colour.
-constexpr ColourScheme ColourSchemeFor(uint8_t displayClass) {
-  return displayClass == 1 ? MonochromeVariant : ColourVariant;
-}
-
-// The menu engine's default style with the application's frame colours.
-constexpr MenuStyle AppMenuStyleFor(uint8_t displayClass) {
-  MenuStyle style = DefaultMenuStyle(displayClass);
-  style.FrameFg = displayClass == 1 ? 15 : 7;
-  style.FrameBg = displayClass == 1 ? 0 : 1;
-  return style;
-}
-
-// What the screen looked like when the program started.
-struct SavedScreen {
-  uint8_t CursorCol = 1, CursorRow = 1;
-  uint8_t CursorStart = 0, CursorEnd = 0;
-  bool CursorShown = true;
-  uint8_t VideoMode = 3;
-  uint8_t ScreenRows = 25;
-};
 
 class Input {
  public:
