@@ -1,10 +1,9 @@
 // Host cost of the pulse timer's waits on the real (monotonic) clock, against their
 // nominal times: ShortWait 24 units (20.1 us), PulseDelay(1) 119 units (99.7 us),
-// PulseDelay(10) (1 ms, spun) and PulseDelay(500) (49.9 ms, slept for the bulk, then
-// spun). Each wait is timed from outside with steady_clock; the counters give the
-// distribution in microseconds. "below" counts waits shorter than nominal and must be
-// 0; the overshoot (median and p99 minus nominal) should be a few microseconds on an
-// idle machine. A loaded machine shows preemption in p99 and max, never in min.
+// PulseDelay(10) (1 ms) and PulseDelay(500) (49.9 ms), all spun. Each wait is timed from outside
+// with steady_clock; the counters give the distribution in microseconds. "below" counts waits
+// shorter than nominal and must be 0; the overshoot (median and p99 minus nominal) should be a few
+// microseconds on an idle machine. A loaded machine shows preemption in p99 and max, never in min.
 #include "programmer/pulse_timer.h"
 
 #include <benchmark/benchmark.h>

@@ -11,8 +11,11 @@ constexpr uint64_t MicrosPerSecond = 1'000'000;
 
 // On a free-running clock a wait with more than this left sleeps, leaving SpinLast
 // to the busy loop: the sleep's wake-up is late by an unknown amount, the spin is not.
-constexpr uint64_t SleepAbove = 2000;  // us
-constexpr uint64_t SpinLast = 1000;    // us
+// Every programming pulse is spun whole (the longest, a fast algorithm's closing pulse,
+// is 3 x 25 ms): on a loaded host a sleeping pulse woke up to 3 ms late, past the 1 ms
+// left to the spin.
+constexpr uint64_t SleepAbove = 80'000;  // us
+constexpr uint64_t SpinLast = 1000;      // us
 
 constexpr uint64_t NanosPerSecond = 1'000'000'000;
 

@@ -8,9 +8,10 @@
 // keep their place in start-up and shutdown and change nothing on the host.
 //
 // Every wait is a minimum: it never ends before its nominal time. On a free-running
-// (host) clock it spins, sleeping first for the bulk of a long wait, so it overshoots
-// little; on a virtual clock it advances the clock to the first microsecond at which
-// the wait is over, so a run in a test takes no wall time and is exactly repeatable.
+// (host) clock it spins, every programming pulse whole, sleeping first only for the
+// bulk of a wait longer than any pulse, so it overshoots little; on a virtual clock it advances the
+// clock to the first microsecond at which the wait is over, so a run in a test takes no wall time
+// and is exactly repeatable.
 #pragma once
 
 #include <cstdint>

@@ -235,7 +235,7 @@ class RunningClock : public Clock {
   uint64_t Now_ = 1'000'000;
 };
 
-TEST(PulseTimerWaits, OnARunningClockShortWaitsSpinAndLongOnesSleepOnlyTheBulk) {
+TEST(PulseTimerWaits, OnARunningClockPulsesSpinAndLongerWaitsSleepOnlyTheBulk) {
   {
     RunningClock clock;
     PulseTimer timer(clock);
@@ -247,22 +247,29 @@ TEST(PulseTimerWaits, OnARunningClockShortWaitsSpinAndLongOnesSleepOnlyTheBulk) 
     EXPECT_GE(clock.Peek() - start, MinMicros(ShortWaitTime) + 1);
     EXPECT_LE(clock.Peek() - start, MinMicros(ShortWaitTime + 2) + 2 * clock.Step + 1);
   }
+  // Every programming pulse is spun whole, up to a fast algorithm's closing pulse of
+  // 3 x 25 ms: a sleep's late wake-up would stretch it.
+  for (uint32_t n : {10u, 500u, 750u}) {
+    SCOPED_TRACE(n);
+    RunningClock clock;
+    clock.Late = 300;
+    PulseTimer timer(clock);
+    const uint64_t start = clock.Peek();
+    timer.PulseDelay(n);
+    EXPECT_TRUE(clock.Sleeps.empty());
+    EXPECT_GE(clock.Peek() - start, MinMicros(n * PulseUnitTime) + 1);
+    EXPECT_LE(clock.Peek() - start, MinMicros(n * PulseUnitTime + 2) + 2 * clock.Step + 1);
+  }
   {
     RunningClock clock;
     clock.Late = 300;  // the sleep wakes late; the spin must still end on time
     PulseTimer timer(clock);
     const uint64_t start = clock.Peek();
-    timer.PulseDelay(500);  // 49.9 ms
+    timer.PulseDelay(1000);  // 99.7 ms, longer than any pulse
     ASSERT_EQ(clock.Sleeps.size(), 1u);
-    EXPECT_LT(clock.Sleeps[0], MinMicros(500 * PulseUnitTime));
-    EXPECT_GE(clock.Peek() - start, MinMicros(500 * PulseUnitTime) + 1);
-    EXPECT_LE(clock.Peek() - start, MinMicros(500 * PulseUnitTime + 2) + 2 * clock.Step + 1);
-  }
-  {
-    RunningClock clock;
-    PulseTimer timer(clock);
-    timer.PulseDelay(10);  // 1 ms: spun
-    EXPECT_TRUE(clock.Sleeps.empty());
+    EXPECT_LT(clock.Sleeps[0], MinMicros(1000 * PulseUnitTime));
+    EXPECT_GE(clock.Peek() - start, MinMicros(1000 * PulseUnitTime) + 1);
+    EXPECT_LE(clock.Peek() - start, MinMicros(1000 * PulseUnitTime + 2) + 2 * clock.Step + 1);
   }
 }
 
