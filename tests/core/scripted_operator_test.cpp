@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/messages.h"
 #include "core/run_values.h"
 
 namespace viradav {
@@ -32,7 +33,7 @@ TEST_F(ScriptedOperatorTest, QuestionsTakeTheirAnswersInOrder) {
   for (const Case& c : cases) op.Answer(c.answer);
   for (const Case& c : cases) {
     run.AbortFlag = !c.abort;
-    EXPECT_EQ(op.Confirm(16, "Lesen"), c.result);
+    EXPECT_EQ(op.Confirm(QuestionReady, "Lesen"), c.result);
     EXPECT_EQ(run.AbortFlag, c.abort);
   }
   EXPECT_EQ(op.Unanswered, 0u);
@@ -42,22 +43,22 @@ TEST_F(ScriptedOperatorTest, QuestionsTakeTheirAnswersInOrder) {
 }
 
 TEST_F(ScriptedOperatorTest, AQuestionBeyondTheScriptTakesWhenEmptyAndIsCounted) {
-  EXPECT_FALSE(op.Confirm(17, ""));
+  EXPECT_FALSE(op.Confirm(QuestionMismatch, ""));
   EXPECT_TRUE(run.AbortFlag) << "an unscripted question is abandoned by default";
   op.WhenEmpty = ScriptedAnswer::Yes;
-  EXPECT_TRUE(op.Confirm(12, ""));
+  EXPECT_TRUE(op.Confirm(QuestionNoBlankTest, ""));
   EXPECT_FALSE(run.AbortFlag);
   EXPECT_EQ(op.Unanswered, 2u);
   EXPECT_THAT(op.Calls, ElementsAre("confirm 17", "confirm 12"));
 }
 
 TEST_F(ScriptedOperatorTest, ErrorsSetAbortFlagNoticesLeaveIt) {
-  op.ReportError(29, "12 Bytes");
+  op.ReportError(ErrorNotBlank, "12 Bytes");
   EXPECT_TRUE(run.AbortFlag);
   run.AbortFlag = false;
-  op.ShowNotice(3);
+  op.ShowNotice(NoticeVerifyOk);
   EXPECT_FALSE(run.AbortFlag);
-  op.ReportError(28, "");
+  op.ReportError(ErrorNoData, "");
   EXPECT_TRUE(run.AbortFlag);
   EXPECT_THAT(op.Calls, ElementsAre("error 29 12 Bytes", "notice 3", "error 28"));
 }

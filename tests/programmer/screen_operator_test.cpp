@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "buffer/screen/range_dialog.h"
+#include "core/messages.h"
 #include "core/text.h"
 #include "platform/headless/dos_memory.h"
 #include "support/screen_stack.h"
@@ -53,20 +54,20 @@ struct ScreenOperatorTest : testing::ScreenStack<::testing::Test> {
 TEST_F(ScreenOperatorTest, QuestionsErrorsAndNoticesAreTheBoxes) {
   Keys.Type("x");  // not an answer: beeps and waits
   Keys.Type("j");
-  EXPECT_TRUE(op.Confirm(16, "Lesen"));
+  EXPECT_TRUE(op.Confirm(QuestionReady, "Lesen"));
   EXPECT_FALSE(Run.AbortFlag);
   Keys.Type("\x1B");
-  EXPECT_FALSE(op.Confirm(17, ""));
+  EXPECT_FALSE(op.Confirm(QuestionMismatch, ""));
   EXPECT_TRUE(Run.AbortFlag) << "an Esc abandons the question";
   Keys.Type("n");
-  EXPECT_FALSE(op.Confirm(17, ""));
+  EXPECT_FALSE(op.Confirm(QuestionMismatch, ""));
   EXPECT_FALSE(Run.AbortFlag);
   Keys.Type("\x1B");
-  op.ReportError(29, "12 Bytes");
+  op.ReportError(ErrorNotBlank, "12 Bytes");
   EXPECT_TRUE(Run.AbortFlag);
   Run.AbortFlag = false;
   Keys.Type(" ");
-  op.ShowNotice(3);
+  op.ShowNotice(NoticeVerifyOk);
   EXPECT_FALSE(Run.AbortFlag);
   EXPECT_EQ(Keys.Pending(), 0u);
   const std::vector<std::string> expected{
