@@ -88,7 +88,11 @@ int RunCommandLine(const std::vector<std::string>& args) {
       bool ending = false;
       engine.CardPort.SequenceStartHook = [&] {
         EndIfSignalled();
-        if (ending || !InterruptWatch::Requested() || person.InProgramPass()) return;
+        // A programming pass that took the Ctrl-C is on its way out already.
+        if (ending || !InterruptWatch::Requested() || person.InProgramPass() ||
+            person.Interrupted) {
+          return;
+        }
         ending = true;
         engine.CardPort.PowerDown();
         closeHardware();

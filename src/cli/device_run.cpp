@@ -253,6 +253,11 @@ CliOutcome RunDeviceJob(DeviceJob& job, EngineParts& engine, CliOperator& person
   } else if (!person.Notices.empty()) {
     const uint8_t notice = person.Notices.back();
     outcome.Message = what + ": " + Utf8(NoticeTexts[notice <= LastNotice ? notice : 0]);
+  } else if (outcome.Sockets && outcome.Verdict != CliVerdict::Done) {
+    const auto lost =
+        std::count_if(outcome.Sockets->begin(), outcome.Sockets->end(),
+                      [](const SocketLine& l) { return l.Is != SocketLine::State::Ok; });
+    outcome.Message = what + ": " + std::to_string(lost) + " of 8 sockets failed or are empty";
   } else {
     outcome.Message = what + (outcome.Verdict == CliVerdict::Done ? ": OK" : ": failed");
   }

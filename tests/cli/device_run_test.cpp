@@ -213,6 +213,7 @@ TEST_F(DeviceRunTest, TheGangAdapterTellsEverySocket) {
   EXPECT_EQ((*o.Sockets)[5].Address, 0x40);
   EXPECT_EQ(o.Verdict, CliVerdict::DeviceFailed);
   const std::string text = OutcomeText(o);
+  EXPECT_EQ(o.Message, "program: 2 of 8 sockets failed or are empty");
   EXPECT_THAT(text, HasSubstr("socket 3: empty"));
   EXPECT_THAT(text, HasSubstr("socket 5: OK"));
   EXPECT_THAT(text, HasSubstr("socket 6: failed at 000040"));

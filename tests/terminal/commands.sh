@@ -99,7 +99,7 @@ screen_has "Program   " || fail "the progress line does not name the operation"
 key C-c
 until_ok 100 written "$WORK/rc" || fail "Ctrl-C did not end the command"
 [ "$(cat "$WORK/rc")" = 130 ] || fail "Ctrl-C: exit $(cat "$WORK/rc")"
-until_ok 50 screen_has "stopped by Ctrl-C" || fail "Ctrl-C was not told"
+until_ok 50 screen_has "program: stopped by Ctrl-C at " || fail "Ctrl-C was not told with its address"
 # The bytes before the stop are the file's, none after it was touched.
 done=0
 while [ "$done" -lt 8192 ] && cmp -s <(head -c $((done + 1)) chip.bin) <(head -c $((done + 1)) fw.bin); do
