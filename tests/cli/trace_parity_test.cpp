@@ -39,6 +39,7 @@ struct ParityCase {
   CliCommand command;
   bool blankFirst;        // program: Auto (true) or Program
   int32_t start, end;     // the device range
+  uint8_t width;          // 1 BYTE, 2 WORD odd, 3 WORD even
   bool programmed;        // the parts hold the file before the command
   std::string rangeKeys;  // the keys of the " EPROM-Aktion " dialog, "" for none
   std::string afterKeys;  // the keys after "Fertig zum ...?", one for each wait for a key
@@ -73,6 +74,8 @@ bool LoadsFile(CliCommand command) {
 const std::string Eprom = "\r\r\r\r";
 const std::string EpromPart = "0\r FF\r\r\r";
 const std::string Other = "\r\r\r";
+// The first 256 device addresses onto the odd bytes of the file from buffer address 0.
+const std::string EpromOdd = "0\r FF\rv\r\r";
 
 const ParityCase Cases[] = {
     {"8-bit socket, auto",
@@ -83,6 +86,7 @@ const ParityCase Cases[] = {
      true,
      0,
      0x1FFF,
+     1,
      false,
      Eprom,
      ""},
@@ -94,6 +98,7 @@ const ParityCase Cases[] = {
      false,
      0,
      0xFF,
+     1,
      false,
      EpromPart,
      ""},
@@ -105,6 +110,7 @@ const ParityCase Cases[] = {
      true,
      0,
      0x1FFF,
+     1,
      true,
      Eprom,
      " "},
@@ -116,6 +122,7 @@ const ParityCase Cases[] = {
      true,
      0,
      0x1FFF,
+     1,
      true,
      Eprom,
      ""},
@@ -127,6 +134,7 @@ const ParityCase Cases[] = {
      true,
      0,
      0x1FFF,
+     1,
      false,
      "",
      " "},
@@ -138,6 +146,7 @@ const ParityCase Cases[] = {
      true,
      0,
      0x1FFF,
+     1,
      true,
      "",
      " "},
@@ -150,6 +159,7 @@ const ParityCase Cases[] = {
      true,
      0,
      0x1FFF,
+     1,
      false,
      Eprom,
      "  "},
@@ -161,6 +171,7 @@ const ParityCase Cases[] = {
      true,
      0,
      0x1FFF,
+     1,
      true,
      Eprom,
      " "},
@@ -172,9 +183,22 @@ const ParityCase Cases[] = {
      true,
      0,
      0x1FFF,
+     1,
      false,
      "",
      "  "},
+    {"8-bit socket, program WORD odd",
+     {1, Row2764, 1, 1},
+     SimAdapter::Eprom,
+     1,
+     CliCommand::Program,
+     false,
+     0,
+     0xFF,
+     2,
+     false,
+     EpromOdd,
+     ""},
     {"8748 socket, auto",
      {3, Row8748, 3, 1},
      SimAdapter::Socket8748,
@@ -183,6 +207,7 @@ const ParityCase Cases[] = {
      true,
      0,
      0x3FF,
+     1,
      false,
      Other,
      ""},
@@ -194,6 +219,7 @@ const ParityCase Cases[] = {
      true,
      0,
      0x3FF,
+     1,
      true,
      Other,
      ""},
@@ -205,6 +231,7 @@ const ParityCase Cases[] = {
      true,
      0,
      0xFFF,
+     1,
      false,
      Other,
      ""},
@@ -216,6 +243,7 @@ const ParityCase Cases[] = {
      true,
      0,
      0xFFF,
+     1,
      true,
      Other,
      " "},
@@ -227,6 +255,7 @@ const ParityCase Cases[] = {
      true,
      0,
      0xFFF,
+     1,
      false,
      "",
      " "},
@@ -275,7 +304,14 @@ struct Bench {
     s.dos.AddFile("C:\\DATA.BIN", file);
     if (LoadsFile(c.command)) s.Load();
     s.Choose(MenuItem(c));
-    s.keyboard.Type(c.rangeKeys + "J");
+    // In the dialog's keys, Down stands as "v" (it moves the width chooser).
+    for (char key : c.rangeKeys + "J") {
+      if (key == 'v') {
+        s.keyboard.PressExt(testing::ScanDown);
+      } else {
+        s.keyboard.Type(std::string(1, key));
+      }
+    }
     // Each key after the command answers a wait of its own.
     for (char key : c.afterKeys) {
       s.keyboard.NextStage();
@@ -302,6 +338,7 @@ struct Bench {
     job.Chosen = c.target;
     job.Start = c.start;
     job.End = c.end;
+    job.Width = c.width;
     job.BlankFirst = c.blankFirst;
     job.Format = 1;
     job.File = "data.bin";
