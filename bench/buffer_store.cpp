@@ -1,14 +1,14 @@
 // Throughput of the paged buffer store on the host file system: every one of the 16 MB
-// of buffer addresses written and read back through the page operations, byte by byte
-// by the calling rule (and through StoreBytes in 16-byte records, as the HEX loader
-// does), beside a plain sequential write and read of a 16 MB file in 16 KB blocks.
-// Resident memory is reported before and after each run: the store holds two pages
-// whatever the buffer size, so it must not grow with the data.
+// of buffer addresses written and read back through the byte interface, byte by byte
+// (and written in 16-byte runs, as the HEX loader does), beside a plain sequential write and read
+// of a 16 MB file in 16 KB blocks. Resident memory is reported before and after each run: the store
+// holds two pages whatever the buffer size, so it must not grow with the data.
 #include "buffer/buffer_store.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,29 +47,20 @@ struct StoreRig {
   ~StoreRig() { Store.CloseSwapFile(); }
 };
 
-// Every address by the write rule: EnsureWritePage when the Cursor leaves the page.
+// Every address one byte at a time.
 bool WriteAll(BufferStore& store) {
-  BufferDescriptor& b = store.CurrentBuffer;
-  b.Cursor = 0;
   for (int64_t a = 0; a < AllAddresses; ++a) {
-    if (b.Cursor < b.PageBase || b.Cursor > b.PageBase + SwapPageSize - 1) {
-      if (!store.EnsureWritePage()) return false;
-    }
-    store.PageBuffer[static_cast<size_t>(b.Cursor % SwapPageSize)] = static_cast<uint8_t>(a * 31);
-    ++b.Cursor;
+    if (!store.WriteByte(static_cast<int32_t>(a), static_cast<uint8_t>(a * 31))) return false;
   }
-  return store.WritePage();
+  return store.Flush();
 }
 
-// Every address by the read rule, checking what comes back.
+// Every address one byte at a time, checking what comes back.
 bool ReadAll(BufferStore& store) {
-  BufferDescriptor& b = store.CurrentBuffer;
   for (int64_t a = 0; a < AllAddresses; ++a) {
-    b.Cursor = static_cast<int32_t>(a);
-    if (!store.EnsureReadPage()) return false;
-    if (store.PageBuffer[static_cast<size_t>(a % SwapPageSize)] != static_cast<uint8_t>(a * 31)) {
-      return false;
-    }
+    uint8_t value = 0;
+    if (!store.ReadByte(static_cast<int32_t>(a), value)) return false;
+    if (value != static_cast<uint8_t>(a * 31)) return false;
   }
   return true;
 }
@@ -115,18 +106,20 @@ void BM_StoreReadAll(benchmark::State& state) {
   ReportMemory(state, before);
 }
 
-// The HEX loader's road: 16-byte records through StoreBytes.
-void BM_StoreBytesAll(benchmark::State& state) {
+// The HEX loader's road: 16-byte records through Write.
+void BM_StoreRecordsAll(benchmark::State& state) {
   StoreRig rig;
   if (!rig.Start()) return state.SkipWithError("no swap file");
-  for (size_t i = 0; i < 16; ++i) rig.Store.LineBuffer[i] = static_cast<uint8_t>(i);
+  std::array<uint8_t, 16> record{};
+  for (size_t i = 0; i < record.size(); ++i) record[i] = static_cast<uint8_t>(i);
   const long before = ResidentKiB();
   for (auto _ : state) {
     for (int64_t a = 0; a < AllAddresses; a += 16) {
-      rig.Store.StoreBytes(static_cast<int32_t>(a), 15);
-      if (rig.Run.AbortFlag) return state.SkipWithError("store failed");
+      if (!rig.Store.Write(static_cast<int32_t>(a), record)) {
+        return state.SkipWithError("store failed");
+      }
     }
-    if (!rig.Store.WritePage()) return state.SkipWithError("write failed");
+    if (!rig.Store.Flush()) return state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(state.iterations() * AllAddresses);
   ReportMemory(state, before);
@@ -163,7 +156,7 @@ void BM_PlainFileWriteThenRead(benchmark::State& state) {
 BENCHMARK(BM_StoreWriteThenReadAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreWriteAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreReadAll)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StoreBytesAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreRecordsAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainFileWriteThenRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

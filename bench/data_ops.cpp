@@ -28,6 +28,7 @@
 #include "buffer/buffer_store.h"
 #include "buffer/screen/range_dialog.h"
 #include "platform/files/dos_posix.h"
+#include "support/buffer_bytes.h"
 #include "support/screen_stack.h"
 #include "support/temp_folder.h"
 #include "tui/main_screen.h"
@@ -58,17 +59,13 @@ struct DataRig : testing::ScreenStack<> {
     Run.MemoryKind = 1;
     Run.DeviceIndex = 3;
     if (!Drive.IsReady() || !Store.ResetBuffer() || !Store.OpenSwapFile()) return false;
-    // Every page a different pattern, written through the store's rule.
+    // Every page a different pattern, written through the store's byte interface.
     BufferDescriptor& b = Store.CurrentBuffer;
-    for (int64_t a = 0; a < AllAddresses; ++a) {
-      b.Cursor = static_cast<int32_t>(a);
-      if (b.Cursor < b.PageBase || b.Cursor > b.PageBase + SwapPageSize - 1) {
-        if (!Store.EnsureWritePage()) return false;
-      }
-      Store.PageBuffer[static_cast<size_t>(a % SwapPageSize)] =
-          static_cast<uint8_t>(a * 31 + (a >> 14));
+    if (!testing::WritePattern(Store, 0, MaxBufferAddress, [](int32_t a) {
+          return static_cast<uint8_t>(a * 31 + (a >> 14));
+        })) {
+      return false;
     }
-    if (!Store.WritePage()) return false;
     b.Start = 0;
     b.End = MaxBufferAddress;
     Run.BufferLoaded = true;

@@ -37,6 +37,7 @@
 #include "platform/host/host_clock.h"
 #include "platform/terminal/pc_video.h"
 #include "sim/sim_card.h"
+#include "support/buffer_bytes.h"
 
 namespace viradav {
 namespace {
@@ -169,12 +170,10 @@ struct Rig {
     run.VppIndex = Vpp12_7;
     run.FillByte = 0xFF;
     BufferStore& store = App->Store;
-    for (int32_t a = 0; a <= last; ++a) {
-      store.CurrentBuffer.Cursor = a;
-      store.EnsureWritePage();
-      store.PageBuffer[static_cast<size_t>(a % SwapPageSize)] = Data(static_cast<uint32_t>(a));
+    if (!testing::WritePattern(store, 0, last,
+                               [](int32_t a) { return Data(static_cast<uint32_t>(a)); })) {
+      std::abort();
     }
-    store.WritePage();
     store.CurrentBuffer.Start = 0;
     store.CurrentBuffer.End = last;
     run.BufferLoaded = true;

@@ -161,17 +161,6 @@ bool BufferStore::EnsureReadPage() {
   return LoadPage(b.Cursor / SwapPageSize);
 }
 
-bool BufferStore::TakePage(int32_t page) {
-  Run_.LastIOError = 0;
-  if (!PageExists(page)) {
-    Run_.LastIOError = PageNotStored;
-    return false;
-  }
-  if (page != Resident_ && !WriteResident()) return false;
-  SetResident(page);
-  return true;
-}
-
 bool BufferStore::WritePage() {
   Run_.LastIOError = 0;
   SelectTargetIfNone();

@@ -2,10 +2,10 @@
 // of 16384 bytes (record n holds buffer addresses n * 16384 .. n * 16384 + 16383); one
 // page is resident in PageBuffer for reading and writing, a second one can be held
 // read-only in SecondPageBuffer. Owns the swap file, the three descriptors, both page
-// buffers and the 256-byte LineBuffer. Other modules reach buffer bytes through the
-// byte interface (Read, Write, Walk, Flush, Fill, Move, Compare), which keeps the page
-// window to itself; the page operations (EnsureReadPage and the others) remain for the
-// callers that still index the page buffers directly.
+// buffers and the 256-byte LineBuffer. Other modules reach buffer bytes only through
+// the byte interface (Read, Write, Walk, Flush, Fill, Move, Compare); the page window,
+// the page buffers and the page operations (EnsureReadPage and the others) are the
+// store's own.
 //
 // Results: operations return true on success; LastIOError (RunValues) tells why not:
 // a DOS code, 100 when a page is not in the swap file, 101 when a page write moved no
@@ -58,9 +58,6 @@ class BufferStore {
     int32_t Start = 0;
     int32_t End = 0;
   } UnsavedSpan;
-  std::array<uint8_t, SwapPageSize> PageBuffer{};
-  std::array<uint8_t, SwapPageSize> SecondPageBuffer{};
-  std::array<uint8_t, LineBufferSize> LineBuffer{};
 
   // Hooks to modules built on top of the store. Until they are wired they do nothing.
   // RequireTargetHook runs the target selection (SelectTarget(false), ShowTarget), which
@@ -86,32 +83,6 @@ class BufferStore {
   bool ResetBuffer();
   // SpareBuffer = CurrentBuffer with Start, End, Offset, Cursor and the page fields 0.
   void ClearSpareRange();
-  // Pre: CurrentBuffer.Cursor holds the address. Makes its page resident without writing
-  // the page it replaces. False with LastIOError 100 when the page is not in the swap
-  // file (at or beyond PageCount, or an address outside 0 .. 16 MB); PageNo, PageBase and
-  // PageBuffer stay as they were on any failure.
-  bool EnsureReadPage();
-  // Pre: CurrentBuffer.Cursor holds the address. When it is outside the resident page,
-  // writes the resident page, then makes the Cursor's page resident: read back when the
-  // file holds it, otherwise FillByte (gap pages before it are written as FillByte
-  // records). Error 3 on every failure. A failed write of the resident page changes
-  // nothing; a failed gap write leaves the new page resident (all FillByte).
-  bool EnsureWritePage();
-  // Makes page p (below PageCount) resident without reading it and without writing the
-  // page it replaces, for a caller that overwrites all of PageBuffer before it writes
-  // it. False with LastIOError 100, nothing changed, for a page the file does not hold.
-  bool TakePage(int32_t page);
-  // Writes PageBuffer as record PageNo. False with LastIOError 101 (or the DOS code);
-  // PageNo and PageBase never change.
-  bool WritePage();
-  // Reads the page of SecondBuffer.Cursor into SecondPageBuffer, as it stands in the
-  // swap file (never compared with the page already held, never written back).
-  // False with LastIOError 100 when that page is not in the swap file.
-  bool LoadSecondPage();
-  // Stores LineBuffer[0..lastIndex] at address + CurrentBuffer.Offset upward and raises
-  // End to the address after the last byte. On failure sets AbortFlag and returns at
-  // once, End unchanged (error 3 shown).
-  void StoreBytes(int32_t address, uint16_t lastIndex);
   // Runs the target selection when no device is chosen (the page writes do so too, so no
   // page is written before a target is chosen). Called on an empty buffer before any
   // byte is stored, it also refills PageBuffer when the choice changed the FillByte.
@@ -189,6 +160,37 @@ class BufferStore {
   bool SwapFileOpen() const { return Swap_.IsOpen(); }
 
  private:
+  // The page window. Only the store itself and its own unit test (through
+  // BufferStoreTestPeer) work with pages; everything else uses the byte interface.
+  friend struct BufferStoreTestPeer;
+
+  std::array<uint8_t, SwapPageSize> PageBuffer{};
+  std::array<uint8_t, SwapPageSize> SecondPageBuffer{};
+  std::array<uint8_t, LineBufferSize> LineBuffer{};
+
+  // Pre: CurrentBuffer.Cursor holds the address. Makes its page resident without writing
+  // the page it replaces. False with LastIOError 100 when the page is not in the swap
+  // file (at or beyond PageCount, or an address outside 0 .. 16 MB); PageNo, PageBase and
+  // PageBuffer stay as they were on any failure.
+  bool EnsureReadPage();
+  // Pre: CurrentBuffer.Cursor holds the address. When it is outside the resident page,
+  // writes the resident page, then makes the Cursor's page resident: read back when the
+  // file holds it, otherwise FillByte (gap pages before it are written as FillByte
+  // records). Error 3 on every failure. A failed write of the resident page changes
+  // nothing; a failed gap write leaves the new page resident (all FillByte).
+  bool EnsureWritePage();
+  // Writes PageBuffer as record PageNo. False with LastIOError 101 (or the DOS code);
+  // PageNo and PageBase never change.
+  bool WritePage();
+  // Reads the page of SecondBuffer.Cursor into SecondPageBuffer, as it stands in the
+  // swap file (never compared with the page already held, never written back).
+  // False with LastIOError 100 when that page is not in the swap file.
+  bool LoadSecondPage();
+  // Stores LineBuffer[0..lastIndex] at address + CurrentBuffer.Offset upward and raises
+  // End to the address after the last byte. On failure sets AbortFlag and returns at
+  // once, End unchanged (error 3 shown).
+  void StoreBytes(int32_t address, uint16_t lastIndex);
+
   // Whether page p can be read: below the extent of the buffer in the file.
   bool PageExists(int32_t page) const { return page >= 0 && page < Extent_; }
   // Reads page p into `into` (a 16384-byte page buffer); a page below the extent that

@@ -208,8 +208,8 @@ TEST_F(ProgramTest, ASecondProgramInTheFolderIsRefusedAndLeavesTheFirstOnesSwapF
   first.Shared.MemoryKind = 1;  // a target, so the page is written without a question
   first.Shared.DeviceIndex = 1;
   first.Shared.BufferModified = true;
-  first.Store.PageBuffer.fill(0x5A);
-  ASSERT_TRUE(first.Store.WritePage());
+  ASSERT_TRUE(first.Store.Write(0, std::vector<uint8_t>(SwapPageSize, 0x5A)));
+  ASSERT_TRUE(first.Store.Flush());
   const std::string held = dos.Contents("C:\\VIRADAV.$$$").value_or("");
   ASSERT_EQ(held, std::string(SwapPageSize, '\x5A'));
 
@@ -232,10 +232,12 @@ TEST_F(ProgramTest, ASecondProgramInTheFolderIsRefusedAndLeavesTheFirstOnesSwapF
   EXPECT_EQ(dos.Contents("C:\\VIRADAV.$$$"), held);
 
   // The first program goes on with its buffer and removes its file at the end.
-  first.Store.CurrentBuffer.Cursor = 0;
-  first.Store.CurrentBuffer.PageBase = SwapPageSize;  // force a read from the file
-  ASSERT_TRUE(first.Store.EnsureReadPage());
-  EXPECT_EQ(first.Store.PageBuffer[100], 0x5A);
+  // A byte written to page 1 makes that page the one in memory, so that the byte of
+  // page 0 is read from the file.
+  ASSERT_TRUE(first.Store.WriteByte(SwapPageSize, 0x11));
+  uint8_t byte = 0;
+  ASSERT_TRUE(first.Store.ReadByte(100, byte));
+  EXPECT_EQ(byte, 0x5A);
   keyboard.Type("n");  // question 3: no save
   first.Shutdown();
   EXPECT_FALSE(dos.Exists("C:\\VIRADAV.$$$"));

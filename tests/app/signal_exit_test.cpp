@@ -26,6 +26,7 @@
 #include "platform/terminal/pc_video.h"
 #include "sim/hardware_backend.h"
 #include "sim/sim_card.h"
+#include "support/buffer_bytes.h"
 #include "support/temp_folder.h"
 
 namespace viradav {
@@ -239,12 +240,10 @@ constexpr uint32_t Bytes = 0x40;
                            hardware.PulseClock(), &sender});
   if (!app.StartUp()) _exit(4);
   BufferStore& store = app.Store;
-  for (uint32_t a = 0; a < Bytes; ++a) {
-    store.CurrentBuffer.Cursor = static_cast<int32_t>(a);
-    if (a % SwapPageSize == 0 && !store.EnsureWritePage()) _exit(6);
-    store.PageBuffer[a % SwapPageSize] = Pattern(a);
+  if (!testing::WritePattern(store, 0, Bytes - 1,
+                             [](int32_t a) { return Pattern(static_cast<uint32_t>(a)); })) {
+    _exit(6);
   }
-  if (!store.WritePage()) _exit(7);
   store.CurrentBuffer.Start = 0;
   store.CurrentBuffer.End = Bytes - 1;
   app.Shared.BufferLoaded = true;

@@ -15,6 +15,7 @@
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
+#include "support/buffer_store_peer.h"
 #include "support/screen_stack.h"
 #include "support/screen_text.h"
 #include "tui/main_screen.h"
@@ -29,6 +30,7 @@ using ::testing::HasSubstr;
 
 constexpr char SwapPath[] = "C:\\VIRADAV.$$$";
 constexpr int32_t Page = SwapPageSize;
+using Peer = BufferStoreTestPeer;
 
 // Box texts of the store's errors as the error box shows them.
 constexpr char Error3[] = " Fehler mit VIRADAV.$$$. ";
@@ -80,20 +82,20 @@ struct StoreTest : testing::ScreenStack<::testing::Test> {
     Cur().Cursor = address;
     for (uint8_t v : bytes) {
       if (Cur().Cursor < Cur().PageBase || Cur().Cursor > Cur().PageBase + Page - 1) {
-        if (!Store.EnsureWritePage()) return false;
+        if (!Peer::EnsureWritePage(Store)) return false;
       }
-      Store.PageBuffer[static_cast<size_t>(Cur().Cursor % Page)] = v;
+      Peer::PageBuffer(Store)[static_cast<size_t>(Cur().Cursor % Page)] = v;
       ++Cur().Cursor;
     }
-    return Store.WritePage();
+    return Peer::WritePage(Store);
   }
   bool WriteByte(int32_t address, uint8_t v) { return Write(address, {v}); }
 
   // The byte at an address by the read rule; nullopt when the page cannot be read.
   std::optional<uint8_t> Read(int32_t address) {
     Cur().Cursor = address;
-    if (!Store.EnsureReadPage()) return std::nullopt;
-    return Store.PageBuffer[static_cast<size_t>(address % Page)];
+    if (!Peer::EnsureReadPage(Store)) return std::nullopt;
+    return Peer::PageBuffer(Store)[static_cast<size_t>(address % Page)];
   }
 
   std::string SwapFile() { return Drive.Contents(SwapPath).value_or("<missing>"); }
@@ -239,15 +241,15 @@ TEST_F(StoreTest, PagesNeverWrittenReadAsTheFillByte) {
 TEST_F(StoreTest, ReadingBeyondTheStoredPagesFailsWith100AndKeepsThePage) {
   ASSERT_TRUE(Write(Page - 1, {0x31, 0x32}));  // pages 0 and 1, page 1 resident
   const BufferDescriptor before = Cur();
-  const auto page = Store.PageBuffer;
+  const auto page = Peer::PageBuffer(Store);
   for (int32_t a : {2 * Page, 2 * Page + 5, MaxBufferAddress, MaxBufferAddress + 1, -1}) {
     SCOPED_TRACE(a);
     Cur().Cursor = a;
-    EXPECT_FALSE(Store.EnsureReadPage());
+    EXPECT_FALSE(Peer::EnsureReadPage(Store));
     EXPECT_EQ(Run.LastIOError, 100);
     EXPECT_EQ(Cur().PageNo, before.PageNo);
     EXPECT_EQ(Cur().PageBase, before.PageBase);
-    EXPECT_TRUE(Store.PageBuffer == page);
+    EXPECT_TRUE(Peer::PageBuffer(Store) == page);
   }
   EXPECT_TRUE(Boxes.empty());  // EnsureReadPage reports nothing itself
 }
@@ -272,7 +274,7 @@ TEST_F(StoreTest, TheLastAddressIsUsableAndTheNextOneIsRefused) {
     Boxes.clear();
     const BufferDescriptor before = Cur();
     Cur().Cursor = a;
-    EXPECT_FALSE(Store.EnsureWritePage());
+    EXPECT_FALSE(Peer::EnsureWritePage(Store));
     EXPECT_EQ(Run.LastIOError, 101);
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_THAT(Boxes[0], HasSubstr(Error3));
@@ -284,15 +286,15 @@ TEST_F(StoreTest, TheLastAddressIsUsableAndTheNextOneIsRefused) {
 TEST_F(StoreTest, EnsureWritePageInsideTheResidentPageTouchesNothing) {
   const unsigned writes = Drive.Calls(DosCall::Write);
   Cur().Cursor = Page - 1;
-  EXPECT_TRUE(Store.EnsureWritePage());
+  EXPECT_TRUE(Peer::EnsureWritePage(Store));
   EXPECT_EQ(Drive.Calls(DosCall::Write), writes);
   EXPECT_EQ(Cur().PageCount, 0);
 }
 
 TEST_F(StoreTest, EnsureReadPageDropsUnwrittenChangesOfThePageItReplaces) {
   ASSERT_TRUE(Write(0, {0x01}));
-  ASSERT_TRUE(Write(Page, {0x02}));  // page 1 resident
-  Store.PageBuffer[5] = 0x77;        // changed but not written
+  ASSERT_TRUE(Write(Page, {0x02}));   // page 1 resident
+  Peer::PageBuffer(Store)[5] = 0x77;  // changed but not written
   EXPECT_EQ(Read(0), 0x01);
   EXPECT_EQ(Read(Page + 5), 0xFF);
 }
@@ -314,35 +316,35 @@ TEST_F(StoreTest, AStaleLowPageCountInTheDescriptorDoesNotOverwriteStoredPages) 
 TEST_F(StoreTest, TheSecondPageIsIndependentOfTheResidentPage) {
   ASSERT_TRUE(Write(0, {0xA0}));
   ASSERT_TRUE(Write(Page, {0xA1}));
-  Store.PageBuffer[0] = 0xB1;  // a change to page 1 not yet written
+  Peer::PageBuffer(Store)[0] = 0xB1;  // a change to page 1 not yet written
   const BufferDescriptor resident = Cur();
-  const auto page = Store.PageBuffer;
+  const auto page = Peer::PageBuffer(Store);
 
   for (int32_t source : {Page + 0, 0}) {
     SCOPED_TRACE(source);
     Store.SecondBuffer.Cursor = source;
-    ASSERT_TRUE(Store.LoadSecondPage());
+    ASSERT_TRUE(Peer::LoadSecondPage(Store));
     EXPECT_EQ(Store.SecondBuffer.PageNo, source / Page);
     EXPECT_EQ(Store.SecondBuffer.PageBase, source);
     // The second page is what the file holds, without the pending change.
-    EXPECT_EQ(Store.SecondPageBuffer[0], source == 0 ? 0xA0 : 0xA1);
+    EXPECT_EQ(Peer::SecondPageBuffer(Store)[0], source == 0 ? 0xA0 : 0xA1);
     EXPECT_EQ(Cur().PageNo, resident.PageNo);
     EXPECT_EQ(Cur().PageBase, resident.PageBase);
-    EXPECT_TRUE(Store.PageBuffer == page);
+    EXPECT_TRUE(Peer::PageBuffer(Store) == page);
   }
 }
 
 TEST_F(StoreTest, LoadSecondPageBeyondTheBufferFailsWith100) {
   ASSERT_TRUE(Write(0, {0x01}));
   Store.SecondBuffer.Cursor = 0;
-  ASSERT_TRUE(Store.LoadSecondPage());
-  const auto held = Store.SecondPageBuffer;
+  ASSERT_TRUE(Peer::LoadSecondPage(Store));
+  const auto held = Peer::SecondPageBuffer(Store);
   Store.SecondBuffer.Cursor = Page + 10;
-  EXPECT_FALSE(Store.LoadSecondPage());
+  EXPECT_FALSE(Peer::LoadSecondPage(Store));
   EXPECT_EQ(Run.LastIOError, 100);
   EXPECT_EQ(Store.SecondBuffer.PageNo, 1);    // set before the read
   EXPECT_EQ(Store.SecondBuffer.PageBase, 0);  // only a successful read moves it
-  EXPECT_TRUE(Store.SecondPageBuffer == held);
+  EXPECT_TRUE(Peer::SecondPageBuffer(Store) == held);
   EXPECT_TRUE(Boxes.empty());
 }
 
@@ -350,12 +352,12 @@ TEST_F(StoreTest, LoadSecondPageBeyondTheBufferFailsWith100) {
 
 TEST_F(StoreTest, StoreBytesAddsTheOffsetSpansPagesAndRaisesEnd) {
   Cur().Offset = 0x100;
-  for (size_t i = 0; i < 32; ++i) Store.LineBuffer[i] = static_cast<uint8_t>(0xC0 + i);
-  Store.StoreBytes(Page - 0x100 - 16, 31);  // 16 bytes before the boundary, 16 after
+  for (size_t i = 0; i < 32; ++i) Peer::LineBuffer(Store)[i] = static_cast<uint8_t>(0xC0 + i);
+  Peer::StoreBytes(Store, Page - 0x100 - 16, 31);  // 16 bytes before the boundary, 16 after
   EXPECT_FALSE(Run.AbortFlag);
   EXPECT_EQ(Cur().End, Page + 16);  // the address after the last byte
   EXPECT_EQ(Cur().Cursor, Page + 16);
-  ASSERT_TRUE(Store.WritePage());
+  ASSERT_TRUE(Peer::WritePage(Store));
   for (int32_t i = 0; i < 32; ++i) {
     EXPECT_EQ(Read(Page - 16 + i), 0xC0 + i) << i;
   }
@@ -363,13 +365,13 @@ TEST_F(StoreTest, StoreBytesAddsTheOffsetSpansPagesAndRaisesEnd) {
 
 TEST_F(StoreTest, StoreBytesWithLastIndex0StoresOneByteAndKeepsAHigherEnd) {
   Cur().End = 0x5000;
-  Store.LineBuffer[0] = 0x7E;
-  Store.LineBuffer[1] = 0x7F;
-  Store.StoreBytes(0x20, 0);
+  Peer::LineBuffer(Store)[0] = 0x7E;
+  Peer::LineBuffer(Store)[1] = 0x7F;
+  Peer::StoreBytes(Store, 0x20, 0);
   EXPECT_FALSE(Run.AbortFlag);
   EXPECT_EQ(Cur().End, 0x5000);
-  EXPECT_EQ(Store.PageBuffer[0x20], 0x7E);
-  EXPECT_EQ(Store.PageBuffer[0x21], 0xFF);
+  EXPECT_EQ(Peer::PageBuffer(Store)[0x20], 0x7E);
+  EXPECT_EQ(Peer::PageBuffer(Store)[0x21], 0xFF);
 }
 
 TEST_F(StoreTest, StoreBytesRefusesWhatDoesNotFitTheBuffer) {
@@ -391,16 +393,16 @@ TEST_F(StoreTest, StoreBytesRefusesWhatDoesNotFitTheBuffer) {
     ASSERT_TRUE(Store.ResetBuffer());
     Boxes.clear();
     Cur().Offset = c.offset;
-    Store.LineBuffer.fill(0x3C);
-    Store.StoreBytes(c.address, c.lastIndex);
+    Peer::LineBuffer(Store).fill(0x3C);
+    Peer::StoreBytes(Store, c.address, c.lastIndex);
     EXPECT_TRUE(Run.AbortFlag);
     EXPECT_EQ(Cur().End, 0);
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_THAT(Boxes[0], HasSubstr(Error3));
     if (c.stored > 0) {
       EXPECT_EQ(Cur().PageNo, MaxSwapPages - 1);
-      EXPECT_EQ(Store.PageBuffer[Page - 2], 0x3C);
-      EXPECT_EQ(Store.PageBuffer[Page - 1], 0x3C);
+      EXPECT_EQ(Peer::PageBuffer(Store)[Page - 2], 0x3C);
+      EXPECT_EQ(Peer::PageBuffer(Store)[Page - 1], 0x3C);
     }
   }
 }
@@ -410,12 +412,12 @@ TEST_F(StoreTest, StoreBytesRefusesWhatDoesNotFitTheBuffer) {
 TEST_F(StoreTest, DiskFullGives101Error3AndAbort) {
   ASSERT_TRUE(WriteByte(0, 0x10));
   Cur().Cursor = Page;
-  ASSERT_TRUE(Store.EnsureWritePage());  // page 1 resident, not yet in the file
-  Store.PageBuffer[1] = 0x20;
+  ASSERT_TRUE(Peer::EnsureWritePage(Store));  // page 1 resident, not yet in the file
+  Peer::PageBuffer(Store)[1] = 0x20;
   Drive.SetFreeSpace(100);  // less than a record
   const BufferDescriptor before = Cur();
   Cur().Cursor = 2 * Page;
-  EXPECT_FALSE(Store.EnsureWritePage());
+  EXPECT_FALSE(Peer::EnsureWritePage(Store));
   EXPECT_EQ(Run.LastIOError, 101);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_THAT(Boxes[0], HasSubstr(Error3));
@@ -424,16 +426,16 @@ TEST_F(StoreTest, DiskFullGives101Error3AndAbort) {
   EXPECT_EQ(Cur().PageNo, before.PageNo);
   EXPECT_EQ(Cur().PageBase, before.PageBase);
   EXPECT_EQ(Cur().PageCount, 1);
-  EXPECT_EQ(Store.PageBuffer[1], 0x20);
+  EXPECT_EQ(Peer::PageBuffer(Store)[1], 0x20);
 
   // WritePage reports nothing itself: its callers show error 3.
   Boxes.clear();
-  EXPECT_FALSE(Store.WritePage());
+  EXPECT_FALSE(Peer::WritePage(Store));
   EXPECT_EQ(Run.LastIOError, 101);
   EXPECT_TRUE(Boxes.empty());
 
   Drive.SetFreeSpace(DosMemory::DefaultFreeSpace);
-  ASSERT_TRUE(Store.WritePage());
+  ASSERT_TRUE(Peer::WritePage(Store));
   EXPECT_EQ(Cur().PageCount, 2);
   EXPECT_EQ(Read(2 * Page), std::nullopt);
   EXPECT_EQ(Read(0), 0x10);
@@ -443,8 +445,8 @@ TEST_F(StoreTest, DiskFullGives101Error3AndAbort) {
 TEST_F(StoreTest, StoreBytesOnAFullDiskAbortsAndLeavesEndAlone) {
   Cur().End = 7;
   Drive.FailCall(DosCall::Write, 1, DosFailMode::FromThenOn);
-  Store.LineBuffer.fill(0x55);
-  Store.StoreBytes(Page - 2, 9);
+  Peer::LineBuffer(Store).fill(0x55);
+  Peer::StoreBytes(Store, Page - 2, 9);
   EXPECT_TRUE(Run.AbortFlag);
   EXPECT_EQ(Run.LastIOError, 101);
   EXPECT_EQ(Cur().End, 7);
@@ -457,7 +459,7 @@ TEST_F(StoreTest, AFailedGapWriteLeavesTheNewEmptyPageResident) {
   ASSERT_TRUE(WriteByte(5, 0x66));
   Drive.FailCall(DosCall::Write, 2);  // page 0 goes out, the fill record of page 1 not
   Cur().Cursor = 3 * Page;
-  EXPECT_FALSE(Store.EnsureWritePage());
+  EXPECT_FALSE(Peer::EnsureWritePage(Store));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_THAT(Boxes[0], HasSubstr(Error3));
   // PageBuffer holds fill bytes now, so it must not pass for page 0 any more.
@@ -468,15 +470,15 @@ TEST_F(StoreTest, AFailedGapWriteLeavesTheNewEmptyPageResident) {
   // Once page 3 is written, the pages that never got their fill record still read as
   // the FillByte, also as the second page.
   Boxes.clear();
-  Store.PageBuffer[9] = 0x67;
-  ASSERT_TRUE(Store.WritePage());
+  Peer::PageBuffer(Store)[9] = 0x67;
+  ASSERT_TRUE(Peer::WritePage(Store));
   EXPECT_EQ(Cur().PageCount, 4);
   EXPECT_EQ(Read(5), 0x66);
   EXPECT_EQ(Read(Page + 9), 0xFF);
   EXPECT_EQ(Read(3 * Page + 9), 0x67);
   Store.SecondBuffer.Cursor = 2 * Page;
-  ASSERT_TRUE(Store.LoadSecondPage());
-  EXPECT_TRUE(AllBytes(Store.SecondPageBuffer, 0xFF));
+  ASSERT_TRUE(Peer::LoadSecondPage(Store));
+  EXPECT_TRUE(AllBytes(Peer::SecondPageBuffer(Store), 0xFF));
   EXPECT_TRUE(Boxes.empty());
 }
 
@@ -491,12 +493,12 @@ TEST_F(StoreTest, ReadFailuresKeepTheResidentPage) {
   for (const Case& c : {Case{"clean failure", false}, Case{"garbage left by the read", true}}) {
     SCOPED_TRACE(c.what);
     Drive.Scribble = c.scribble;
-    const auto page = Store.PageBuffer;
+    const auto page = Peer::PageBuffer(Store);
     Drive.FailCall(DosCall::Read, 1);
     EXPECT_EQ(Read(0), std::nullopt);
     EXPECT_EQ(Run.LastIOError, 100);
     EXPECT_EQ(Cur().PageNo, 2);
-    EXPECT_TRUE(Store.PageBuffer == page);
+    EXPECT_TRUE(Peer::PageBuffer(Store) == page);
   }
   Drive.Scribble = false;
   EXPECT_EQ(Read(0), 0x01);
@@ -508,12 +510,12 @@ TEST_F(StoreTest, AFailedReadBackInEnsureWritePageIsReported) {
   ASSERT_TRUE(Write(Page, {0x02}));  // page 1 resident
   Drive.FailCall(DosCall::Read, 1);
   Cur().Cursor = 0;
-  EXPECT_FALSE(Store.EnsureWritePage());
+  EXPECT_FALSE(Peer::EnsureWritePage(Store));
   EXPECT_EQ(Run.LastIOError, 100);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_THAT(Boxes[0], HasSubstr(Error3));
   EXPECT_EQ(Cur().PageNo, 1);
-  EXPECT_EQ(Store.PageBuffer[0], 0x02);
+  EXPECT_EQ(Peer::PageBuffer(Store)[0], 0x02);
 }
 
 // ---- ResetBuffer and ClearSpareRange ----
@@ -543,7 +545,7 @@ TEST_F(StoreTest, ResetWithClearFlagsLeavesTheFileButEmptiesTheBuffer) {
   EXPECT_EQ(b.FillValue, 0xAB);
   EXPECT_EQ(Store.SecondBuffer.FileName, b.FileName);
   EXPECT_EQ(Store.SecondBuffer.FillValue, 0xAB);
-  EXPECT_TRUE(AllBytes(Store.PageBuffer, 0x00));  // the FillByte
+  EXPECT_TRUE(AllBytes(Peer::PageBuffer(Store), 0x00));  // the FillByte
   // The records left in the file are not the buffer's any more.
   EXPECT_EQ(Read(Page), std::nullopt);
   EXPECT_EQ(Run.LastIOError, 100);
@@ -657,7 +659,7 @@ TEST_F(StoreTest, RequireTargetOnAnEmptyBufferTakesTheNewFillByte) {
     Run.FillByte = 0x00;
   };
   Store.RequireTarget();
-  EXPECT_TRUE(AllBytes(Store.PageBuffer, 0x00));
+  EXPECT_TRUE(AllBytes(Peer::PageBuffer(Store), 0x00));
 
   // Once the buffer holds data, its page is left as it is.
   ASSERT_TRUE(WriteByte(0, 0x12));
@@ -667,8 +669,8 @@ TEST_F(StoreTest, RequireTargetOnAnEmptyBufferTakesTheNewFillByte) {
     Run.FillByte = 0xFF;
   };
   Store.RequireTarget();
-  EXPECT_EQ(Store.PageBuffer[0], 0x12);
-  EXPECT_EQ(Store.PageBuffer[1], 0x00);
+  EXPECT_EQ(Peer::PageBuffer(Store)[0], 0x12);
+  EXPECT_EQ(Peer::PageBuffer(Store)[1], 0x00);
 }
 
 TEST_F(StoreTest, RequireTargetDoesNothingWhenATargetIsChosen) {

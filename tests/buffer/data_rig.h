@@ -19,6 +19,7 @@
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
+#include "support/buffer_bytes.h"
 #include "support/screen_stack.h"
 #include "support/screen_text.h"
 #include "tui/main_screen.h"
@@ -88,14 +89,8 @@ struct DataRig : ScreenStack<::testing::Test> {
   template <typename F>
   void Seed(int32_t first, int32_t last, F pattern) {
     BufferDescriptor& b = Store.CurrentBuffer;
-    for (int64_t a = first; a <= last; ++a) {
-      b.Cursor = static_cast<int32_t>(a);
-      if (b.Cursor < b.PageBase || b.Cursor > b.PageBase + Page - 1) {
-        ASSERT_TRUE(Store.EnsureWritePage()) << std::hex << a;
-      }
-      Store.PageBuffer[static_cast<size_t>(a % Page)] = pattern(a);
-    }
-    ASSERT_TRUE(Store.WritePage());
+    ASSERT_TRUE(testing::WritePattern(Store, first, last, [&](int32_t a) { return pattern(a); }))
+        << std::hex << first << ".." << last << " error " << Run.LastIOError;
     b.Start = first;
     b.End = last;
     Run.BufferLoaded = true;
@@ -123,20 +118,21 @@ struct DataRig : ScreenStack<::testing::Test> {
     }
   }
 
-  // The page in memory is what the file holds for it: nothing a failed command wrote
-  // lingers there.
+  // Every byte the store reads back is what the file holds for it (FillByte for a page
+  // the file has no record of): nothing a failed command wrote lingers in memory.
   void ExpectResidentMatchesFile() {
     const std::string file = SwapFile();
-    const BufferDescriptor& b = Store.CurrentBuffer;
-    ASSERT_EQ(b.PageBase, b.PageNo * Page);
-    if (static_cast<size_t>(b.PageBase) >= file.size()) {
-      for (uint8_t v : Store.PageBuffer) ASSERT_EQ(v, Run.FillByte) << "unwritten page";
-      return;
+    ASSERT_EQ(Store.CurrentBuffer.PageBase, Store.CurrentBuffer.PageNo * Page);
+    std::vector<uint8_t> bytes(Page);
+    for (int32_t page = 0; Store.Reaches(page * Page); ++page) {
+      ASSERT_TRUE(Store.Read(page * Page, bytes)) << "page " << page;
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        const size_t at = static_cast<size_t>(page) * Page + i;
+        const uint8_t expected = at < file.size() ? static_cast<uint8_t>(file[at]) : Run.FillByte;
+        ASSERT_EQ(bytes[i], expected)
+            << "the store's byte at " << std::hex << at << " differs from the swap file";
+      }
     }
-    const std::string page = file.substr(static_cast<size_t>(b.PageBase), Page);
-    EXPECT_TRUE(std::equal(Store.PageBuffer.begin(), Store.PageBuffer.end(), page.begin(),
-                           [](uint8_t m, char f) { return m == static_cast<uint8_t>(f); }))
-        << "PageBuffer differs from page " << b.PageNo << " of the swap file";
   }
 
   bool SawBox(const std::string& text) const {

@@ -24,6 +24,7 @@
 #include "programmer/device_ops.h"
 #include "programmer/programming.h"
 #include "sim/sim_card.h"
+#include "support/buffer_bytes.h"
 #include "support/settings_file.h"
 
 namespace viradav {
@@ -96,14 +97,7 @@ struct Program {
                                          app->Targets.Params);
     BufferStore& store = app->Store;
     BufferDescriptor& b = store.CurrentBuffer;
-    for (int32_t a = 0; a < p.Size; ++a) {
-      b.Cursor = a;
-      if (a % SwapPageSize == 0) {
-        ASSERT_TRUE(store.EnsureWritePage());
-      }
-      store.PageBuffer[static_cast<size_t>(a % SwapPageSize)] = Pattern(a);
-    }
-    ASSERT_TRUE(store.WritePage());
+    ASSERT_TRUE(testing::WritePattern(store, 0, p.Size - 1, Pattern));
     b.Start = 0;
     b.End = p.Size - 1;
     app->Shared.BufferLoaded = true;

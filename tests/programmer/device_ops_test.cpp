@@ -197,12 +197,8 @@ struct DeviceOpsTest : ::testing::Test {
     BufferStore& s = app->Store;
     BufferDescriptor& c = s.CurrentBuffer;
     const bool empty = !app->Shared.BufferLoaded && !app->Shared.BufferModified;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      c.Cursor = at + static_cast<int32_t>(i);
-      ASSERT_TRUE(s.EnsureWritePage());
-      s.PageBuffer[static_cast<size_t>(c.Cursor & (SwapPageSize - 1))] = bytes[i];
-    }
-    ASSERT_TRUE(s.WritePage());
+    ASSERT_TRUE(s.Write(at, bytes));
+    ASSERT_TRUE(s.Flush());
     const int32_t last = at + static_cast<int32_t>(bytes.size()) - 1;
     c.Start = empty ? at : std::min(c.Start, at);
     c.End = empty ? last : std::max(c.End, last);
@@ -612,9 +608,9 @@ TEST_F(DeviceOpsTest, AnOverwriteGivenUpBeforeTheReadKeepsTheBuffer) {
     EXPECT_FALSE(ops->BufferFromDevice);
     // The resident page is still the one the descriptor names: a byte read through the
     // store is the swap file's.
-    Current().Cursor = 0x100;
-    ASSERT_TRUE(app->Store.EnsureReadPage());
-    EXPECT_EQ(app->Store.PageBuffer[0x100], old[0]);
+    uint8_t byte = 0;
+    ASSERT_TRUE(app->Store.ReadByte(0x100, byte));
+    EXPECT_EQ(byte, old[0]);
   }
 }
 

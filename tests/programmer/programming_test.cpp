@@ -25,6 +25,7 @@
 #include "programmer/detection.h"
 #include "programmer/device_ops.h"
 #include "sim/sim_card.h"
+#include "support/buffer_bytes.h"
 #include "support/screen_text.h"
 #include "core/text.h"
 
@@ -514,14 +515,8 @@ struct Bench {
   void Seed(int32_t first, int32_t last, F pattern) {
     BufferStore& store = app->Store;
     BufferDescriptor& b = store.CurrentBuffer;
-    for (int32_t a = first; a <= last; ++a) {
-      b.Cursor = a;
-      if (b.Cursor < b.PageBase || b.Cursor > b.PageBase + SwapPageSize - 1) {
-        ASSERT_TRUE(store.EnsureWritePage());
-      }
-      store.PageBuffer[static_cast<size_t>(a % SwapPageSize)] = pattern(static_cast<uint32_t>(a));
-    }
-    ASSERT_TRUE(store.WritePage());
+    ASSERT_TRUE(testing::WritePattern(store, first, last,
+                                      [&](int32_t a) { return pattern(static_cast<uint32_t>(a)); }));
     b.Start = first;
     b.End = last;
     app->Shared.BufferLoaded = true;
@@ -1506,9 +1501,7 @@ TEST(ProgramCommandTable, EpromMenuItemsReachTheProgrammingCommands) {
     app.Detect.StartupDetection();
     // Data in the buffer for Auto and Program.
     app.Shared.FillByte = FindDevice(c.Device)->ErasedValue;
-    app.Store.CurrentBuffer.Cursor = 0;
-    for (int32_t a = 0; a < 0x20; ++a) app.Store.PageBuffer[static_cast<size_t>(a)] = Data(a);
-    ASSERT_TRUE(app.Store.WritePage());
+    ASSERT_TRUE(testing::WritePattern(app.Store, 0, 0x1F, Data));
     app.Store.CurrentBuffer.End = 0x1F;
     app.Shared.BufferLoaded = true;
     std::vector<std::string> boxes;

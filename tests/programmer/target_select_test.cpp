@@ -125,6 +125,11 @@ struct TargetTest : ::testing::Test {
   }
 
   std::string TargetLine() const { return RowText(screen, 22, 40, 38); }
+  // The buffer byte at an address, as the store reads it back (-1 when it cannot).
+  int BufferByte(int32_t address) {
+    uint8_t value = 0;
+    return app->Store.ReadByte(address, value) ? value : -1;
+  }
   std::string RangeLine() const { return RowText(screen, 23, 3, 30); }
 };
 
@@ -518,8 +523,8 @@ TEST_F(TargetTest, TheStoreGuardSelectsATargetBeforeThePageIsFilled) {
   EXPECT_EQ(ReadsShowing(4, 8, " Memory-Typ "), 0);
   EXPECT_EQ(Chosen().DeviceIndex, 15);
   EXPECT_EQ(app->Shared.FillByte, 0x00);
-  EXPECT_EQ(app->Store.PageBuffer[0], 0x00);
-  EXPECT_EQ(app->Store.PageBuffer[SwapPageSize - 1], 0x00);
+  EXPECT_EQ(BufferByte(0), 0x00);
+  EXPECT_EQ(BufferByte(SwapPageSize - 1), 0x00);
   EXPECT_EQ(TargetLine(), Padded("EEPROM  2864"));
 
   // With a device chosen the guard asks nothing.
@@ -535,14 +540,14 @@ TEST_F(TargetTest, AnEmptyBufferTakesTheNewFillByteAndALoadedOneKeepsItsRange) {
   Enter();  // 2816: erased 00, 2k
   DeviceSelect();
   EXPECT_EQ(app->Shared.FillByte, 0x00);
-  EXPECT_EQ(app->Store.PageBuffer[100], 0x00);
+  EXPECT_EQ(BufferByte(100), 0x00);
   EXPECT_EQ(app->Store.CurrentBuffer.End, 0x7FF);
 
   // Data in the buffer: its range and its page stay, the device range goes to the
   // EPROM-action range only.
   app->Shared.BufferLoaded = true;
   app->Store.CurrentBuffer.End = 0x123;
-  app->Store.PageBuffer[100] = 0x5A;
+  ASSERT_TRUE(app->Store.WriteByte(100, 0x5A));
   Up();
   Enter();  // EPROM
   Down(7);
@@ -552,7 +557,7 @@ TEST_F(TargetTest, AnEmptyBufferTakesTheNewFillByteAndALoadedOneKeepsItsRange) {
   DeviceSelect();
   EXPECT_EQ(app->Shared.FillByte, 0xFF);
   EXPECT_EQ(app->Store.CurrentBuffer.End, 0x123);
-  EXPECT_EQ(app->Store.PageBuffer[100], 0x5A);
+  EXPECT_EQ(BufferByte(100), 0x5A);
   EXPECT_EQ(app->Store.SecondBuffer.End, 0x3FFFF);
   EXPECT_EQ(RowText(screen, 23, 3, 26), "EPROM\xFA\xFA $000000 .. $03FFFF");
 }
