@@ -135,9 +135,9 @@ bool BufferStore::ResetBuffer() {
   BufferDescriptor& b = CurrentBuffer;
   b.FileName = Run_.DefaultFileName.substr(0, FileNameCapacity);
   b.Format = 0;
-  b.Start = b.End = b.Offset = b.Cursor = b.PageBase = 0;
-  b.PageNo = b.PageCount = 0;
+  b.Start = b.End = b.Offset = b.Cursor = 0;
   SecondBuffer = CurrentBuffer;
+  SecondPageNo_ = SecondPageBase_ = 0;
   if (ShowFileStatusHook) ShowFileStatusHook(CurrentBuffer);
   return true;
 }
@@ -145,14 +145,13 @@ bool BufferStore::ResetBuffer() {
 void BufferStore::ClearSpareRange() {
   SpareBuffer = CurrentBuffer;
   BufferDescriptor& s = SpareBuffer;
-  s.Start = s.End = s.Offset = s.Cursor = s.PageBase = 0;
-  s.PageNo = s.PageCount = 0;
+  s.Start = s.End = s.Offset = s.Cursor = 0;
 }
 
 bool BufferStore::EnsureReadPage() {
   Run_.LastIOError = 0;
   const BufferDescriptor& b = CurrentBuffer;
-  if (b.Cursor >= b.PageBase && b.Cursor <= b.PageBase + (SwapPageSize - 1)) return true;
+  if (InResidentPage(b.Cursor)) return true;
   if (!InAddressRange(b.Cursor)) {
     Run_.LastIOError = PageNotStored;
     return false;
@@ -164,15 +163,13 @@ bool BufferStore::EnsureReadPage() {
 bool BufferStore::WritePage() {
   Run_.LastIOError = 0;
   SelectTargetIfNone();
-  if (!WriteRecord(CurrentBuffer.PageNo, PageBuffer.data())) return false;
-  CurrentBuffer.PageCount = static_cast<uint16_t>(Extent_);
-  return true;
+  return WriteRecord(Resident_, PageBuffer.data());
 }
 
 bool BufferStore::EnsureWritePage() {
   Run_.LastIOError = 0;
-  BufferDescriptor& b = CurrentBuffer;
-  if (b.Cursor >= b.PageBase && b.Cursor <= b.PageBase + (SwapPageSize - 1)) return true;
+  const BufferDescriptor& b = CurrentBuffer;
+  if (InResidentPage(b.Cursor)) return true;
   // The buffer ends at 16 MB; a page beyond would only fill the disk with fill records.
   if (!InAddressRange(b.Cursor)) {
     Run_.LastIOError = PageNotWritten;
@@ -180,11 +177,10 @@ bool BufferStore::EnsureWritePage() {
     return false;
   }
   SelectTargetIfNone();
-  if (!WriteRecord(b.PageNo, PageBuffer.data())) {
+  if (!WriteRecord(Resident_, PageBuffer.data())) {
     SwapFileError();
     return false;
   }
-  b.PageCount = static_cast<uint16_t>(Extent_);
   const int32_t target = b.Cursor / SwapPageSize;
   if (PageExists(target)) {
     if (!LoadPage(target)) {
@@ -201,58 +197,27 @@ bool BufferStore::EnsureWritePage() {
   SetResident(target);
   for (int32_t gap = Extent_; gap < target; ++gap) {
     if (!WriteRecord(gap, PageBuffer.data())) {
-      b.PageCount = static_cast<uint16_t>(Extent_);
       SwapFileError();
       return false;
     }
   }
-  b.PageCount = static_cast<uint16_t>(Extent_);
   return true;
 }
 
 bool BufferStore::LoadSecondPage() {
   Run_.LastIOError = 0;
-  BufferDescriptor& s = SecondBuffer;
+  const BufferDescriptor& s = SecondBuffer;
   if (!InAddressRange(s.Cursor)) {
     Run_.LastIOError = PageNotStored;
     return false;
   }
   const int32_t page = s.Cursor / SwapPageSize;
-  s.PageNo = static_cast<uint16_t>(page);
+  SecondPageNo_ = page;
   Held_ = -1;
   bool touched = false;
   if (!ReadPage(page, SecondPageBuffer.data(), touched)) return false;
-  s.PageBase = page * SwapPageSize;
+  SecondPageBase_ = page * SwapPageSize;
   return true;
-}
-
-void BufferStore::StoreBytes(int32_t address, uint16_t lastIndex) {
-  Run_.AbortFlag = false;
-  BufferDescriptor& b = CurrentBuffer;
-  const int64_t first = int64_t{address} + b.Offset;
-  // The sum may leave the 32 bits of Cursor, and an index past LineBuffer would store
-  // bytes from beyond it: refuse both before storing anything. A record that runs past
-  // 16 MB stops at the end of the buffer through EnsureWritePage.
-  if (lastIndex >= LineBufferSize || !InAddressRange(first)) {
-    Run_.LastIOError = PageNotWritten;
-    SwapFileError();
-    Run_.AbortFlag = true;
-    return;
-  }
-  b.Cursor = static_cast<int32_t>(first);
-  // Page by page: the bytes up to the end of the resident page go in one piece.
-  for (size_t i = 0; i <= lastIndex;) {
-    if (!EnsureWritePage()) {
-      Run_.AbortFlag = true;
-      return;
-    }
-    const size_t at = static_cast<size_t>(b.Cursor % SwapPageSize);
-    const size_t n = std::min<size_t>(size_t{lastIndex} + 1 - i, SwapPageSize - at);
-    std::memcpy(PageBuffer.data() + at, LineBuffer.data() + i, n);
-    b.Cursor += static_cast<int32_t>(n);
-    i += n;
-  }
-  if (b.Cursor > b.End) b.End = b.Cursor;
 }
 
 void BufferStore::RequireTarget() {
@@ -337,10 +302,10 @@ bool BufferStore::LoadPage(int32_t page) {
   }
   if (!touched) return false;
   // A failed read may have left part of a record in PageBuffer. Put the resident page
-  // back as the file holds it, so that PageBuffer still matches PageNo (its own error
+  // back as the file holds it, so that PageBuffer still matches Resident_ (its own error
   // code is not kept: the caller reports the first failure).
   const uint16_t firstError = Run_.LastIOError;
-  const int32_t resident = CurrentBuffer.PageNo;
+  const int32_t resident = Resident_;
   if (PageExists(resident)) {
     ReadPage(resident, PageBuffer.data(), touched);
   } else {
@@ -351,11 +316,7 @@ bool BufferStore::LoadPage(int32_t page) {
   return false;
 }
 
-void BufferStore::SetResident(int32_t page) {
-  Resident_ = page;
-  CurrentBuffer.PageNo = static_cast<uint16_t>(page);
-  CurrentBuffer.PageBase = page * SwapPageSize;
-}
+void BufferStore::SetResident(int32_t page) { Resident_ = page; }
 
 void BufferStore::RecordChanged(int32_t page) {
   if (page == Held_) Held_ = -1;
@@ -371,7 +332,6 @@ bool BufferStore::WriteResident() {
   if (!Dirty_) return true;
   SelectTargetIfNone();
   if (!WriteRecord(Resident_, PageBuffer.data())) return false;
-  CurrentBuffer.PageCount = static_cast<uint16_t>(Extent_);
   return true;
 }
 
@@ -401,11 +361,9 @@ bool BufferStore::EnterForWrite(int32_t page, bool whole) {
   for (int32_t gap = Extent_; gap < page; ++gap) {
     SelectTargetIfNone();
     if (!WriteRecord(gap, PageBuffer.data())) {
-      CurrentBuffer.PageCount = static_cast<uint16_t>(Extent_);
       return false;
     }
   }
-  CurrentBuffer.PageCount = static_cast<uint16_t>(Extent_);
   return true;
 }
 

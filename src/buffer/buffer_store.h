@@ -2,15 +2,15 @@
 // of 16384 bytes (record n holds buffer addresses n * 16384 .. n * 16384 + 16383); one
 // page is resident in PageBuffer for reading and writing, a second one can be held
 // read-only in SecondPageBuffer. Owns the swap file, the three descriptors, both page
-// buffers and the 256-byte LineBuffer. Other modules reach buffer bytes only through
+// buffers. Other modules reach buffer bytes only through
 // the byte interface (Read, Write, Walk, Flush, Fill, Move, Compare); the page window,
 // the page buffers and the page operations (EnsureReadPage and the others) are the
 // store's own.
 //
 // Results: operations return true on success; LastIOError (RunValues) tells why not:
 // a DOS code, 100 when a page is not in the swap file, 101 when a page write moved no
-// record. Only OpenSwapFile (23), CloseSwapFile (22), ResetBuffer, EnsureWritePage and
-// StoreBytes (3) show messages; a caller that gets false from any other operation shows
+// record. Only OpenSwapFile (23), CloseSwapFile (22), ResetBuffer and EnsureWritePage
+// (3) show messages; a caller that gets false from any other operation shows
 // error 3 itself.
 // Never exits the process: OpenSwapFile hands the decision back to the caller.
 // Talks to files only through Dos. Buffer addresses are 0 .. 16777215 (24 bits).
@@ -35,7 +35,7 @@ struct RunValues;
 inline constexpr char SwapFileBaseName[] = "VIRADAV.$$$";
 inline constexpr int32_t MaxBufferAddress = 0xFFFFFF;  // addresses are entered as 6 hex digits
 inline constexpr int MaxSwapPages = (MaxBufferAddress + 1) / SwapPageSize;  // 1024
-inline constexpr size_t LineBufferSize = 256;
+inline constexpr size_t LineBufferSize = 256;  // the decoded bytes of one HEX record
 
 class BufferStore {
  public:
@@ -49,7 +49,7 @@ class BufferStore {
 
   BufferDescriptor CurrentBuffer;  // the buffer the user works on; its page is PageBuffer
   BufferDescriptor SpareBuffer;    // working copy for fill, load, save, file commands
-  BufferDescriptor SecondBuffer;   // its Cursor, PageBase, PageNo describe SecondPageBuffer
+  BufferDescriptor SecondBuffer;   // its Cursor names the page of SecondPageBuffer
   // The addresses a save of only part of a changed buffer left unsaved: the buffer took
   // the smaller range, but its changes may lie anywhere in this span. Empty after
   // ResetBuffer and after a save that took in the whole span.
@@ -166,12 +166,11 @@ class BufferStore {
 
   std::array<uint8_t, SwapPageSize> PageBuffer{};
   std::array<uint8_t, SwapPageSize> SecondPageBuffer{};
-  std::array<uint8_t, LineBufferSize> LineBuffer{};
 
   // Pre: CurrentBuffer.Cursor holds the address. Makes its page resident without writing
   // the page it replaces. False with LastIOError 100 when the page is not in the swap
-  // file (at or beyond PageCount, or an address outside 0 .. 16 MB); PageNo, PageBase and
-  // PageBuffer stay as they were on any failure.
+  // file (at or beyond the extent, or an address outside 0 .. 16 MB); the resident page
+  // and PageBuffer stay as they were on any failure.
   bool EnsureReadPage();
   // Pre: CurrentBuffer.Cursor holds the address. When it is outside the resident page,
   // writes the resident page, then makes the Cursor's page resident: read back when the
@@ -179,17 +178,13 @@ class BufferStore {
   // records). Error 3 on every failure. A failed write of the resident page changes
   // nothing; a failed gap write leaves the new page resident (all FillByte).
   bool EnsureWritePage();
-  // Writes PageBuffer as record PageNo. False with LastIOError 101 (or the DOS code);
-  // PageNo and PageBase never change.
+  // Writes PageBuffer as the record of the resident page. False with LastIOError 101 (or
+  // the DOS code); the resident page never changes.
   bool WritePage();
   // Reads the page of SecondBuffer.Cursor into SecondPageBuffer, as it stands in the
   // swap file (never compared with the page already held, never written back).
   // False with LastIOError 100 when that page is not in the swap file.
   bool LoadSecondPage();
-  // Stores LineBuffer[0..lastIndex] at address + CurrentBuffer.Offset upward and raises
-  // End to the address after the last byte. On failure sets AbortFlag and returns at
-  // once, End unchanged (error 3 shown).
-  void StoreBytes(int32_t address, uint16_t lastIndex);
 
   // Whether page p can be read: below the extent of the buffer in the file.
   bool PageExists(int32_t page) const { return page >= 0 && page < Extent_; }
@@ -203,6 +198,10 @@ class BufferStore {
   // page is put back as it was in the file.
   bool LoadPage(int32_t page);
   void SetResident(int32_t page);
+  bool InResidentPage(int32_t address) const {
+    const int64_t base = int64_t{Resident_} * SwapPageSize;
+    return address >= base && address <= base + (SwapPageSize - 1);
+  }
   void SelectTargetIfNone();
   void FillPage(std::array<uint8_t, SwapPageSize>& page);
   void SwapFileError();
@@ -246,12 +245,15 @@ class BufferStore {
   std::string SwapName_;
   // The store's own record of the file, independent of the descriptor copies callers
   // make: which records hold data written since the last truncation or reset, and how
-  // many pages the buffer spans (PageCount as the store last set it).
+  // many pages the buffer spans. Resident_ is the page in PageBuffer, SecondPageNo_ the
+  // page LoadSecondPage last asked for and SecondPageBase_ the base of the one it read.
   std::bitset<MaxSwapPages> Stored_;
   int32_t Extent_ = 0;
   int32_t Resident_ = 0;
   bool Dirty_ = false;
   int32_t Held_ = -1;
+  int32_t SecondPageNo_ = 0;
+  int32_t SecondPageBase_ = 0;
   bool StoredAny_ = false;
 };
 

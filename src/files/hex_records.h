@@ -32,7 +32,7 @@ char RecordMark(uint8_t format);
 
 // The highest buffer address: addresses are entered as six hex digits.
 inline constexpr int64_t LastBufferAddress = 0xFFFFFF;
-// Decoded bytes of one record go here (the loader's LineBuffer).
+// Decoded bytes of one record go here (the loader's line buffer).
 inline constexpr uint16_t RecordBufferSize = 256;
 
 // Two characters at `pos` as a hex number (either case); 255 when they are not both hex

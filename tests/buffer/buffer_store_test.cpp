@@ -81,7 +81,8 @@ struct StoreTest : testing::ScreenStack<::testing::Test> {
   bool Write(int32_t address, const std::vector<uint8_t>& bytes) {
     Cur().Cursor = address;
     for (uint8_t v : bytes) {
-      if (Cur().Cursor < Cur().PageBase || Cur().Cursor > Cur().PageBase + Page - 1) {
+      const int32_t base = Peer::Resident(Store).PageBase;
+      if (Cur().Cursor < base || Cur().Cursor > base + Page - 1) {
         if (!Peer::EnsureWritePage(Store)) return false;
       }
       Peer::PageBuffer(Store)[static_cast<size_t>(Cur().Cursor % Page)] = v;
@@ -223,9 +224,9 @@ TEST_F(StoreTest, WritingIntoAnEmptyBufferAtPage2MakesPages0And1FillRecords) {
   ASSERT_EQ(file.size(), 3u * Page);
   EXPECT_EQ(file.substr(0, 2 * Page), Fill(2 * Page, 0xFF));
   EXPECT_EQ(file.substr(2 * Page, 3), "\x11\x22\xFF");
-  EXPECT_EQ(Cur().PageNo, 2);
-  EXPECT_EQ(Cur().PageBase, 0x8000);
-  EXPECT_EQ(Cur().PageCount, 3);
+  EXPECT_EQ(Peer::Resident(Store).PageNo, 2);
+  EXPECT_EQ(Peer::Resident(Store).PageBase, 0x8000);
+  EXPECT_EQ(Peer::Resident(Store).PageCount, 3);
 }
 
 TEST_F(StoreTest, PagesNeverWrittenReadAsTheFillByte) {
@@ -241,14 +242,15 @@ TEST_F(StoreTest, PagesNeverWrittenReadAsTheFillByte) {
 TEST_F(StoreTest, ReadingBeyondTheStoredPagesFailsWith100AndKeepsThePage) {
   ASSERT_TRUE(Write(Page - 1, {0x31, 0x32}));  // pages 0 and 1, page 1 resident
   const BufferDescriptor before = Cur();
+  const auto beforePages = Peer::Resident(Store);
   const auto page = Peer::PageBuffer(Store);
   for (int32_t a : {2 * Page, 2 * Page + 5, MaxBufferAddress, MaxBufferAddress + 1, -1}) {
     SCOPED_TRACE(a);
     Cur().Cursor = a;
     EXPECT_FALSE(Peer::EnsureReadPage(Store));
     EXPECT_EQ(Run.LastIOError, 100);
-    EXPECT_EQ(Cur().PageNo, before.PageNo);
-    EXPECT_EQ(Cur().PageBase, before.PageBase);
+    EXPECT_EQ(Peer::Resident(Store).PageNo, beforePages.PageNo);
+    EXPECT_EQ(Peer::Resident(Store).PageBase, beforePages.PageBase);
     EXPECT_TRUE(Peer::PageBuffer(Store) == page);
   }
   EXPECT_TRUE(Boxes.empty());  // EnsureReadPage reports nothing itself
@@ -265,7 +267,7 @@ TEST_F(StoreTest, DescendingWritesAcrossABoundaryKeepBothPages) {
 
 TEST_F(StoreTest, TheLastAddressIsUsableAndTheNextOneIsRefused) {
   ASSERT_TRUE(WriteByte(MaxBufferAddress, 0x99));
-  EXPECT_EQ(Cur().PageCount, MaxSwapPages);
+  EXPECT_EQ(Peer::Resident(Store).PageCount, MaxSwapPages);
   EXPECT_EQ(SwapFile().size(), size_t{MaxBufferAddress} + 1);
   EXPECT_EQ(Read(MaxBufferAddress), 0x99);
 
@@ -273,12 +275,13 @@ TEST_F(StoreTest, TheLastAddressIsUsableAndTheNextOneIsRefused) {
     SCOPED_TRACE(a);
     Boxes.clear();
     const BufferDescriptor before = Cur();
+    const auto beforePages = Peer::Resident(Store);
     Cur().Cursor = a;
     EXPECT_FALSE(Peer::EnsureWritePage(Store));
     EXPECT_EQ(Run.LastIOError, 101);
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_THAT(Boxes[0], HasSubstr(Error3));
-    EXPECT_EQ(Cur().PageNo, before.PageNo);
+    EXPECT_EQ(Peer::Resident(Store).PageNo, beforePages.PageNo);
   }
   EXPECT_EQ(SwapFile().size(), size_t{MaxBufferAddress} + 1);
 }
@@ -288,7 +291,7 @@ TEST_F(StoreTest, EnsureWritePageInsideTheResidentPageTouchesNothing) {
   Cur().Cursor = Page - 1;
   EXPECT_TRUE(Peer::EnsureWritePage(Store));
   EXPECT_EQ(Drive.Calls(DosCall::Write), writes);
-  EXPECT_EQ(Cur().PageCount, 0);
+  EXPECT_EQ(Peer::Resident(Store).PageCount, 0);
 }
 
 TEST_F(StoreTest, EnsureReadPageDropsUnwrittenChangesOfThePageItReplaces) {
@@ -299,16 +302,17 @@ TEST_F(StoreTest, EnsureReadPageDropsUnwrittenChangesOfThePageItReplaces) {
   EXPECT_EQ(Read(Page + 5), 0xFF);
 }
 
-TEST_F(StoreTest, AStaleLowPageCountInTheDescriptorDoesNotOverwriteStoredPages) {
-  // Callers copy descriptors around; a copy taken before the buffer grew must not
-  // make the store treat stored pages as new ones.
+TEST_F(StoreTest, AStaleDescriptorCopyDoesNotOverwriteStoredPages) {
+  // Callers copy descriptors around; a copy taken before the buffer grew, put back,
+  // must not make the store treat stored pages as new ones.
+  const BufferDescriptor stale = Cur();
   ASSERT_TRUE(Write(2 * Page, {0x42}));
   ASSERT_TRUE(WriteByte(0, 0x41));
-  Cur().PageCount = 1;
+  Cur() = stale;
   ASSERT_TRUE(WriteByte(2 * Page + 1, 0x43));
   EXPECT_EQ(Read(2 * Page), 0x42);
   EXPECT_EQ(Read(2 * Page + 1), 0x43);
-  EXPECT_EQ(Cur().PageCount, 3);
+  EXPECT_EQ(Peer::Resident(Store).PageCount, 3);
 }
 
 // ---- The second page ----
@@ -318,18 +322,19 @@ TEST_F(StoreTest, TheSecondPageIsIndependentOfTheResidentPage) {
   ASSERT_TRUE(Write(Page, {0xA1}));
   Peer::PageBuffer(Store)[0] = 0xB1;  // a change to page 1 not yet written
   const BufferDescriptor resident = Cur();
+  const auto residentPages = Peer::Resident(Store);
   const auto page = Peer::PageBuffer(Store);
 
   for (int32_t source : {Page + 0, 0}) {
     SCOPED_TRACE(source);
     Store.SecondBuffer.Cursor = source;
     ASSERT_TRUE(Peer::LoadSecondPage(Store));
-    EXPECT_EQ(Store.SecondBuffer.PageNo, source / Page);
-    EXPECT_EQ(Store.SecondBuffer.PageBase, source);
+    EXPECT_EQ(Peer::Second(Store).PageNo, source / Page);
+    EXPECT_EQ(Peer::Second(Store).PageBase, source);
     // The second page is what the file holds, without the pending change.
     EXPECT_EQ(Peer::SecondPageBuffer(Store)[0], source == 0 ? 0xA0 : 0xA1);
-    EXPECT_EQ(Cur().PageNo, resident.PageNo);
-    EXPECT_EQ(Cur().PageBase, resident.PageBase);
+    EXPECT_EQ(Peer::Resident(Store).PageNo, residentPages.PageNo);
+    EXPECT_EQ(Peer::Resident(Store).PageBase, residentPages.PageBase);
     EXPECT_TRUE(Peer::PageBuffer(Store) == page);
   }
 }
@@ -342,69 +347,10 @@ TEST_F(StoreTest, LoadSecondPageBeyondTheBufferFailsWith100) {
   Store.SecondBuffer.Cursor = Page + 10;
   EXPECT_FALSE(Peer::LoadSecondPage(Store));
   EXPECT_EQ(Run.LastIOError, 100);
-  EXPECT_EQ(Store.SecondBuffer.PageNo, 1);    // set before the read
-  EXPECT_EQ(Store.SecondBuffer.PageBase, 0);  // only a successful read moves it
+  EXPECT_EQ(Peer::Second(Store).PageNo, 1);    // set before the read
+  EXPECT_EQ(Peer::Second(Store).PageBase, 0);  // only a successful read moves it
   EXPECT_TRUE(Peer::SecondPageBuffer(Store) == held);
   EXPECT_TRUE(Boxes.empty());
-}
-
-// ---- StoreBytes ----
-
-TEST_F(StoreTest, StoreBytesAddsTheOffsetSpansPagesAndRaisesEnd) {
-  Cur().Offset = 0x100;
-  for (size_t i = 0; i < 32; ++i) Peer::LineBuffer(Store)[i] = static_cast<uint8_t>(0xC0 + i);
-  Peer::StoreBytes(Store, Page - 0x100 - 16, 31);  // 16 bytes before the boundary, 16 after
-  EXPECT_FALSE(Run.AbortFlag);
-  EXPECT_EQ(Cur().End, Page + 16);  // the address after the last byte
-  EXPECT_EQ(Cur().Cursor, Page + 16);
-  ASSERT_TRUE(Peer::WritePage(Store));
-  for (int32_t i = 0; i < 32; ++i) {
-    EXPECT_EQ(Read(Page - 16 + i), 0xC0 + i) << i;
-  }
-}
-
-TEST_F(StoreTest, StoreBytesWithLastIndex0StoresOneByteAndKeepsAHigherEnd) {
-  Cur().End = 0x5000;
-  Peer::LineBuffer(Store)[0] = 0x7E;
-  Peer::LineBuffer(Store)[1] = 0x7F;
-  Peer::StoreBytes(Store, 0x20, 0);
-  EXPECT_FALSE(Run.AbortFlag);
-  EXPECT_EQ(Cur().End, 0x5000);
-  EXPECT_EQ(Peer::PageBuffer(Store)[0x20], 0x7E);
-  EXPECT_EQ(Peer::PageBuffer(Store)[0x21], 0xFF);
-}
-
-TEST_F(StoreTest, StoreBytesRefusesWhatDoesNotFitTheBuffer) {
-  struct Case {
-    const char* what;
-    int32_t address;
-    int32_t offset;
-    uint16_t lastIndex;
-    size_t stored;  // bytes that reach the page before the refusal
-  };
-  const Case cases[] = {
-      {"index past the line buffer", 0, 0, 256, 0},
-      {"negative address", -5, 0, 3, 0},
-      {"sum past 32 bits", 0x7FFFFFF0, 0x100, 3, 0},
-      {"runs over 16 MB", MaxBufferAddress - 1, 0, 3, 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_TRUE(Store.ResetBuffer());
-    Boxes.clear();
-    Cur().Offset = c.offset;
-    Peer::LineBuffer(Store).fill(0x3C);
-    Peer::StoreBytes(Store, c.address, c.lastIndex);
-    EXPECT_TRUE(Run.AbortFlag);
-    EXPECT_EQ(Cur().End, 0);
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_THAT(Boxes[0], HasSubstr(Error3));
-    if (c.stored > 0) {
-      EXPECT_EQ(Cur().PageNo, MaxSwapPages - 1);
-      EXPECT_EQ(Peer::PageBuffer(Store)[Page - 2], 0x3C);
-      EXPECT_EQ(Peer::PageBuffer(Store)[Page - 1], 0x3C);
-    }
-  }
 }
 
 // ---- Write and read failures ----
@@ -416,6 +362,7 @@ TEST_F(StoreTest, DiskFullGives101Error3AndAbort) {
   Peer::PageBuffer(Store)[1] = 0x20;
   Drive.SetFreeSpace(100);  // less than a record
   const BufferDescriptor before = Cur();
+  const auto beforePages = Peer::Resident(Store);
   Cur().Cursor = 2 * Page;
   EXPECT_FALSE(Peer::EnsureWritePage(Store));
   EXPECT_EQ(Run.LastIOError, 101);
@@ -423,9 +370,9 @@ TEST_F(StoreTest, DiskFullGives101Error3AndAbort) {
   EXPECT_THAT(Boxes[0], HasSubstr(Error3));
   EXPECT_TRUE(Run.AbortFlag);
   // The resident page is still there, with its change, for a later retry.
-  EXPECT_EQ(Cur().PageNo, before.PageNo);
-  EXPECT_EQ(Cur().PageBase, before.PageBase);
-  EXPECT_EQ(Cur().PageCount, 1);
+  EXPECT_EQ(Peer::Resident(Store).PageNo, beforePages.PageNo);
+  EXPECT_EQ(Peer::Resident(Store).PageBase, beforePages.PageBase);
+  EXPECT_EQ(Peer::Resident(Store).PageCount, 1);
   EXPECT_EQ(Peer::PageBuffer(Store)[1], 0x20);
 
   // WritePage reports nothing itself: its callers show error 3.
@@ -436,23 +383,10 @@ TEST_F(StoreTest, DiskFullGives101Error3AndAbort) {
 
   Drive.SetFreeSpace(DosMemory::DefaultFreeSpace);
   ASSERT_TRUE(Peer::WritePage(Store));
-  EXPECT_EQ(Cur().PageCount, 2);
+  EXPECT_EQ(Peer::Resident(Store).PageCount, 2);
   EXPECT_EQ(Read(2 * Page), std::nullopt);
   EXPECT_EQ(Read(0), 0x10);
   EXPECT_EQ(Read(Page + 1), 0x20);
-}
-
-TEST_F(StoreTest, StoreBytesOnAFullDiskAbortsAndLeavesEndAlone) {
-  Cur().End = 7;
-  Drive.FailCall(DosCall::Write, 1, DosFailMode::FromThenOn);
-  Peer::LineBuffer(Store).fill(0x55);
-  Peer::StoreBytes(Store, Page - 2, 9);
-  EXPECT_TRUE(Run.AbortFlag);
-  EXPECT_EQ(Run.LastIOError, 101);
-  EXPECT_EQ(Cur().End, 7);
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_THAT(Boxes[0], HasSubstr(Error3));
-  EXPECT_EQ(Cur().Cursor, Page);  // stopped at the first byte of the new page
 }
 
 TEST_F(StoreTest, AFailedGapWriteLeavesTheNewEmptyPageResident) {
@@ -463,16 +397,16 @@ TEST_F(StoreTest, AFailedGapWriteLeavesTheNewEmptyPageResident) {
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_THAT(Boxes[0], HasSubstr(Error3));
   // PageBuffer holds fill bytes now, so it must not pass for page 0 any more.
-  EXPECT_EQ(Cur().PageNo, 3);
-  EXPECT_EQ(Cur().PageBase, 3 * Page);
-  EXPECT_EQ(Cur().PageCount, 1);
+  EXPECT_EQ(Peer::Resident(Store).PageNo, 3);
+  EXPECT_EQ(Peer::Resident(Store).PageBase, 3 * Page);
+  EXPECT_EQ(Peer::Resident(Store).PageCount, 1);
 
   // Once page 3 is written, the pages that never got their fill record still read as
   // the FillByte, also as the second page.
   Boxes.clear();
   Peer::PageBuffer(Store)[9] = 0x67;
   ASSERT_TRUE(Peer::WritePage(Store));
-  EXPECT_EQ(Cur().PageCount, 4);
+  EXPECT_EQ(Peer::Resident(Store).PageCount, 4);
   EXPECT_EQ(Read(5), 0x66);
   EXPECT_EQ(Read(Page + 9), 0xFF);
   EXPECT_EQ(Read(3 * Page + 9), 0x67);
@@ -497,7 +431,7 @@ TEST_F(StoreTest, ReadFailuresKeepTheResidentPage) {
     Drive.FailCall(DosCall::Read, 1);
     EXPECT_EQ(Read(0), std::nullopt);
     EXPECT_EQ(Run.LastIOError, 100);
-    EXPECT_EQ(Cur().PageNo, 2);
+    EXPECT_EQ(Peer::Resident(Store).PageNo, 2);
     EXPECT_TRUE(Peer::PageBuffer(Store) == page);
   }
   Drive.Scribble = false;
@@ -514,7 +448,7 @@ TEST_F(StoreTest, AFailedReadBackInEnsureWritePageIsReported) {
   EXPECT_EQ(Run.LastIOError, 100);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_THAT(Boxes[0], HasSubstr(Error3));
-  EXPECT_EQ(Cur().PageNo, 1);
+  EXPECT_EQ(Peer::Resident(Store).PageNo, 1);
   EXPECT_EQ(Peer::PageBuffer(Store)[0], 0x02);
 }
 
@@ -524,7 +458,7 @@ TEST_F(StoreTest, ResetWithClearFlagsLeavesTheFileButEmptiesTheBuffer) {
   ASSERT_TRUE(Write(0, std::vector<uint8_t>(Page + 1, 0x21)));  // pages 0 and 1
   Run.DefaultFileName = "C:\\ROMS\\BOOT.BIN";
   Run.FillByte = 0x00;
-  Cur() = BufferDescriptor{"C:\\X.HEX", 4, 0x10, 0x20, 0x30, 0x40, Page, 1, 2, 0xAB};
+  Cur() = BufferDescriptor{"C:\\X.HEX", 4, 0x10, 0x20, 0x30, 0x40, 0xAB};
   int shown = 0;
   Store.ShowFileStatusHook = [&](const BufferDescriptor& d) {
     ++shown;
@@ -540,8 +474,11 @@ TEST_F(StoreTest, ResetWithClearFlagsLeavesTheFileButEmptiesTheBuffer) {
   const BufferDescriptor& b = Cur();
   EXPECT_EQ(b.FileName, "C:\\ROMS\\BOOT.BIN");
   EXPECT_EQ(b.Format, 0);
-  EXPECT_EQ(b.Start | b.End | b.Offset | b.Cursor | b.PageBase, 0);
-  EXPECT_EQ(b.PageNo | b.PageCount, 0);
+  EXPECT_EQ(b.Start | b.End | b.Offset | b.Cursor, 0);
+  const auto pages = Peer::Resident(Store);
+  EXPECT_EQ(pages.PageBase | pages.PageNo | pages.PageCount, 0);
+  const auto second = Peer::Second(Store);
+  EXPECT_EQ(second.PageBase | second.PageNo, 0);
   EXPECT_EQ(b.FillValue, 0xAB);
   EXPECT_EQ(Store.SecondBuffer.FileName, b.FileName);
   EXPECT_EQ(Store.SecondBuffer.FillValue, 0xAB);
@@ -579,6 +516,7 @@ TEST_F(StoreTest, AFailedTruncationShowsError3AndChangesNothing) {
     ASSERT_TRUE(WriteByte(Page, 0x21));
     Run.BufferLoaded = true;
     const BufferDescriptor before = Cur();
+    const auto beforePages = Peer::Resident(Store);
     const std::string file = SwapFile();
     Boxes.clear();
     Drive.FailCall(c.call, 1);
@@ -588,8 +526,8 @@ TEST_F(StoreTest, AFailedTruncationShowsError3AndChangesNothing) {
     EXPECT_NE(Run.LastIOError, 0);
     EXPECT_TRUE(Run.BufferLoaded);
     EXPECT_EQ(Cur().End, before.End);
-    EXPECT_EQ(Cur().PageCount, before.PageCount);
-    EXPECT_EQ(Cur().PageNo, before.PageNo);
+    EXPECT_EQ(Peer::Resident(Store).PageCount, beforePages.PageCount);
+    EXPECT_EQ(Peer::Resident(Store).PageNo, beforePages.PageNo);
     // The file stays open and held, its records as they were.
     EXPECT_TRUE(Store.SwapFileOpen());
     EXPECT_EQ(SwapFile(), file);
@@ -622,14 +560,13 @@ TEST_F(StoreTest, TheSwapFileIsHeldFromOpenToClose) {
 }
 
 TEST_F(StoreTest, ClearSpareRangeKeepsNameFormatAndFillValue) {
-  Cur() = BufferDescriptor{"C:\\A.HEX", 2, 0x10, 0x20, 0x30, 0x40, Page, 1, 2, 0xAB};
+  Cur() = BufferDescriptor{"C:\\A.HEX", 2, 0x10, 0x20, 0x30, 0x40, 0xAB};
   Store.ClearSpareRange();
   const BufferDescriptor& s = Store.SpareBuffer;
   EXPECT_EQ(s.FileName, "C:\\A.HEX");
   EXPECT_EQ(s.Format, 2);
   EXPECT_EQ(s.FillValue, 0xAB);
-  EXPECT_EQ(s.Start | s.End | s.Offset | s.Cursor | s.PageBase, 0);
-  EXPECT_EQ(s.PageNo | s.PageCount, 0);
+  EXPECT_EQ(s.Start | s.End | s.Offset | s.Cursor, 0);
   EXPECT_EQ(Cur().End, 0x20);  // the buffer itself is untouched
 }
 

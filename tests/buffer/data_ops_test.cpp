@@ -359,8 +359,6 @@ TEST_F(DataOpsTest, FillBeyondTheDataWidensTheRangeOverTheGap) {
   // The common first step puts the Cursor on page 0; the Offset is the one from before.
   EXPECT_EQ(Cur().Cursor, 0);
   EXPECT_EQ(Cur().Offset, 0x4321);
-  EXPECT_EQ(Cur().PageNo, 2);
-  EXPECT_EQ(Cur().PageBase, 2 * Page);
   EXPECT_TRUE(Run.BufferModified);
   std::vector<uint8_t> model = Blank(3);
   Paint(model, 0, 0x7FFF);

@@ -122,7 +122,6 @@ struct DataRig : ScreenStack<::testing::Test> {
   // the file has no record of): nothing a failed command wrote lingers in memory.
   void ExpectResidentMatchesFile() {
     const std::string file = SwapFile();
-    ASSERT_EQ(Store.CurrentBuffer.PageBase, Store.CurrentBuffer.PageNo * Page);
     std::vector<uint8_t> bytes(Page);
     for (int32_t page = 0; Store.Reaches(page * Page); ++page) {
       ASSERT_TRUE(Store.Read(page * Page, bytes)) << "page " << page;

@@ -38,7 +38,6 @@ std::string Describe(const BufferDescriptor& d) {
   std::ostringstream s;
   s << std::hex << "name=" << d.FileName << " fmt=" << int(d.Format) << " start=" << d.Start
     << " end=" << d.End << " offset=" << d.Offset << " cursor=" << d.Cursor
-    << " base=" << d.PageBase << " page=" << d.PageNo << " count=" << d.PageCount
     << " fill=" << int(d.FillValue);
   return s.str();
 }
@@ -51,9 +50,6 @@ BufferDescriptor Sample() {
   d.End = 0x1FF;
   d.Offset = 0x40;
   d.Cursor = 0x123;
-  d.PageBase = 0x4000;
-  d.PageNo = 1;
-  d.PageCount = 3;
   d.FillValue = 0xA5;
   return d;
 }

@@ -516,7 +516,8 @@ TEST_F(LoaderTest, AnExtendedAddressPastFreeMemoryIsError9AndStopsTheLoad) {
     EXPECT_EQ(p.Byte(c.kept), 0x41);
     EXPECT_EQ(cur().End, c.kept);
     EXPECT_TRUE(run().BufferLoaded || cur().End == 0);
-    EXPECT_LE(p.Store().CurrentBuffer.PageCount, 1) << "the swap file grew";
+    EXPECT_LE(dos.Contents("C:\\VIRADAV.$$$").value_or("").size(), size_t{SwapPageSize})
+        << "the swap file grew";
     p.Boxes.clear();
   }
 }
@@ -554,7 +555,7 @@ TEST_F(LoaderTest, BytesPastTheLastBufferAddressAreError9) {
     EXPECT_EQ(p.Byte(0xFFFFFF), 15);
     EXPECT_EQ(cur().End, 0xFFFFFF);
     EXPECT_TRUE(run().BufferLoaded);
-    EXPECT_EQ(p.Store().CurrentBuffer.PageCount, 1024);
+    EXPECT_EQ(dos.Contents("C:\\VIRADAV.$$$").value_or("").size(), size_t{MaxBufferAddress} + 1);
     p.Boxes.clear();
   }
   // The record behind the refused one was not read.
