@@ -607,105 +607,86 @@ uint16_t DosDrive::GetFAttr(const std::string& name, uint8_t& attr) {
   return SetDosError(DosCode::Ok);
 }
 
+// Why a located name cannot be used, in the order DOS checks: the folder not reached, a
+// host folder outside the drive, a bad name and, where the entry must be there, none.
+uint16_t DosDrive::Refusal(const Target& t, bool mustExist) {
+  if (t.Code) return t.Code;
+  if (t.HostForm) return DosCode::AccessDenied;
+  if (!t.NameValid) return DosCode::PathNotFound;
+  if (mustExist && !t.Exists) return DosCode::FileNotFound;
+  return DosCode::Ok;
+}
+
 uint16_t DosDrive::Erase(const std::string& name) {
-  auto result = [this](uint16_t code) {
-    SetIOResult(code);
-    return code;
-  };
-  if (uint16_t code = Hit(DosCall::Erase)) return result(code);
+  if (uint16_t code = Hit(DosCall::Erase)) return Told(code);
   const Target t = Locate(name);
-  if (t.Code) return result(t.Code);
-  if (t.HostForm) return result(DosCode::AccessDenied);
-  if (!t.NameValid) return result(DosCode::PathNotFound);
-  if (!t.Exists) return result(DosCode::FileNotFound);
+  if (uint16_t code = Refusal(t, true)) return Told(code);
   if (t.Info.Kind == HostKind::Dir || (t.Info.Attr & DosAttr::ReadOnly)) {
-    return result(DosCode::AccessDenied);
+    return Told(DosCode::AccessDenied);
   }
   // A link goes, not what it points to.
   const int rc = Host_->Remove(t.Path());
-  return result(rc < 0 ? MapErrno(-rc) : DosCode::Ok);
+  return Told(rc < 0 ? MapErrno(-rc) : DosCode::Ok);
 }
 
 uint16_t DosDrive::Rename(const std::string& oldName, const std::string& newName) {
-  auto result = [this](uint16_t code) {
-    SetIOResult(code);
-    return code;
-  };
-  if (uint16_t code = Hit(DosCall::Rename)) return result(code);
-  if (IsOtherDrive(oldName)) return result(DosCode::InvalidDrive);
-  if (IsOtherDrive(newName)) return result(DosCode::NotSameDevice);
+  if (uint16_t code = Hit(DosCall::Rename)) return Told(code);
+  if (IsOtherDrive(oldName)) return Told(DosCode::InvalidDrive);
+  if (IsOtherDrive(newName)) return Told(DosCode::NotSameDevice);
   const Target from = Locate(oldName);
-  if (from.Code) return result(from.Code);
-  if (from.HostForm) return result(DosCode::AccessDenied);
-  if (!from.NameValid) return result(DosCode::PathNotFound);
-  if (!from.Exists) return result(DosCode::FileNotFound);
+  if (uint16_t code = Refusal(from, true)) return Told(code);
   const Target to = Locate(newName);
-  if (to.Code) return result(to.Code);
-  if (to.HostForm) return result(DosCode::AccessDenied);
-  if (!to.NameValid) return result(DosCode::PathNotFound);
-  if (to.Exists || to.Taken) return result(DosCode::AccessDenied);
+  if (uint16_t code = Refusal(to, false)) return Told(code);
+  if (to.Exists || to.Taken) return Told(DosCode::AccessDenied);
   if (from.Info.Kind == HostKind::Dir) {
     // A directory keeps its place in the tree; only its name changes.
-    if (!(from.Dir == to.Dir)) return result(DosCode::AccessDenied);
+    if (!(from.Dir == to.Dir)) return Told(DosCode::AccessDenied);
     std::vector<std::string> path = from.DosDirs;
     path.push_back(from.DosName);
     if (Current_.size() >= path.size() && std::equal(path.begin(), path.end(), Current_.begin())) {
-      return result(DosCode::CurrentDirectory);
+      return Told(DosCode::CurrentDirectory);
     }
   }
   const int rc = Host_->Rename(from.Path(), to.Dir.Child(LowerAscii(to.DosName)), HostRename::Keep);
-  return result(rc < 0 ? MapErrno(-rc) : DosCode::Ok);
+  return Told(rc < 0 ? MapErrno(-rc) : DosCode::Ok);
 }
 
 uint16_t DosDrive::Replace(const std::string& source, const std::string& target) {
-  auto result = [this](uint16_t code) {
-    SetIOResult(code);
-    return code;
-  };
-  if (uint16_t code = Hit(DosCall::Rename)) return result(code);
-  if (IsOtherDrive(source)) return result(DosCode::InvalidDrive);
-  if (IsOtherDrive(target)) return result(DosCode::NotSameDevice);
+  if (uint16_t code = Hit(DosCall::Rename)) return Told(code);
+  if (IsOtherDrive(source)) return Told(DosCode::InvalidDrive);
+  if (IsOtherDrive(target)) return Told(DosCode::NotSameDevice);
   const Target from = Locate(source);
-  if (from.Code) return result(from.Code);
-  if (from.HostForm) return result(DosCode::AccessDenied);
-  if (!from.NameValid) return result(DosCode::PathNotFound);
-  if (!from.Exists) return result(DosCode::FileNotFound);
-  if (from.Info.Kind == HostKind::Dir || from.Info.IsLink) return result(DosCode::AccessDenied);
+  if (uint16_t code = Refusal(from, true)) return Told(code);
+  if (from.Info.Kind == HostKind::Dir || from.Info.IsLink) return Told(DosCode::AccessDenied);
   const Target to = Locate(target);
-  if (to.Code) return result(to.Code);
-  if (to.HostForm) return result(DosCode::AccessDenied);
-  if (!to.NameValid) return result(DosCode::PathNotFound);
-  if (to.Taken) return result(DosCode::AccessDenied);
+  if (uint16_t code = Refusal(to, false)) return Told(code);
+  if (to.Taken) return Told(DosCode::AccessDenied);
   if (to.Exists && (to.Info.Kind == HostKind::Dir || (to.Info.Attr & DosAttr::ReadOnly))) {
-    return result(DosCode::AccessDenied);
+    return Told(DosCode::AccessDenied);
   }
   // An existing file keeps its host name (and so its long name and its case); a link
   // in its place is replaced itself, not what it points to.
   const std::string newHost = to.Exists ? to.Host : LowerAscii(to.DosName);
-  if (from.Dir == to.Dir && from.Host == newHost) return result(DosCode::Ok);
+  if (from.Dir == to.Dir && from.Host == newHost) return Told(DosCode::Ok);
   if (int rc = Host_->Rename(from.Path(), to.Dir.Child(newHost), HostRename::Replace); rc < 0) {
-    return result(MapErrno(-rc));
+    return Told(MapErrno(-rc));
   }
   int rc = Retried([&] { return Host_->SyncDir(to.Dir); });
   if (rc >= 0 && !(from.Dir == to.Dir)) rc = Retried([&] { return Host_->SyncDir(from.Dir); });
-  return result(rc < 0 ? MapErrno(-rc, true) : DosCode::Ok);
+  return Told(rc < 0 ? MapErrno(-rc, true) : DosCode::Ok);
 }
 
 uint16_t DosDrive::ChDir(const std::string& dir) {
-  auto result = [this](uint16_t code) {
-    SetIOResult(code);
-    return code;
-  };
   std::string hostDir, hostLast;
-  if (IsHostForm(dir, hostDir, hostLast)) return result(DosCode::PathNotFound);
+  if (IsHostForm(dir, hostDir, hostLast)) return Told(DosCode::PathNotFound);
   std::vector<std::string> dirs;
   std::string last;
-  if (uint16_t code = ParseDosPath(dir, Current_, dirs, last)) return result(code);
+  if (uint16_t code = ParseDosPath(dir, Current_, dirs, last)) return Told(code);
   if (!last.empty()) dirs.push_back(last);
   HostPath path;
   std::vector<std::string> names;
   if (uint16_t code = ResolveDirs(dirs, path, names)) {
-    return result(code == DosCode::AccessDenied ? code : DosCode::PathNotFound);
+    return Told(code == DosCode::AccessDenied ? code : DosCode::PathNotFound);
   }
   std::vector<std::string> dosNames;
   for (const std::string& part : dirs) {
@@ -714,7 +695,7 @@ uint16_t DosDrive::ChDir(const std::string& dir) {
     dosNames.push_back(dosName);
   }
   Current_ = dosNames;
-  return result(DosCode::Ok);
+  return Told(DosCode::Ok);
 }
 
 std::string DosDrive::GetDir(uint8_t drive) {

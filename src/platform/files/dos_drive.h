@@ -99,12 +99,19 @@ class DosDrive : public Dos {
     HostPath Path() const { return Dir.Child(Host); }
   };
   Target Locate(const std::string& name) const;
+  // The DOS error a located name gives before anything is done with it; 0 when usable.
+  static uint16_t Refusal(const Target& t, bool mustExist);
   // The DOS path ("C:\BIN") of a host folder of the drive, "" when it is not reached.
   std::string DosPathOf(const HostPath& dir) const;
   HostFiles& Host() const { return *Host_; }
   const std::vector<std::string>& CurrentDirs() const { return Current_; }
 
  private:
+  // Sets IOResult to the code and gives it back, for the calls that also return it.
+  uint16_t Told(uint16_t code) {
+    SetIOResult(code);
+    return code;
+  }
   struct OpenFile;
   struct Fault {
     bool Armed = false;
