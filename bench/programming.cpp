@@ -8,15 +8,25 @@
 //      pin-level model adds its own cost, and cells need 1 to 12 pulses). Goal: under
 //      1 us per byte for the program's own overhead (us_per_byte of the perfect part).
 //  (b) BM_Program2764_HostClock_SimCard on the host's monotonic clock: a whole 2764 with
-//      Intel Quick and with Fast 25/3, several runs (VIRADAV_BENCH_RUNS, default 3),
-//      idle and with every core busy: the total wall time beside the sum of the waits
-//      the algorithm mandated in the same run (every ShortWait, PulseDelay and Delay
-//      counted at its nominal length by a wait observer), min / median / max. Goal:
-//      ratio at most 1.01 idle and 1.03 busy. Where the rest goes: every wait as the
-//      card saw it, from one access to the next, over its nominal length (short_over_us
-//      and pulse_over_us: min, median, 99th percentile, max), and the pulses the host
-//      held more than 5 % too long (pulses_stretched, pulse_worst_pct). bench_pulse_timer
-//      gives the overshoot of single waits alone.
+//      Intel Quick and with Fast 25/3, idle and with every core busy, several pairs of
+//      runs (VIRADAV_BENCH_RUNS pairs, default 3).
+//      The first run of a pair is plain: the total wall time beside the sum of the
+//      waits the algorithm mandated in the same run (every ShortWait, PulseDelay and
+//      Delay counted at its nominal length by a wait observer), ratio min / median /
+//      max. Goal: at most 1.01 idle and 1.03 busy. Beside it, from the same runs, where
+//      the processor went by the thread's own schedstat: runq_ms, the time another task
+//      of this machine had it while the program was ready to run; steal_ms, the rest of
+//      the time the thread was off it without sleeping (on a virtual machine, the
+//      hypervisor's share where the guest accounts for it); ratio_own, the ratio
+//      without both. And host_lost_pct: the share of time a bare loop reading the clock
+//      loses on this host in the same state (HostLostShare), a floor no program on it
+//      gets under.
+//      The second run of a pair times every wait as the card saw it, from one access
+//      to the next, over its nominal length (short_over_us and pulse_over_us: min,
+//      median, 99th percentile, max), and counts the pulses held longer than the
+//      algorithm's data sheets allow (pulses_beyond_sheet, pulse_worst_pct). Reading
+//      the clock at every access costs time of its own, so its totals are given apart
+//      (timed_ratio). bench_pulse_timer gives the overshoot of single waits alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +34,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,6 +48,7 @@
 #include "platform/headless/headless.h"
 #include "platform/host/host_clock.h"
 #include "platform/terminal/pc_video.h"
+#include "programmer/catalogue.h"
 #include "sim/sim_card.h"
 #include "support/buffer_bytes.h"
 
@@ -74,30 +87,30 @@ class MandatedWaits : public WaitObserver {
     Micros += units * double{PulseUnitTime} * 1e6 / TimerHz;
     ++PulseDelays;
   }
-  void OnDelayMs(uint32_t ms) override { Micros += ms * 1000.0; }
+  void OnDelayMs(uint32_t ms) override {
+    Micros += ms * 1000.0;
+    DelayMicros += ms * 1000.0;
+  }
   double Micros = 0;
+  double DelayMicros = 0;  // of that in millisecond Delays (which sleep)
   double ShortWaits = 0;
   double PulseDelays = 0;
 };
-
-// The fast algorithms' data sheets give their pulse widths within 5 %: a pulse the host
-// held longer than that is out of the part's specification.
-constexpr double PulseTolerance = 1.05;
 
 // Times the waits as the part sees them: from one access of the card to the next, each
 // timed as it starts (as the simulated card takes it), against the nominal sum of the
 // waits the program asked for in between. An interval holding a PulseDelay is a pulse,
 // one of ShortWaits only a short wait; intervals with a millisecond Delay are left out.
-// It also sums the mandated waits, as MandatedWaits does.
+// It sums the mandated waits, as MandatedWaits does, whether it times or not.
 class TimedCard : public Ports, public WaitObserver {
  public:
   TimedCard(Ports& inner, Clock& clock) : Inner_(inner), Clock_(clock) {}
   uint8_t In(uint16_t port) override {
-    Mark();
+    if (Timing) Mark();
     return Inner_.In(port);
   }
   void Out(uint16_t port, uint8_t value) override {
-    Mark();
+    if (Timing) Mark();
     Inner_.Out(port, value);
   }
   void OnShortWait() override {
@@ -115,26 +128,30 @@ class TimedCard : public Ports, public WaitObserver {
     Other_ = true;
   }
   // A new run: the sums start again, the intervals are kept.
-  void NewRun() {
+  void NewRun(bool timing) {
     Waits = MandatedWaits{};
     NominalNs_ = 0;
     Pulse_ = Other_ = false;
+    Timing = timing;
+    Last_ = 0;
   }
 
+  bool Timing = false;                // time every access (else only sum the waits)
+  const AlgorithmEntry* Algorithm{};  // whose data sheets a pulse is held to
   MandatedWaits Waits;
   std::vector<double> ShortOverUs;  // overshoot of each short-wait interval
   std::vector<double> PulseOverUs;  // overshoot of each pulse
-  double Stretched = 0;             // pulses longer than PulseTolerance x nominal
+  double BeyondSheet = 0;           // pulses longer than the data sheets allow
   double WorstPulsePct = 0;         // the longest pulse over its nominal, %
 
  private:
   void Mark() {
     const uint64_t now = Clock_.NowNanos();
-    if (NominalNs_ > 0 && !Other_) {
+    if (Last_ != 0 && NominalNs_ > 0 && !Other_) {
       const double took = static_cast<double>(now - Last_);
       (Pulse_ ? PulseOverUs : ShortOverUs).push_back((took - NominalNs_) / 1000);
       if (Pulse_) {
-        if (took > NominalNs_ * PulseTolerance) ++Stretched;
+        if (Algorithm && !PulseWithinDataSheet(*Algorithm, NominalNs_, took)) ++BeyondSheet;
         WorstPulsePct = std::max(WorstPulsePct, (took / NominalNs_ - 1) * 100);
       }
     }
@@ -150,6 +167,43 @@ class TimedCard : public Ports, public WaitObserver {
   bool Pulse_ = false;
   bool Other_ = false;
 };
+
+// What the calling thread got of the processor so far, from its schedstat: seconds on
+// it and seconds ready to run while another task had it. The time on it leaves out what
+// a hypervisor took (steal), where the kernel accounts for that.
+struct ThreadTimes {
+  double OnCpu = 0;
+  double RunQueue = 0;
+};
+ThreadTimes ReadThreadTimes() {
+  ThreadTimes t;
+  std::ifstream in("/proc/thread-self/schedstat");
+  uint64_t on = 0, queued = 0;
+  if (in >> on >> queued) {
+    t.OnCpu = static_cast<double>(on) / 1e9;
+    t.RunQueue = static_cast<double>(queued) / 1e9;
+  }
+  return t;
+}
+
+// The share of time a bare loop reading the clock, on its own for `seconds`, does not
+// see pass because it was away: the gaps between consecutive readings longer than 2 us
+// (a reading takes some 30 ns). On a virtual machine the host takes such pieces (timer
+// ticks handled outside the guest, other guests) without the guest's accounting seeing
+// them; nothing a program does on that machine gets them back, and the short waits of
+// a programming pass, far shorter than a gap, lose nearly all of each gap that falls
+// into one. A reference measured beside the runs, under the same load.
+double HostLostShare(Clock& clock, double seconds) {
+  const uint64_t start = clock.NowNanos();
+  const uint64_t end = start + static_cast<uint64_t>(seconds * 1e9);
+  uint64_t last = start, lost = 0;
+  while (last < end) {
+    const uint64_t now = clock.NowNanos();
+    if (now - last > 2000) lost += now - last;
+    last = now;
+  }
+  return static_cast<double>(lost) / static_cast<double>(last - start);
+}
 
 // A program with the 27512 chosen and `last` + 1 bytes of data in its buffer, the
 // EPROM-action range 0..last, the 8-bit socket detected.
@@ -270,21 +324,39 @@ void BM_Program2764_HostClock_SimCard(benchmark::State& state, uint8_t mode, boo
       });
     }
   }
-  std::vector<double> totals, mandated, ratios;
+  card.Algorithm = FindAlgorithm(rig.App->Targets.Params.Algorithm);
+  realtime.Enter();  // as the runs have it while the socket is powered
+  const double hostLost = HostLostShare(clock, 2.0);
+  realtime.Leave();
+  std::vector<double> totals, mandated, ratios, timedRatios, own, runq, steal;
   for (auto _ : state) {
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < 2 * runs; ++i) {
+      const bool timing = i % 2 == 1;
       chip->Erase();
-      card.NewRun();
+      card.NewRun(timing);
       rig.App->PulseTiming.SetObserver(&card);
+      const ThreadTimes before = ReadThreadTimes();
       const auto start = std::chrono::steady_clock::now();
       if (!rig.Program()) state.SkipWithError("programming failed");
       const double wall =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const ThreadTimes after = ReadThreadTimes();
       rig.App->PulseTiming.SetObserver(nullptr);
       const double waited = card.Waits.Micros / 1e6;
+      if (timing) {
+        timedRatios.push_back(wall / waited);
+        continue;
+      }
+      // Off the processor without asking to be: neither running nor in a Delay's sleep.
+      const double queued = after.RunQueue - before.RunQueue;
+      const double slept = card.Waits.DelayMicros / 1e6;
+      const double stolen = std::max(0.0, wall - (after.OnCpu - before.OnCpu) - queued - slept);
       totals.push_back(wall);
       mandated.push_back(waited);
       ratios.push_back(wall / waited);
+      own.push_back((wall - queued - stolen) / waited);
+      runq.push_back(queued * 1e3);
+      steal.push_back(stolen * 1e3);
     }
   }
   stop = true;
@@ -300,10 +372,16 @@ void BM_Program2764_HostClock_SimCard(benchmark::State& state, uint8_t mode, boo
   put("total_s", totals, false);
   put("mandated_s", mandated, false);
   put("ratio", ratios, false);  // goal: at most 1.01 idle, 1.03 with every core busy
+  put("ratio_own", own, false);
+  state.counters["host_lost_pct"] = hostLost * 100;
+  put("runq_ms", runq, false);
+  put("steal_ms", steal, false);
+  put("timed_ratio", timedRatios, false);
   // Where the rest goes: single waits as the part saw them, in microseconds over nominal.
   put("short_over_us", card.ShortOverUs, true);
   put("pulse_over_us", card.PulseOverUs, true);
-  state.counters["pulses_stretched"] = card.Stretched;  // held over 5 % past nominal
+  state.counters["pulses_beyond_sheet"] = card.BeyondSheet;
+  state.counters["pulse_tolerance_pct"] = card.Algorithm ? card.Algorithm->PulseTolerance : 0;
   state.counters["pulse_worst_pct"] = card.WorstPulsePct;
   state.counters["runs"] = static_cast<double>(totals.size());
   state.counters["raised"] = raised;

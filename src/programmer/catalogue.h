@@ -79,7 +79,17 @@ struct AlgorithmEntry {
   uint16_t PulseWidth;         // programming pulse, 100 us units
   uint8_t MaxPulses;           // most pulses per byte
   uint8_t OverprogramFactor;   // multiplier of the closing overprogram pulse; 0 none
+  // How much longer than nominal the parts' data sheets let a programming pulse be, in
+  // percent (95 to 105 us for a 100 us pulse is 5); 0: they give no upper limit. The
+  // card cannot tell a pulse the host held too long: this is what a run is checked by.
+  uint8_t PulseTolerance;
 };
+
+// Whether a pulse of `nominal` that lasted `took` (any one unit) is still within the
+// data sheets' limit of the algorithm.
+constexpr bool PulseWithinDataSheet(const AlgorithmEntry& a, double nominal, double took) {
+  return a.PulseTolerance == 0 || took * 100 <= nominal * (100 + a.PulseTolerance);
+}
 
 // Logical values for interface-card ports 1, 2 and 3 in one phase of an operation.
 struct ControlValues {

@@ -31,21 +31,24 @@ constexpr std::array<std::string_view, AdapterKindCount> AdapterNames = {
 };
 
 // 0xE6 is the micro sign in code page 437.
+// The pulse tolerances: the standard 50 ms pulse may last 45 to 55 ms; the fast and quick
+// algorithms' pulses (and their closing pulses) 95 to 105 % of nominal; the EEPROMs time
+// their own writes and set no upper limit on the write pulse.
 constexpr std::array<AlgorithmEntry, AlgorithmCount> AlgorithmTable = {{
-    //  Name            PulseText        PulseWidth MaxPulses Overprogram
-    {" Standard   ", " 50 ms", 500, 1, 0},  // 1
-    {" Fast 15/4  ", "  1 ms", 10, 15, 4},  // 2
-    {" Fast 25/3  ", "  1 ms", 10, 25, 3},  // 3
+    //  Name            PulseText        PulseWidth MaxPulses Overprogram Tolerance
+    {" Standard   ", " 50 ms", 500, 1, 0, 10},  // 1
+    {" Fast 15/4  ", "  1 ms", 10, 15, 4, 5},   // 2
+    {" Fast 25/3  ", "  1 ms", 10, 25, 3, 5},   // 3
     {" Intel Quick",
      "100 \xE6"
      "s",
-     1, 25, 0},  // 4
+     1, 25, 0, 5},  // 4
     {" NEC Quick  ",
      "100 \xE6"
      "s",
-     1, 10, 4},                             // 5
-    {" AMD CMos   ", "  1 ms", 10, 25, 0},  // 6
-    {" EEPROM     ", "200 us", 2, 1, 0},    // 7
+     1, 10, 4, 5},                             // 5
+    {" AMD CMos   ", "  1 ms", 10, 25, 0, 5},  // 6
+    {" EEPROM     ", "200 us", 2, 1, 0, 0},    // 7
 }};
 
 // Rows 9 to 13 (controllers) hold 0x00 in every control field: their sockets use fixed

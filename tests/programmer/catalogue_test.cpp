@@ -151,16 +151,16 @@ TEST(CatalogueTables, AlgorithmTableAsPrinted) {
     AlgorithmId id;
     std::string_view name, pulseText;
     uint16_t width;
-    uint8_t maxPulses, factor;
+    uint8_t maxPulses, factor, tolerance;
   };
   const Case cases[] = {
-      {AlgorithmId::Standard, " Standard   ", " 50 ms", 500, 1, 0},
-      {AlgorithmId::Fast15_4, " Fast 15/4  ", "  1 ms", 10, 15, 4},
-      {AlgorithmId::Fast25_3, " Fast 25/3  ", "  1 ms", 10, 25, 3},
-      {AlgorithmId::IntelQuick, " Intel Quick", "100 \xE6s", 1, 25, 0},  // micro sign, cp437
-      {AlgorithmId::NecQuick, " NEC Quick  ", "100 \xE6s", 1, 10, 4},
-      {AlgorithmId::AmdCmos, " AMD CMos   ", "  1 ms", 10, 25, 0},
-      {AlgorithmId::Eeprom, " EEPROM     ", "200 us", 2, 1, 0},
+      {AlgorithmId::Standard, " Standard   ", " 50 ms", 500, 1, 0, 10},
+      {AlgorithmId::Fast15_4, " Fast 15/4  ", "  1 ms", 10, 15, 4, 5},
+      {AlgorithmId::Fast25_3, " Fast 25/3  ", "  1 ms", 10, 25, 3, 5},
+      {AlgorithmId::IntelQuick, " Intel Quick", "100 \xE6s", 1, 25, 0, 5},  // micro sign, cp437
+      {AlgorithmId::NecQuick, " NEC Quick  ", "100 \xE6s", 1, 10, 4, 5},
+      {AlgorithmId::AmdCmos, " AMD CMos   ", "  1 ms", 10, 25, 0, 5},
+      {AlgorithmId::Eeprom, " EEPROM     ", "200 us", 2, 1, 0, 0},
   };
   for (const Case& c : cases) {
     const AlgorithmEntry* a = FindAlgorithm(static_cast<uint8_t>(c.id));
@@ -170,6 +170,30 @@ TEST(CatalogueTables, AlgorithmTableAsPrinted) {
     EXPECT_EQ(a->PulseWidth, c.width) << c.name;
     EXPECT_EQ(a->MaxPulses, c.maxPulses) << c.name;
     EXPECT_EQ(a->OverprogramFactor, c.factor) << c.name;
+    EXPECT_EQ(a->PulseTolerance, c.tolerance) << c.name;
+  }
+}
+
+// A pulse is within the data sheet up to nominal plus the tolerance, whatever the unit;
+// the EEPROM's write pulse has no upper limit.
+TEST(CatalogueTables, PulseWithinDataSheetAtTheLimit) {
+  const AlgorithmEntry& quick = *FindAlgorithm(static_cast<uint8_t>(AlgorithmId::IntelQuick));
+  const AlgorithmEntry& standard = *FindAlgorithm(static_cast<uint8_t>(AlgorithmId::Standard));
+  const AlgorithmEntry& eeprom = *FindAlgorithm(static_cast<uint8_t>(AlgorithmId::Eeprom));
+  struct Case {
+    const AlgorithmEntry& algorithm;
+    double nominal, took;
+    bool within;
+  };
+  const Case cases[] = {
+      {quick, 99.7, 99.7, true},         {quick, 99.7, 104.6, true},
+      {quick, 99.7, 104.7, false},       {quick, 99'700, 104'600, true},
+      {quick, 99'700, 104'700, false},   {standard, 50'000, 55'000, true},
+      {standard, 50'000, 55'001, false}, {eeprom, 199.4, 1e9, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PulseWithinDataSheet(c.algorithm, c.nominal, c.took), c.within)
+        << c.algorithm.Name << " " << c.nominal << " " << c.took;
   }
 }
 
