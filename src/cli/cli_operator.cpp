@@ -1,6 +1,7 @@
 #include "cli/cli_operator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/messages.h"
@@ -37,7 +38,7 @@ std::string ProgressText(std::string_view title, int32_t address, int32_t start,
     return text;
   }
   const double rate = static_cast<double>(done) * 1e6 / static_cast<double>(elapsedMicros);
-  const auto left = static_cast<uint64_t>(static_cast<double>(total - done) / rate + 0.5);
+  const auto left = static_cast<uint64_t>(std::llround(static_cast<double>(total - done) / rate));
   char rateText[24];
   if (rate >= 1024) {
     std::snprintf(rateText, sizeof rateText, "%.1f kB/s", rate / 1024);

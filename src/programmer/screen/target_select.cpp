@@ -159,6 +159,7 @@ uint8_t TargetSelect::ModesWindow(uint8_t deviceIndex, uint8_t& vpp) {
   // Line k of the chooser stands for mode ModeOfLine[k - 1].
   const std::vector<uint8_t> modeOfLine = OfferedModes(*device);
   std::vector<std::string> lines;
+  lines.reserve(modeOfLine.size());
   for (const uint8_t m : modeOfLine) {
     lines.push_back(ModeLineText(*FindAlgorithm(FindUsedMode(*device, m)->Algorithm)));
   }
