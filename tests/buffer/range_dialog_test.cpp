@@ -11,6 +11,7 @@
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
+#include "support/screen_stack.h"
 #include "support/screen_text.h"
 #include "tui/input.h"
 #include "tui/main_screen.h"
@@ -72,19 +73,11 @@ const char* Name(RangeKind kind) {
   return "?";
 }
 
-struct RangeDialogTest : ::testing::Test {
-  PcVideo screen;
-  Video video{screen};
-  Windows windows{video};
-  ScriptedKeyboard keyboard;
-  RecordingSpeaker speaker;
-  RunValues run;
-  Menus menus{video, windows, keyboard, speaker};
-  Input input{video, windows, keyboard, speaker, run};
+struct RangeDialogTest : testing::ScreenStack<::testing::Test> {
   DosMemory dos;
-  Messages messages{windows, input, dos, run};
-  MainScreen main{video, windows, menus, input, messages};
-  RangeDialogs dialogs{windows, input, menus, messages, main, run};
+  Messages messages{Win, In, dos, Run};
+  MainScreen main{Vid, Win, MenuEngine, In, messages};
+  RangeDialogs dialogs{Win, In, MenuEngine, messages, main, Run};
 
   // The screen and the cursor (1-based) each time a key was taken from the script.
   struct Shot {
@@ -95,22 +88,19 @@ struct RangeDialogTest : ::testing::Test {
   std::vector<Shot> shots;
 
   void SetUp() override {
-    video.InitScreen();
-    windows.InitWindows();
-    menus.InitMenus();
-    input.SaveScreenState();
+    StartScreen(true);
     main.InitMainScreen();
-    keyboard.BeforeRead = [this] {
-      const VisibleScreen v = screen.Visible();
-      shots.push_back({Snapshot(screen), v.CursorCol + 1, v.CursorRow + 1, speaker.Tones.size()});
+    Keys.BeforeRead = [this] {
+      const VisibleScreen v = Screen.Visible();
+      shots.push_back({Snapshot(Screen), v.CursorCol + 1, v.CursorRow + 1, Speaker.Tones.size()});
     };
   }
 
-  void Keys(const std::vector<BiosKey>& keys) {
-    for (const BiosKey& k : keys) keyboard.Press(k);
+  void PressKeys(const std::vector<BiosKey>& keys) {
+    for (const BiosKey& k : keys) Keys.Press(k);
   }
   // Typed characters; "\r" is Enter, "\x1B" Esc.
-  void Type(const std::string& text) { keyboard.Type(text); }
+  void Type(const std::string& text) { Keys.Type(text); }
 
   static std::string TextIn(const std::string& shot, int row, int col, int count) {
     std::string text;
@@ -122,7 +112,7 @@ struct RangeDialogTest : ::testing::Test {
   }
   size_t Beeps() const {
     size_t n = 0;
-    for (const ToneRecord& t : speaker.Tones) n += t == ErrorBeep;
+    for (const ToneRecord& t : Speaker.Tones) n += t == ErrorBeep;
     return n;
   }
 };
@@ -230,11 +220,11 @@ TEST_F(RangeDialogTest, EachKindShowsItsTitleFieldsAndLengthLine) {
         "Ziel-Start" + Dots(8) + " $000040"}},
       {RangeKind::IoRange, " IO-Adre\xE1raum ", 1, {"", "IO-Start" + Dots(10) + " $000100"}},
   };
-  run.MemoryKind = 1;  // the width chooser comes only after the end field is left
+  Run.MemoryKind = 1;  // the width chooser comes only after the end field is left
   for (const Case& c : cases) {
     SCOPED_TRACE(Name(c.kind));
     shots.clear();
-    const std::string before = Snapshot(screen);
+    const std::string before = Snapshot(Screen);
     BufferDescriptor d = Sample();
     Type("\x1B");
     EXPECT_FALSE(dialogs.RangeDialog(d, c.kind));
@@ -267,9 +257,9 @@ TEST_F(RangeDialogTest, EachKindShowsItsTitleFieldsAndLengthLine) {
     EXPECT_EQ(AttrIn(s, 19, 25), 0x74);  // <ESC>
     EXPECT_EQ(AttrIn(s, 24, 25), 0x70);  // -Exit
 
-    EXPECT_EQ(Snapshot(screen), before) << "window and key line leave no trace";
+    EXPECT_EQ(Snapshot(Screen), before) << "window and key line leave no trace";
   }
-  EXPECT_EQ(keyboard.ReadsPastEnd, 0u);
+  EXPECT_EQ(Keys.ReadsPastEnd, 0u);
 }
 
 // --- Enter and Esc --------------------------------------------------------------------
@@ -279,10 +269,10 @@ TEST_F(RangeDialogTest, EnterAtOnceKeepsTheDescriptor) {
   const std::string before = Describe(d);
   Type("\r\r");
   EXPECT_TRUE(dialogs.RangeDialog(d, RangeKind::FileRange));
-  EXPECT_FALSE(run.AbortFlag);
+  EXPECT_FALSE(Run.AbortFlag);
   EXPECT_EQ(Describe(d), before);
-  EXPECT_EQ(keyboard.ReadsPastEnd, 0u);
-  EXPECT_EQ(keyboard.Pending(), 0u);
+  EXPECT_EQ(Keys.ReadsPastEnd, 0u);
+  EXPECT_EQ(Keys.Pending(), 0u);
 }
 
 TEST_F(RangeDialogTest, EnterWritesBackOnlyTheEditedFields) {
@@ -310,11 +300,11 @@ TEST_F(RangeDialogTest, EnterWritesBackOnlyTheEditedFields) {
     expected.FillValue = c.fill;
     Type(c.keys);
     EXPECT_TRUE(dialogs.RangeDialog(d, c.kind));
-    EXPECT_FALSE(run.AbortFlag);
+    EXPECT_FALSE(Run.AbortFlag);
     EXPECT_EQ(Describe(d), Describe(expected));
-    EXPECT_EQ(keyboard.Pending(), 0u);
+    EXPECT_EQ(Keys.Pending(), 0u);
   }
-  EXPECT_EQ(keyboard.ReadsPastEnd, 0u);
+  EXPECT_EQ(Keys.ReadsPastEnd, 0u);
 }
 
 TEST_F(RangeDialogTest, EscInTheLastFieldLeavesTheDescriptorUntouched) {
@@ -335,11 +325,11 @@ TEST_F(RangeDialogTest, EscInTheLastFieldLeavesTheDescriptorUntouched) {
     const std::string before = Describe(d);
     Type(c.keys);
     EXPECT_FALSE(dialogs.RangeDialog(d, c.kind));
-    EXPECT_TRUE(run.AbortFlag);
+    EXPECT_TRUE(Run.AbortFlag);
     EXPECT_EQ(Describe(d), before);
-    EXPECT_EQ(keyboard.Pending(), 0u);
+    EXPECT_EQ(Keys.Pending(), 0u);
   }
-  EXPECT_EQ(keyboard.ReadsPastEnd, 0u);
+  EXPECT_EQ(Keys.ReadsPastEnd, 0u);
 }
 
 TEST_F(RangeDialogTest, EscInTheFirstFieldEndsAtOnce) {
@@ -348,9 +338,9 @@ TEST_F(RangeDialogTest, EscInTheFirstFieldEndsAtOnce) {
   Type("123\x1B");
   Type("\r\r");  // must stay unread
   EXPECT_FALSE(dialogs.RangeDialog(d, RangeKind::DataRange));
-  EXPECT_TRUE(run.AbortFlag);
+  EXPECT_TRUE(Run.AbortFlag);
   EXPECT_EQ(Describe(d), before);
-  EXPECT_EQ(keyboard.Pending(), 2u);
+  EXPECT_EQ(Keys.Pending(), 2u);
 }
 
 // --- Start above end ------------------------------------------------------------------
@@ -362,7 +352,7 @@ TEST_F(RangeDialogTest, StartAboveEndGivesError20AndReturnsToTheStartField) {
   Type("\x1B");        // closes the error box
   Type("50\r\r");      // start 50, end stays 100
   EXPECT_TRUE(dialogs.RangeDialog(d, RangeKind::FileRange));
-  EXPECT_FALSE(run.AbortFlag);
+  EXPECT_FALSE(Run.AbortFlag);
   EXPECT_EQ(d.Start, 0x50);
   EXPECT_EQ(d.End, 0x100);
 
@@ -377,7 +367,7 @@ TEST_F(RangeDialogTest, StartAboveEndGivesError20AndReturnsToTheStartField) {
   EXPECT_EQ(TextIn(back.Cells, 12, 11, 26), "Speicher-Start" + Dots(4) + " $000200");
   EXPECT_EQ(TextIn(back.Cells, 13, 11, 26), "Speicher-Ende" + Dots(5) + " $000100");
   EXPECT_EQ(Beeps(), 1u);
-  EXPECT_EQ(keyboard.ReadsPastEnd, 0u);
+  EXPECT_EQ(Keys.ReadsPastEnd, 0u);
 }
 
 TEST_F(RangeDialogTest, LengthLineFollowsTheEnteredRange) {
@@ -399,7 +389,7 @@ TEST_F(RangeDialogTest, DeviceAndDataRangesKeepStartAndEndAtOrBelowTheEnd) {
   // end 1000 is error 20, and from then on 1000, the end accepted last, is the limit.
   for (RangeKind kind : {RangeKind::DataRange, RangeKind::DeviceRange}) {
     SCOPED_TRACE(Name(kind));
-    speaker.Tones.clear();
+    Speaker.Tones.clear();
     BufferDescriptor d = Sample();
     d.Start = 0;
     d.End = 0x1FFF;
@@ -418,9 +408,9 @@ TEST_F(RangeDialogTest, DeviceAndDataRangesKeepStartAndEndAtOrBelowTheEnd) {
     EXPECT_EQ(d.End, 0x1000);
     EXPECT_EQ(d.Offset, 0x3000);
     EXPECT_EQ(Beeps(), 4u);  // 2000, error 20, 1500, 1001
-    EXPECT_EQ(keyboard.Pending(), 0u);
+    EXPECT_EQ(Keys.Pending(), 0u);
   }
-  EXPECT_EQ(keyboard.ReadsPastEnd, 0u);
+  EXPECT_EQ(Keys.ReadsPastEnd, 0u);
 }
 
 TEST_F(RangeDialogTest, OtherKindsTakeAnEndAboveTheOldOne) {
@@ -443,7 +433,7 @@ TEST_F(RangeDialogTest, StartAboveTheEndBeepsWhenShownAndCannotBeConfirmed) {
   EXPECT_EQ(d.Start, 0);
   EXPECT_EQ(d.End, 0x1FFF);
   EXPECT_EQ(Beeps(), 2u);
-  EXPECT_EQ(keyboard.Pending(), 0u);
+  EXPECT_EQ(Keys.Pending(), 0u);
 }
 
 // --- Addresses are 24 bits ------------------------------------------------------------
@@ -463,7 +453,7 @@ TEST_F(RangeDialogTest, ConfirmedAddressesAreCutTo24Bits) {
 TEST_F(RangeDialogTest, AnAddressWithABlankBetweenDigitsBecomesZero) {
   BufferDescriptor d = Sample();
   Type("12");
-  Keys({Ext(ScRight)});
+  PressKeys({Ext(ScRight)});
   Type("3\r");  // the field holds "12 3"
   EXPECT_TRUE(dialogs.RangeDialog(d, RangeKind::FileOffset));
   EXPECT_EQ(d.Offset, 0);
@@ -483,30 +473,30 @@ TEST_F(RangeDialogTest, FillByteFieldProposesTheDescriptorsFillValue) {
 // --- Moving between fields ------------------------------------------------------------
 
 TEST_F(RangeDialogTest, VerticalKeysJumpToTheFirstOrLastField) {
-  input.VerticalKeysEnd = true;
+  In.VerticalKeysEnd = true;
   BufferDescriptor d = Sample();
   d.Start = 0;
   d.End = 0x1FFF;
   d.Offset = 0;
-  Keys({Ext(ScDown)});  // from the start field straight to the target field
+  PressKeys({Ext(ScDown)});  // from the start field straight to the target field
   Type("10");
-  Keys({Ext(ScUp)});  // the target takes 10, back to the start field
+  PressKeys({Ext(ScUp)});  // the target takes 10, back to the start field
   Type("20\r\r\r");
   EXPECT_TRUE(dialogs.RangeDialog(d, RangeKind::DataRange));
   EXPECT_EQ(d.Start, 0x20);
   EXPECT_EQ(d.End, 0x1FFF);
   EXPECT_EQ(d.Offset, 0x10);
-  EXPECT_EQ(keyboard.Pending(), 0u);
-  EXPECT_EQ(keyboard.ReadsPastEnd, 0u);
+  EXPECT_EQ(Keys.Pending(), 0u);
+  EXPECT_EQ(Keys.ReadsPastEnd, 0u);
 }
 
 TEST_F(RangeDialogTest, AFunctionKeyConfirmsTheGotoField) {
-  input.FunctionKeysEnd = true;
+  In.FunctionKeysEnd = true;
   BufferDescriptor d = Sample();
   Type("1234");
-  Keys({Ext(ScF2)});
+  PressKeys({Ext(ScF2)});
   EXPECT_TRUE(dialogs.RangeDialog(d, RangeKind::FileOffset));
-  EXPECT_FALSE(run.AbortFlag);
+  EXPECT_FALSE(Run.AbortFlag);
   EXPECT_EQ(d.Offset, 0x1234);
 }
 
@@ -528,12 +518,12 @@ TEST_F(RangeDialogTest, ChooseWidthOpensOnTheGivenWidth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.w));
     shots.clear();
-    const std::string before = Snapshot(screen);
-    const unsigned read = keyboard.KeysRead;
-    Keys(c.keys);
+    const std::string before = Snapshot(Screen);
+    const unsigned read = Keys.KeysRead;
+    PressKeys(c.keys);
     EXPECT_EQ(dialogs.ChooseWidth(c.w), c.expected);
-    EXPECT_EQ(keyboard.KeysRead - read, c.keys.size());
-    EXPECT_EQ(Snapshot(screen), before);
+    EXPECT_EQ(Keys.KeysRead - read, c.keys.size());
+    EXPECT_EQ(Snapshot(Screen), before);
     if (c.keys.empty()) continue;
     ASSERT_FALSE(shots.empty());
     const std::string& s = shots[0].Cells;
@@ -546,18 +536,18 @@ TEST_F(RangeDialogTest, ChooseWidthOpensOnTheGivenWidth) {
       EXPECT_EQ(AttrIn(s, 40, 13 + row) == 0x4F, row == c.w) << "row " << row;
     }
   }
-  EXPECT_EQ(keyboard.ReadsPastEnd, 0u);
+  EXPECT_EQ(Keys.ReadsPastEnd, 0u);
 }
 
 TEST_F(RangeDialogTest, EpromActionAsksTheWidthAfterTheEndField) {
-  run.MemoryKind = 1;
-  run.DataWidth = 1;
+  Run.MemoryKind = 1;
+  Run.DataWidth = 1;
   BufferDescriptor d = Sample();
   Type("\r\r");
-  Keys({Ext(ScDown), Ch('\r')});  // WORD odd
+  PressKeys({Ext(ScDown), Ch('\r')});  // WORD odd
   Type("\r");
   EXPECT_TRUE(dialogs.RangeDialog(d, RangeKind::DeviceRange));
-  EXPECT_EQ(run.DataWidth, 2);
+  EXPECT_EQ(Run.DataWidth, 2);
   // The chooser stood beside the dialog while the dialog's values were kept.
   ASSERT_EQ(shots.size(), 5u);
   EXPECT_EQ(TextIn(shots[2].Cells, 14, 40, 11), " BYTE      ");
@@ -566,33 +556,33 @@ TEST_F(RangeDialogTest, EpromActionAsksTheWidthAfterTheEndField) {
   EXPECT_EQ(TextIn(shots[4].Cells, 14, 11, 26), "EPROM-L\x84nge" + Dots(7) + " $000100");
   EXPECT_EQ(TextIn(shots[4].Cells, 14, 40, 11), std::string(11, ' ')) << "chooser gone";
   EXPECT_EQ(shots[4].CursorRow, 16);
-  EXPECT_EQ(keyboard.ReadsPastEnd, 0u);
+  EXPECT_EQ(Keys.ReadsPastEnd, 0u);
 }
 
 TEST_F(RangeDialogTest, EscInTheWidthChooserEndsTheEpromAction) {
-  run.MemoryKind = 1;
-  run.DataWidth = 3;
+  Run.MemoryKind = 1;
+  Run.DataWidth = 3;
   BufferDescriptor d = Sample();
   const std::string before = Describe(d);
   Type("180\r\r");
   Type("\x1B");
   EXPECT_FALSE(dialogs.RangeDialog(d, RangeKind::DeviceRange));
-  EXPECT_TRUE(run.AbortFlag);
+  EXPECT_TRUE(Run.AbortFlag);
   EXPECT_EQ(Describe(d), before);
-  EXPECT_EQ(run.DataWidth, 3);
-  EXPECT_EQ(keyboard.Pending(), 0u);
+  EXPECT_EQ(Run.DataWidth, 3);
+  EXPECT_EQ(Keys.Pending(), 0u);
 }
 
 TEST_F(RangeDialogTest, AWidthChosenStaysWhenTheLastFieldIsLeftWithEsc) {
-  run.MemoryKind = 1;
-  run.DataWidth = 1;
+  Run.MemoryKind = 1;
+  Run.DataWidth = 1;
   BufferDescriptor d = Sample();
   const std::string before = Describe(d);
   Type("\r\r");
-  Keys({Ext(ScUp), Ch('\r')});  // WORD even
+  PressKeys({Ext(ScUp), Ch('\r')});  // WORD even
   Type("\x1B");
   EXPECT_FALSE(dialogs.RangeDialog(d, RangeKind::DeviceRange));
-  EXPECT_EQ(run.DataWidth, 3);
+  EXPECT_EQ(Run.DataWidth, 3);
   EXPECT_EQ(Describe(d), before);
 }
 
@@ -608,15 +598,15 @@ TEST_F(RangeDialogTest, OnlyEpromActionsOnEpromsAskTheWidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Name(c.kind));
-    run.MemoryKind = c.memoryKind;
-    run.DataWidth = 2;
+    Run.MemoryKind = c.memoryKind;
+    Run.DataWidth = 2;
     BufferDescriptor d = Sample();
     Type("\r\r\r");
     EXPECT_TRUE(dialogs.RangeDialog(d, c.kind));
-    EXPECT_EQ(run.DataWidth, 2);
-    EXPECT_EQ(keyboard.Pending(), 0u);
+    EXPECT_EQ(Run.DataWidth, 2);
+    EXPECT_EQ(Keys.Pending(), 0u);
   }
-  EXPECT_EQ(keyboard.ReadsPastEnd, 0u);
+  EXPECT_EQ(Keys.ReadsPastEnd, 0u);
 }
 
 }  // namespace

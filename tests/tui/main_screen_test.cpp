@@ -8,6 +8,7 @@
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
+#include "support/screen_stack.h"
 #include "support/screen_text.h"
 #include "tui/input.h"
 #include "tui/menus.h"
@@ -29,40 +30,29 @@ constexpr uint8_t ScanLeft = 0x4B, ScanRight = 0x4D, ScanDown = 0x50, ScanAltD =
 constexpr uint8_t Highlight = 0x4F;  // white on red
 constexpr uint8_t Normal = 0x1E;     // yellow on blue
 
-struct MainScreenTest : ::testing::Test {
-  PcVideo screen;
-  Video video{screen};
-  Windows windows{video};
-  ScriptedKeyboard keyboard;
-  RecordingSpeaker speaker;
-  RunValues run;
-  Menus menus{video, windows, keyboard, speaker};
-  Input input{video, windows, keyboard, speaker, run};
+struct MainScreenTest : testing::ScreenStack<::testing::Test> {
   DosMemory dos;
-  Messages messages{windows, input, dos, run};
-  MainScreen main{video, windows, menus, input, messages};
+  Messages messages{Win, In, dos, Run};
+  MainScreen main{Vid, Win, MenuEngine, In, messages};
   std::string mainScreen;  // the screen right after InitMainScreen
 
   void SetUp() override {
-    video.InitScreen();
-    windows.InitWindows();
-    menus.InitMenus();
-    input.SaveScreenState();
+    StartScreen(true);
     main.InitMainScreen();
-    mainScreen = Snapshot(screen);
+    mainScreen = Snapshot(Screen);
   }
 
   // Runs the bar from (menu, item) and gives the command chosen.
-  std::pair<int, int> Run(uint8_t menu, uint8_t item) {
+  std::pair<int, int> Choose(uint8_t menu, uint8_t item) {
     main.RunMenuBar(menu, item);
-    EXPECT_EQ(keyboard.ReadsPastEnd, 0u);
+    EXPECT_EQ(Keys.ReadsPastEnd, 0u);
     return {menu, item};
   }
 
   // Remembers what the screen showed when the n-th key (from 1) was read.
   std::vector<std::string> shots;
   void RecordShots() {
-    keyboard.BeforeRead = [this] { shots.push_back(Snapshot(screen)); };
+    Keys.BeforeRead = [this] { shots.push_back(Snapshot(Screen)); };
   }
   static uint8_t AttrIn(const std::string& shot, int col, int row) {
     return static_cast<uint8_t>(shot[((row - 1) * 80 + col - 1) * 2 + 1]);
@@ -76,22 +66,22 @@ struct MainScreenTest : ::testing::Test {
 
 TEST_F(MainScreenTest, DrawsTitleFrameDividerAndFunctionKeyLine) {
   EXPECT_EQ(TitleLine.size(), 80u);
-  EXPECT_EQ(RowText(screen, 1), TitleLine);
-  EXPECT_EQ(CellAttr(screen, 1, 1), 0x70);
-  EXPECT_EQ(CellChar(screen, 1, 2), 0xDA);
-  EXPECT_EQ(CellChar(screen, 80, 2), 0xBF);
-  EXPECT_EQ(CellChar(screen, 1, 24), 0xC0);
-  EXPECT_EQ(CellChar(screen, 80, 24), 0xD9);
-  EXPECT_EQ(CellChar(screen, 1, 10), 0xB3);
-  EXPECT_EQ(CellChar(screen, 80, 20), 0xB3);
-  EXPECT_EQ(RowText(screen, 18), "\xC3" + std::string(78, '\xC4') + "\xB4");
-  EXPECT_EQ(CellAttr(screen, 40, 18), 0x07);
-  EXPECT_EQ(RowText(screen, 25), FunctionKeyLine);
+  EXPECT_EQ(RowText(Screen, 1), TitleLine);
+  EXPECT_EQ(CellAttr(Screen, 1, 1), 0x70);
+  EXPECT_EQ(CellChar(Screen, 1, 2), 0xDA);
+  EXPECT_EQ(CellChar(Screen, 80, 2), 0xBF);
+  EXPECT_EQ(CellChar(Screen, 1, 24), 0xC0);
+  EXPECT_EQ(CellChar(Screen, 80, 24), 0xD9);
+  EXPECT_EQ(CellChar(Screen, 1, 10), 0xB3);
+  EXPECT_EQ(CellChar(Screen, 80, 20), 0xB3);
+  EXPECT_EQ(RowText(Screen, 18), "\xC3" + std::string(78, '\xC4') + "\xB4");
+  EXPECT_EQ(CellAttr(Screen, 40, 18), 0x07);
+  EXPECT_EQ(RowText(Screen, 25), FunctionKeyLine);
 
   // Exactly the key names stand out.
   std::string marked;
   for (int col = 1; col <= 80; ++col) {
-    const uint8_t attr = CellAttr(screen, col, 25);
+    const uint8_t attr = CellAttr(Screen, col, 25);
     ASSERT_TRUE(attr == 0x70 || attr == 0x74) << "column " << col;
     marked += attr == 0x74 ? FunctionKeyLine[col - 1] : ' ';
   }
@@ -101,8 +91,8 @@ TEST_F(MainScreenTest, DrawsTitleFrameDividerAndFunctionKeyLine) {
 
 TEST_F(MainScreenTest, FirstCallOpensFileWithLoadHighlightedWithoutAKey) {
   RecordShots();
-  keyboard.Type("\r");
-  EXPECT_EQ(Run(1, 1), std::make_pair(1, 1));
+  Keys.Type("\r");
+  EXPECT_EQ(Choose(1, 1), std::make_pair(1, 1));
   ASSERT_EQ(shots.size(), 1u);
   const std::string& s = shots[0];
   EXPECT_EQ(TextIn(s, 3, 5, 50), " File    Type    EPROM    Data    Options    Quit ");
@@ -113,7 +103,7 @@ TEST_F(MainScreenTest, FirstCallOpensFileWithLoadHighlightedWithoutAKey) {
   EXPECT_EQ(AttrIn(s, 5, 3), Highlight);                                 // File on the bar
   EXPECT_EQ(static_cast<uint8_t>(s[((4 - 1) * 80 + 4 - 1) * 2]), 0xDA);  // pull-down frame
   // Both are gone while the command runs.
-  EXPECT_EQ(Snapshot(screen), mainScreen);
+  EXPECT_EQ(Snapshot(Screen), mainScreen);
 }
 
 TEST_F(MainScreenTest, PullDownsStandUnderTheirBarItems) {
@@ -135,36 +125,36 @@ TEST_F(MainScreenTest, PullDownsStandUnderTheirBarItems) {
 }
 
 TEST_F(MainScreenTest, FunctionKeyFromTheBarThenPullDownReopensOnItsOwnItem) {
-  keyboard.Type("\x1B");      // close the File pull-down
-  keyboard.PressExt(ScanF7);  // Read
-  EXPECT_EQ(Run(1, 1), std::make_pair(3, 5));
+  Keys.Type("\x1B");      // close the File pull-down
+  Keys.PressExt(ScanF7);  // Read
+  EXPECT_EQ(Choose(1, 1), std::make_pair(3, 5));
 
   RecordShots();
-  keyboard.Type("\r");
-  EXPECT_EQ(Run(3, 5), std::make_pair(3, 1));  // EPROM opens on Auto, its own current item
+  Keys.Type("\r");
+  EXPECT_EQ(Choose(3, 5), std::make_pair(3, 1));  // EPROM opens on Auto, its own current item
   ASSERT_FALSE(shots.empty());
   EXPECT_EQ(AttrIn(shots[0], 21, 5), Highlight);
   EXPECT_EQ(AttrIn(shots[0], 21, 9), Normal);
 }
 
 TEST_F(MainScreenTest, FunctionKeyInAPullDownRunsItsCommandAndHidesBoth) {
-  keyboard.Type("\x1B");
-  keyboard.PressExt(ScanLeft);  // the bar: File -> Quit ...
-  keyboard.PressExt(ScanLeft);  // -> Options
-  keyboard.PressExt(ScanLeft);  // -> Data
-  keyboard.Type("\r");          // open Data
-  keyboard.PressExt(ScanDown);
-  keyboard.PressExt(ScanF2);
-  EXPECT_EQ(Run(1, 1), std::make_pair(1, 2));
-  EXPECT_EQ(Snapshot(screen), mainScreen);
+  Keys.Type("\x1B");
+  Keys.PressExt(ScanLeft);  // the bar: File -> Quit ...
+  Keys.PressExt(ScanLeft);  // -> Options
+  Keys.PressExt(ScanLeft);  // -> Data
+  Keys.Type("\r");          // open Data
+  Keys.PressExt(ScanDown);
+  Keys.PressExt(ScanF2);
+  EXPECT_EQ(Choose(1, 1), std::make_pair(1, 2));
+  EXPECT_EQ(Snapshot(Screen), mainScreen);
 }
 
 TEST_F(MainScreenTest, RightOntoQuitThenLeftReopensThePullDown) {
   RecordShots();
-  keyboard.PressExt(ScanRight);  // Options pull-down -> Quit on the bar
-  keyboard.PressExt(ScanLeft);   // straight back into the Options pull-down
-  keyboard.Type("\r");
-  EXPECT_EQ(Run(5, 1), std::make_pair(5, 1));
+  Keys.PressExt(ScanRight);  // Options pull-down -> Quit on the bar
+  Keys.PressExt(ScanLeft);   // straight back into the Options pull-down
+  Keys.Type("\r");
+  EXPECT_EQ(Choose(5, 1), std::make_pair(5, 1));
   ASSERT_EQ(shots.size(), 3u);
   EXPECT_EQ(AttrIn(shots[1], 49, 3), Highlight);                          // Quit highlighted
   EXPECT_EQ(TextIn(shots[1], 5, 38, 14), TextIn(mainScreen, 5, 38, 14));  // no pull-down
@@ -174,11 +164,11 @@ TEST_F(MainScreenTest, RightOntoQuitThenLeftReopensThePullDown) {
 
 TEST_F(MainScreenTest, EscOnTheBarAsksAndNoKeepsQuitHighlighted) {
   RecordShots();
-  keyboard.Type("\x1B");  // close the pull-down
-  keyboard.Type("\x1B");  // question 14
-  keyboard.Type("n");
-  keyboard.Type("\r");  // Enter on Quit ends without asking
-  EXPECT_EQ(Run(1, 1), std::make_pair(6, 0));
+  Keys.Type("\x1B");  // close the pull-down
+  Keys.Type("\x1B");  // question 14
+  Keys.Type("n");
+  Keys.Type("\r");  // Enter on Quit ends without asking
+  EXPECT_EQ(Choose(1, 1), std::make_pair(6, 0));
   ASSERT_EQ(shots.size(), 4u);
   EXPECT_EQ(AttrIn(shots[1], 5, 3), Highlight);  // Esc in the pull-down: File still on the bar
   EXPECT_NE(TextIn(shots[2], 12, 1, 80).find("Wollen Sie wirklich beenden?"), std::string::npos);
@@ -193,54 +183,54 @@ TEST_F(MainScreenTest, QuitQuestionYesEnds) {
   };
   const Case cases[] = {{"Esc on the bar", {27, 0x01}}, {"F10", BiosKey::Ext(ScanF10)}};
   for (const Case& c : cases) {
-    keyboard.Type("\x1B");  // close File
-    keyboard.Press(c.key);
-    keyboard.Type("J");
-    EXPECT_EQ(Run(1, 1), std::make_pair(6, 0)) << c.name;
-    EXPECT_EQ(keyboard.Pending(), 0u) << c.name;
+    Keys.Type("\x1B");  // close File
+    Keys.Press(c.key);
+    Keys.Type("J");
+    EXPECT_EQ(Choose(1, 1), std::make_pair(6, 0)) << c.name;
+    EXPECT_EQ(Keys.Pending(), 0u) << c.name;
   }
 }
 
 TEST_F(MainScreenTest, AltHotLetterChoosesTheLastItemWithThatLetter) {
-  keyboard.PressExt(ScanAltD);
-  EXPECT_EQ(Run(2, 1), std::make_pair(2, 2));  // Type: Device Select, Device List
-  keyboard.PressExt(ScanAltD);
-  EXPECT_EQ(Run(5, 1), std::make_pair(5, 3));  // Options: three D items
+  Keys.PressExt(ScanAltD);
+  EXPECT_EQ(Choose(2, 1), std::make_pair(2, 2));  // Type: Device Select, Device List
+  Keys.PressExt(ScanAltD);
+  EXPECT_EQ(Choose(5, 1), std::make_pair(5, 3));  // Options: three D items
 }
 
 TEST_F(MainScreenTest, HotLetterAloneOnlyMovesTheHighlight) {
   RecordShots();
-  keyboard.Type("d");  // Type: Device Select -> Device List
-  keyboard.Type("d");  // -> Device Select again
-  keyboard.Type("\r");
-  EXPECT_EQ(Run(2, 1), std::make_pair(2, 1));
+  Keys.Type("d");  // Type: Device Select -> Device List
+  Keys.Type("d");  // -> Device Select again
+  Keys.Type("\r");
+  EXPECT_EQ(Choose(2, 1), std::make_pair(2, 1));
   ASSERT_EQ(shots.size(), 3u);
   EXPECT_EQ(AttrIn(shots[1], 13, 6), Highlight);
 }
 
 TEST_F(MainScreenTest, F1AndF9OnlyBeep) {
-  keyboard.PressExt(ScanF1);
-  keyboard.PressExt(ScanF9);
-  keyboard.Type("\r");
-  EXPECT_EQ(Run(1, 1), std::make_pair(1, 1));
+  Keys.PressExt(ScanF1);
+  Keys.PressExt(ScanF9);
+  Keys.Type("\r");
+  EXPECT_EQ(Choose(1, 1), std::make_pair(1, 1));
   const std::vector<ToneRecord> beeps(2, ToneRecord{880, 100});
-  EXPECT_EQ(speaker.Tones, beeps);
+  EXPECT_EQ(Speaker.Tones, beeps);
 }
 
 TEST_F(MainScreenTest, CommandNameInTheTopFrameLine) {
   main.ShowMenuTitle(1, 1);
-  EXPECT_EQ(RowText(screen, 2, 3, 26), " File Load " + std::string(15, '\xC4'));
-  EXPECT_EQ(CellAttr(screen, 3, 2), 0x07);
+  EXPECT_EQ(RowText(Screen, 2, 3, 26), " File Load " + std::string(15, '\xC4'));
+  EXPECT_EQ(CellAttr(Screen, 3, 2), 0x07);
   main.ShowMenuTitle(5, 5);
-  EXPECT_EQ(RowText(screen, 2, 3, 26), " Options IO - Adresse " + std::string(4, '\xC4'));
+  EXPECT_EQ(RowText(Screen, 2, 3, 26), " Options IO - Adresse " + std::string(4, '\xC4'));
   main.ShowMenuTitle(4, 2);  // Edit opens a window with a title of its own
-  EXPECT_EQ(RowText(screen, 2, 3, 26), std::string(26, '\xC4'));
+  EXPECT_EQ(RowText(Screen, 2, 3, 26), std::string(26, '\xC4'));
   main.ShowMenuTitle(4, 3);
-  EXPECT_EQ(RowText(screen, 2, 3, 26), " Data Fill " + std::string(15, '\xC4'));
+  EXPECT_EQ(RowText(Screen, 2, 3, 26), " Data Fill " + std::string(15, '\xC4'));
   main.ShowMenuTitle(0, 0);
-  EXPECT_EQ(RowText(screen, 2, 3, 26), std::string(26, '\xC4'));
+  EXPECT_EQ(RowText(Screen, 2, 3, 26), std::string(26, '\xC4'));
   main.ShowMenuTitle(2, 9);  // no such item
-  EXPECT_EQ(RowText(screen, 2, 3, 26), std::string(26, '\xC4'));
+  EXPECT_EQ(RowText(Screen, 2, 3, 26), std::string(26, '\xC4'));
 }
 
 TEST_F(MainScreenTest, ReleaseInterfaceLeavesNoMenuOrWindow) {

@@ -10,6 +10,7 @@
 #include "platform/headless/dos_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/pc_video.h"
+#include "support/screen_stack.h"
 #include "support/screen_text.h"
 #include "tui/input.h"
 #include "tui/video.h"
@@ -25,16 +26,9 @@ using testing::Snapshot;
 
 constexpr ToneRecord ErrorBeep{880, 100};
 
-struct MessagesTest : ::testing::Test {
-  PcVideo screen;
-  Video video{screen};
-  Windows windows{video};
-  ScriptedKeyboard keyboard;
-  RecordingSpeaker speaker;
-  RunValues run;
-  Input input{video, windows, keyboard, speaker, run};
+struct MessagesTest : testing::ScreenStack<::testing::Test> {
   DosMemory dos;
-  Messages messages{windows, input, dos, run};
+  Messages messages{Win, In, dos, Run};
 
   // What row `row` showed, columns col.., when the first key was read.
   std::string seen;
@@ -42,30 +36,30 @@ struct MessagesTest : ::testing::Test {
 
   void SetUp() override { Start(); }
 
+  // The screen and the windows without the menus; the line input's screen state.
   void Start() {
-    video.InitScreen();
-    windows.InitWindows();
-    input.SaveScreenState();
+    StartScreen();
+    In.SaveScreenState();
   }
 
   // Records the box line while the box waits for its first key.
   void Watch(int row, int col, int count) {
-    keyboard.BeforeRead = [this, row, col, count] {
+    Keys.BeforeRead = [this, row, col, count] {
       if (!seen.empty()) return;
-      seen = RowText(screen, row, col, count);
+      seen = RowText(Screen, row, col, count);
       for (int c = col; c < col + count; ++c)
-        seenAttrs += static_cast<char>(CellAttr(screen, c, row));
+        seenAttrs += static_cast<char>(CellAttr(Screen, c, row));
     };
   }
 };
 
 TEST_F(MessagesTest, ErrorBoxLayoutColoursAndOnlyEscCloses) {
-  const std::string before = Snapshot(screen);
+  const std::string before = Snapshot(Screen);
   const std::string line = " Fehler mit VIRADAV.$$$. Abbruch mit <ESC> ";  // 43 characters
   const int x = 39 - 43 / 2;                                               // 18
   Watch(12, x, 43);
-  keyboard.Type("\r");
-  keyboard.Type("\x1B");
+  Keys.Type("\r");
+  Keys.Type("\x1B");
   messages.ReportError(3, "");
 
   EXPECT_EQ(seen, line);
@@ -75,22 +69,22 @@ TEST_F(MessagesTest, ErrorBoxLayoutColoursAndOnlyEscCloses) {
     EXPECT_EQ(static_cast<uint8_t>(seenAttrs[i]), esc ? 0x4E : 0x4F) << "column " << i + 1;
   }
   EXPECT_EQ(line.substr(k - 1, 5), "<ESC>");
-  EXPECT_EQ(speaker.Tones, std::vector<ToneRecord>{ErrorBeep});  // Enter beeped
-  EXPECT_TRUE(run.AbortFlag);
-  EXPECT_EQ(Snapshot(screen), before);
-  EXPECT_EQ(keyboard.ReadsPastEnd, 0u);
+  EXPECT_EQ(Speaker.Tones, std::vector<ToneRecord>{ErrorBeep});  // Enter beeped
+  EXPECT_TRUE(Run.AbortFlag);
+  EXPECT_EQ(Snapshot(Screen), before);
+  EXPECT_EQ(Keys.ReadsPastEnd, 0u);
 }
 
 TEST_F(MessagesTest, ErrorBoxHasDoubleFrameAndTitle) {
   bool checked = false;
-  keyboard.BeforeRead = [&] {
+  Keys.BeforeRead = [&] {
     // Interior 18..60 on row 12: the frame lies one cell outside.
-    EXPECT_EQ(CellChar(screen, 17, 11), 0xC9);
-    EXPECT_EQ(CellChar(screen, 61, 13), 0xBC);
-    EXPECT_NE(RowText(screen, 11, 17, 45).find(" Fehler "), std::string::npos);
+    EXPECT_EQ(CellChar(Screen, 17, 11), 0xC9);
+    EXPECT_EQ(CellChar(Screen, 61, 13), 0xBC);
+    EXPECT_NE(RowText(Screen, 11, 17, 45).find(" Fehler "), std::string::npos);
     checked = true;
   };
-  keyboard.Type("\x1B");
+  Keys.Type("\x1B");
   messages.ReportError(3, "");
   EXPECT_TRUE(checked);
 }
@@ -112,8 +106,8 @@ TEST_F(MessagesTest, DetailIsDroppedWhenTheLineWouldBeTooLong) {
     seen.clear();
     seenAttrs.clear();
     const std::string detail(c.detailLength, 'x');
-    keyboard.BeforeRead = [&] { seen = RowText(screen, 12, 1, 80); };
-    keyboard.Type("\x1B");
+    Keys.BeforeRead = [&] { seen = RowText(Screen, 12, 1, 80); };
+    Keys.Type("\x1B");
     messages.ReportError(c.n, detail);
     EXPECT_EQ(seen.find(detail) != std::string::npos, c.shown)
         << "error " << int(c.n) << " detail " << c.detailLength;
@@ -142,19 +136,19 @@ TEST_F(MessagesTest, LongestBoxesKeepFrameTitleAndWholeLine) {
   for (const Case& c : cases) {
     ASSERT_EQ(c.line.size(), 78u) << c.name;
     bool checked = false;
-    keyboard.BeforeRead = [&] {
+    Keys.BeforeRead = [&] {
       if (checked) return;
       checked = true;
-      EXPECT_EQ(RowText(screen, 12, 2, 78), c.line) << c.name;
-      EXPECT_EQ(CellChar(screen, 1, 11), 0xC9) << c.name;
-      EXPECT_EQ(CellChar(screen, 80, 11), 0xBB) << c.name;
-      EXPECT_EQ(CellChar(screen, 1, 12), 0xBA) << c.name;
-      EXPECT_EQ(CellChar(screen, 80, 12), 0xBA) << c.name;
-      EXPECT_EQ(CellChar(screen, 1, 13), 0xC8) << c.name;
-      EXPECT_EQ(CellChar(screen, 80, 13), 0xBC) << c.name;
-      EXPECT_NE(RowText(screen, 11, 1, 80).find(c.title), std::string::npos) << c.name;
+      EXPECT_EQ(RowText(Screen, 12, 2, 78), c.line) << c.name;
+      EXPECT_EQ(CellChar(Screen, 1, 11), 0xC9) << c.name;
+      EXPECT_EQ(CellChar(Screen, 80, 11), 0xBB) << c.name;
+      EXPECT_EQ(CellChar(Screen, 1, 12), 0xBA) << c.name;
+      EXPECT_EQ(CellChar(Screen, 80, 12), 0xBA) << c.name;
+      EXPECT_EQ(CellChar(Screen, 1, 13), 0xC8) << c.name;
+      EXPECT_EQ(CellChar(Screen, 80, 13), 0xBC) << c.name;
+      EXPECT_NE(RowText(Screen, 11, 1, 80).find(c.title), std::string::npos) << c.name;
     };
-    keyboard.Type("\x1B");
+    Keys.Type("\x1B");
     c.show();
     EXPECT_TRUE(checked) << c.name;
   }
@@ -163,11 +157,11 @@ TEST_F(MessagesTest, LongestBoxesKeepFrameTitleAndWholeLine) {
 TEST_F(MessagesTest, DetailAloneKeepsItsEndWhenTooLongForTheBox) {
   const std::string detail = "C:\\" + std::string(70, 'A') + "\\ENDE.BIN";
   uint8_t corner = 0;
-  keyboard.BeforeRead = [&] {
-    seen = RowText(screen, 12, 1, 80);
-    corner = CellChar(screen, 1, 11);
+  Keys.BeforeRead = [&] {
+    seen = RowText(Screen, 12, 1, 80);
+    corner = CellChar(Screen, 1, 11);
   };
-  keyboard.Type("\x1B");
+  Keys.Type("\x1B");
   messages.ReportError(42, detail);
   const std::string expected = "..." + detail.substr(detail.size() - 55) + ". Abbruch mit <ESC> ";
   EXPECT_EQ(seen.substr(1, 78), expected) << seen;
@@ -175,12 +169,12 @@ TEST_F(MessagesTest, DetailAloneKeepsItsEndWhenTooLongForTheBox) {
 }
 
 TEST_F(MessagesTest, NumbersOutsideTheTableFallBack) {
-  keyboard.BeforeRead = [&] { seen = RowText(screen, 12, 1, 80); };
-  keyboard.Type("\x1B");
+  Keys.BeforeRead = [&] { seen = RowText(Screen, 12, 1, 80); };
+  Keys.Type("\x1B");
   messages.ReportError(42, "");
   EXPECT_NE(seen.find(" Fehler Nr.42. Abbruch mit <ESC> "), std::string::npos) << seen;
 
-  keyboard.Type("\x1B");
+  Keys.Type("\x1B");
   messages.ReportError(42, "nur dies");
   EXPECT_NE(seen.find("nur dies. Abbruch mit <ESC> "), std::string::npos) << seen;
   EXPECT_EQ(seen.find("Fehler Nr."), std::string::npos);
@@ -190,19 +184,19 @@ TEST_F(MessagesTest, QuestionPutsTheParameterInPlaceOfTheAt) {
   const std::string line = " File TEST.BIN auf Disk. OVERWRITE?  Ja/Nein ";
   const int x = 39 - static_cast<int>(line.size()) / 2;
   Watch(12, x, static_cast<int>(line.size()) + 1);
-  keyboard.Type("j");
+  Keys.Type("j");
   EXPECT_TRUE(messages.AskYesNo(9, "TEST.BIN"));
   EXPECT_EQ(seen, line + " ");  // the interior is one column wider than the text
   const size_t p = line.size() - std::string(" Ja/Nein ").size();
   EXPECT_EQ(static_cast<uint8_t>(seenAttrs[p + 1]), 0x74);  // J
   EXPECT_EQ(static_cast<uint8_t>(seenAttrs[p + 4]), 0x74);  // N
   EXPECT_EQ(static_cast<uint8_t>(seenAttrs[p + 2]), 0x70);
-  EXPECT_FALSE(run.AbortFlag);
+  EXPECT_FALSE(Run.AbortFlag);
 }
 
 TEST_F(MessagesTest, LongParameterLeavesTwoBlanksWhereTheAtStood) {
-  keyboard.BeforeRead = [&] { seen = RowText(screen, 12, 1, 80); };
-  keyboard.Type("n");
+  Keys.BeforeRead = [&] { seen = RowText(Screen, 12, 1, 80); };
+  Keys.Type("n");
   messages.AskYesNo(9, std::string(30, 'L'));
   EXPECT_NE(seen.find(" File  auf Disk. OVERWRITE?  Ja/Nein "), std::string::npos) << seen;
 }
@@ -220,59 +214,59 @@ TEST_F(MessagesTest, QuestionAnswers) {
       {"\x1B", false, true, 0}, {"x\rj", true, false, 2},  // other keys beep and are ignored
   };
   for (const Case& c : cases) {
-    speaker.Tones.clear();
-    run.AbortFlag = !c.abort;
-    keyboard.Type(c.keys);
+    Speaker.Tones.clear();
+    Run.AbortFlag = !c.abort;
+    Keys.Type(c.keys);
     EXPECT_EQ(messages.AskYesNo(14, ""), c.result) << c.keys;
-    EXPECT_EQ(run.AbortFlag, c.abort) << c.keys;
-    EXPECT_EQ(speaker.Tones.size(), c.beeps) << c.keys;
-    EXPECT_EQ(keyboard.Pending(), 0u) << c.keys;
+    EXPECT_EQ(Run.AbortFlag, c.abort) << c.keys;
+    EXPECT_EQ(Speaker.Tones.size(), c.beeps) << c.keys;
+    EXPECT_EQ(Keys.Pending(), 0u) << c.keys;
   }
 }
 
 TEST_F(MessagesTest, EmptyQuestionShowsNothingAndReadsNoKey) {
-  const std::string before = Snapshot(screen);
-  run.AbortFlag = true;
-  keyboard.Type("j");
+  const std::string before = Snapshot(Screen);
+  Run.AbortFlag = true;
+  Keys.Type("j");
   EXPECT_FALSE(messages.AskYesNo(0, ""));
-  EXPECT_FALSE(run.AbortFlag);
-  EXPECT_EQ(keyboard.Pending(), 1u);
-  EXPECT_EQ(Snapshot(screen), before);
+  EXPECT_FALSE(Run.AbortFlag);
+  EXPECT_EQ(Keys.Pending(), 1u);
+  EXPECT_EQ(Snapshot(Screen), before);
 }
 
 TEST_F(MessagesTest, QuestionTooLongIsNotShown) {
-  keyboard.Type("j");
+  Keys.Type("j");
   EXPECT_FALSE(messages.AskYesNo(0, std::string(69, 'q')));
-  EXPECT_EQ(keyboard.Pending(), 1u);
-  keyboard.BeforeRead = [&] { seen = RowText(screen, 12, 1, 80); };
+  EXPECT_EQ(Keys.Pending(), 1u);
+  Keys.BeforeRead = [&] { seen = RowText(Screen, 12, 1, 80); };
   EXPECT_TRUE(messages.AskYesNo(0, std::string(68, 'q')));  // the parameter is the question
   EXPECT_NE(seen.find(std::string(68, 'q') + " Ja/Nein "), std::string::npos);
 }
 
 TEST_F(MessagesTest, Notices) {
-  const std::string before = Snapshot(screen);
-  keyboard.Type("x");
+  const std::string before = Snapshot(Screen);
+  Keys.Type("x");
   messages.ShowNotice(6);
-  EXPECT_EQ(keyboard.Pending(), 1u);  // notice 6 does nothing
+  EXPECT_EQ(Keys.Pending(), 1u);  // notice 6 does nothing
 
-  keyboard.BeforeRead = [&] { seen = RowText(screen, 12, 1, 80); };
-  run.AbortFlag = true;
+  Keys.BeforeRead = [&] { seen = RowText(Screen, 12, 1, 80); };
+  Run.AbortFlag = true;
   messages.ShowNotice(4);
   EXPECT_NE(seen.find(" Datei im Buffer. Weiter mit beliebiger Taste "), std::string::npos);
-  EXPECT_TRUE(run.AbortFlag);  // notices leave it alone
-  EXPECT_EQ(keyboard.Pending(), 0u);
-  EXPECT_EQ(Snapshot(screen), before);
+  EXPECT_TRUE(Run.AbortFlag);  // notices leave it alone
+  EXPECT_EQ(Keys.Pending(), 0u);
+  EXPECT_EQ(Snapshot(Screen), before);
 
-  keyboard.PressExt(0x3B);  // an extended key closes it too, and leaves nothing behind
+  Keys.PressExt(0x3B);  // an extended key closes it too, and leaves nothing behind
   messages.ShowNotice(1);
-  EXPECT_FALSE(keyboard.KeyPressed());
+  EXPECT_FALSE(Keys.KeyPressed());
 }
 
 TEST_F(MessagesTest, BoxesStandInTheMiddleRowOfTallerScreens) {
-  ASSERT_EQ(video.SetVideoMode(3, 43), 0);
-  windows.InitWindows();
-  keyboard.BeforeRead = [&] { seen = RowText(screen, 21, 1, 80); };
-  keyboard.Type("\x1B");
+  ASSERT_EQ(Vid.SetVideoMode(3, 43), 0);
+  Win.InitWindows();
+  Keys.BeforeRead = [&] { seen = RowText(Screen, 21, 1, 80); };
+  Keys.Type("\x1B");
   messages.ReportError(3, "");
   EXPECT_NE(seen.find("Fehler mit VIRADAV.$$$"), std::string::npos) << seen;
 }
@@ -280,44 +274,44 @@ TEST_F(MessagesTest, BoxesStandInTheMiddleRowOfTallerScreens) {
 TEST_F(MessagesTest, IOCheckReportsTheLastFileOperation) {
   DosFile f = dos.Reset("C:\\TEST.HEX", 1, DosOpenMode::ReadOnly);
   EXPECT_FALSE(f.IsOpen());
-  keyboard.BeforeRead = [&] { seen = RowText(screen, 12, 1, 80); };
-  keyboard.Type("\x1B");
+  Keys.BeforeRead = [&] { seen = RowText(Screen, 12, 1, 80); };
+  Keys.Type("\x1B");
   EXPECT_TRUE(messages.IOCheck(7, "C:\\TEST.HEX"));
   EXPECT_NE(seen.find(" Fehler beim \x99"
                       "ffnen von  C:\\TEST.HEX (2). Abbruch mit <ESC> "),
             std::string::npos)
       << seen;
-  EXPECT_EQ(run.LastIOError, 2);
-  EXPECT_TRUE(run.AbortFlag);
+  EXPECT_EQ(Run.LastIOError, 2);
+  EXPECT_TRUE(Run.AbortFlag);
 
-  run.AbortFlag = false;
+  Run.AbortFlag = false;
   EXPECT_FALSE(messages.IOCheck(7, "C:\\TEST.HEX"));  // reading IOResult cleared it
-  EXPECT_EQ(run.LastIOError, 0);
-  EXPECT_FALSE(run.AbortFlag);
+  EXPECT_EQ(Run.LastIOError, 0);
+  EXPECT_FALSE(Run.AbortFlag);
 }
 
 TEST_F(MessagesTest, KeyLineHighlightsKeyNamesAndRestores) {
-  Window* line = windows.CreateWindow(3, 25, 78, 25, 0, 0, 0, 7, 0, 0, 7);
+  Window* line = Win.CreateWindow(3, 25, 78, 25, 0, 0, 0, 7, 0, 0, 7);
   ASSERT_NE(line, nullptr);
-  const std::string before = Snapshot(screen);
+  const std::string before = Snapshot(Screen);
   messages.ShowKeyLine(line, "     -HEX            -Exit", "    $      <\xC4\xD9  <ESC>     ");
-  EXPECT_EQ(RowText(screen, 25, 3, 26), "    $-HEX  <\xC4\xD9  <ESC>-Exit");
-  EXPECT_EQ(CellAttr(screen, 3 + 4, 25), 0x74);   // "$"
-  EXPECT_EQ(CellAttr(screen, 3 + 5, 25), 0x70);   // "-"
-  EXPECT_EQ(CellAttr(screen, 3 + 16, 25), 0x74);  // "<" of <ESC>
-  EXPECT_EQ(CellAttr(screen, 3 + 21, 25), 0x70);  // "-Exit"
+  EXPECT_EQ(RowText(Screen, 25, 3, 26), "    $-HEX  <\xC4\xD9  <ESC>-Exit");
+  EXPECT_EQ(CellAttr(Screen, 3 + 4, 25), 0x74);   // "$"
+  EXPECT_EQ(CellAttr(Screen, 3 + 5, 25), 0x70);   // "-"
+  EXPECT_EQ(CellAttr(Screen, 3 + 16, 25), 0x74);  // "<" of <ESC>
+  EXPECT_EQ(CellAttr(Screen, 3 + 21, 25), 0x70);  // "-Exit"
   messages.RestoreKeyLine(line);
-  EXPECT_EQ(Snapshot(screen), before);
+  EXPECT_EQ(Snapshot(Screen), before);
 }
 
 TEST_F(MessagesTest, KeyLineWithoutItsWindowWritesNothing) {
-  Window* dialog = windows.CreateWindow(10, 5, 40, 8, 0, 0, 14, 1, 0, 7, 1);
-  ASSERT_TRUE(windows.ShowWindow(dialog));
-  const std::string before = Snapshot(screen);
+  Window* dialog = Win.CreateWindow(10, 5, 40, 8, 0, 0, 14, 1, 0, 7, 1);
+  ASSERT_TRUE(Win.ShowWindow(dialog));
+  const std::string before = Snapshot(Screen);
   messages.ShowKeyLine(nullptr, "     -HEX", "    $");
   messages.RestoreKeyLine(nullptr);
-  EXPECT_EQ(Snapshot(screen), before);
-  EXPECT_EQ(windows.CurrentWindow(), dialog);
+  EXPECT_EQ(Snapshot(Screen), before);
+  EXPECT_EQ(Win.CurrentWindow(), dialog);
 }
 
 }  // namespace
