@@ -144,16 +144,15 @@ LoadOutcome Loader::LoadHex(const LoadRequest& request) {
   Run_.AbortFlag = false;
   const int32_t endBefore = b.End;
   const bool readsToEnd = format == FormatTektronix;
-  std::string line;
+  std::string_view line;
   bool atEnd = false;
   for (;;) {
-    atEnd = Dos_.TextEof(f);
-    // A refill that fails ends the file for the reader: it is a read error here.
-    if (IoFailed(ErrorRead, name)) break;
-    if (atEnd) break;
-    Line_.fill(Run_.FillByte);
-    if (!Dos_.ReadLn(f, line)) {
-      if (!IoFailed(ErrorRead, name)) Person_.ReportError(ErrorRead, " " + name);
+    // The record buffer needs no filling: a record's bytes are decoded into it whole
+    // and nothing past them is stored.
+    if (!Dos_.NextLine(f, line)) {
+      // A refill that fails ends the file for the reader: it is a read error here.
+      atEnd = true;
+      IoFailed(ErrorRead, name);
       break;
     }
     const HexRecord r = decoder.Decode(line, Line_.data());

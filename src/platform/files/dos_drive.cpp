@@ -508,31 +508,9 @@ void DosDrive::Truncate(DosFile f) {
 
 // --- text files ---------------------------------------------------------------------
 
-bool DosDrive::ReadLn(DosFile f, std::string& line) {
-  line.clear();
-  OpenFile* file = Handle(f, true);
-  if (!file) {
-    SetIOResult(DosCode::FileNotOpen);
-    return false;
-  }
-  bool ok = file->Text->ReadLn(line, TextFill(*file));
-  SetIOResult(ok ? DosCode::Ok : file->FillCode);
-  return ok;
-}
-
-bool DosDrive::TextEof(DosFile f) {
-  OpenFile* file = Handle(f, true);
-  if (!file) {
-    SetIOResult(DosCode::FileNotOpen);
-    return true;
-  }
-  bool failed = false;
-  bool end = file->Text->Eof(failed, TextFill(*file));
-  SetIOResult(failed ? file->FillCode : DosCode::Ok);
-  return end;
-}
-
-DosTextReader::Fill DosDrive::TextFill(OpenFile& file) {
+// The refill of a text file: one fault-injection hit and one read through the
+// read-ahead block per 4096-byte buffer.
+auto DosDrive::TextFill(OpenFile& file) {
   return [this, &file](uint8_t* buffer, size_t size) {
     if (uint16_t fault = Hit(DosCall::Read)) {
       file.FillCode = fault;
@@ -548,6 +526,45 @@ DosTextReader::Fill DosDrive::TextFill(OpenFile& file) {
     }
     return long(got);
   };
+}
+
+bool DosDrive::ReadLn(DosFile f, std::string& line) {
+  line.clear();
+  OpenFile* file = Handle(f, true);
+  if (!file) {
+    SetIOResult(DosCode::FileNotOpen);
+    return false;
+  }
+  const auto fill = TextFill(*file);
+  bool ok = file->Text->ReadLn(line, fill);
+  SetIOResult(ok ? DosCode::Ok : file->FillCode);
+  return ok;
+}
+
+bool DosDrive::TextEof(DosFile f) {
+  OpenFile* file = Handle(f, true);
+  if (!file) {
+    SetIOResult(DosCode::FileNotOpen);
+    return true;
+  }
+  bool failed = false;
+  const auto fill = TextFill(*file);
+  bool end = file->Text->Eof(failed, fill);
+  SetIOResult(failed ? file->FillCode : DosCode::Ok);
+  return end;
+}
+
+bool DosDrive::NextLine(DosFile f, std::string_view& line) {
+  line = {};
+  OpenFile* file = Handle(f, true);
+  if (!file) {
+    SetIOResult(DosCode::FileNotOpen);
+    return false;
+  }
+  const auto fill = TextFill(*file);
+  const DosTextReader::Next next = file->Text->NextLine(line, fill);
+  SetIOResult(next == DosTextReader::Next::Failed ? file->FillCode : DosCode::Ok);
+  return next == DosTextReader::Next::Line;
 }
 
 // --- directories and names ----------------------------------------------------------

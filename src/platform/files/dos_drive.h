@@ -74,6 +74,7 @@ class DosDrive : public Dos {
   DosFile TextReset(const std::string& name) override;
   bool ReadLn(DosFile f, std::string& line) override;
   bool TextEof(DosFile f) override;
+  bool NextLine(DosFile f, std::string_view& line) override;
   uint16_t FindFirst(const std::string& mask, uint8_t attr, SearchRec& s) override;
   uint16_t GetFAttr(const std::string& name, uint8_t& attr) override;
   uint16_t Erase(const std::string& name) override;
@@ -128,7 +129,7 @@ class DosDrive : public Dos {
   DosFile Open(const std::string& name, uint16_t recordSize, bool create, bool writable, bool text,
                bool exclusive = false);
   OpenFile* Handle(DosFile f, bool text);
-  DosTextReader::Fill TextFill(OpenFile& file);
+  auto TextFill(OpenFile& file);
   // Up to `size` bytes from the file's position on, through the read-ahead block where
   // there is one; `failed` tells that a host read failed before `size` was reached.
   size_t ReadAhead(OpenFile& file, uint8_t* buffer, size_t size, bool& failed);

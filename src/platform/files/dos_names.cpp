@@ -236,6 +236,11 @@ int DosTextReader::Peek(const Fill& fill) {
 bool DosTextReader::ReadLn(std::string& line, const Fill& fill) {
   line.clear();
   Failed_ = false;
+  ReadRest(line, fill);
+  return !Failed_;
+}
+
+void DosTextReader::ReadRest(std::string& line, const Fill& fill) {
   for (;;) {
     int c = Peek(fill);
     if (c < 0) break;
@@ -255,7 +260,34 @@ bool DosTextReader::ReadLn(std::string& line, const Fill& fill) {
       break;
     }
   }
-  return !Failed_;
+}
+
+DosTextReader::Next DosTextReader::NextLine(std::string_view& line, const Fill& fill) {
+  Failed_ = false;
+  line = {};
+  if (Peek(fill) < 0) return Failed_ ? Next::Failed : Next::End;
+  // Where the line and the whole of its end lie in the buffer, the line is handed out
+  // where it is and the reader moves past it as ReadLn would. A Ctrl-Z stays where it
+  // is (the next call meets it as the end); a CR in the buffer's last byte needs the
+  // next refill to tell CR LF from CR alone, so that line goes the way of ReadLn.
+  const size_t start = Pos_;
+  const size_t stop = start + FindLineStop(Buffer_ + start, Len_ - start);
+  if (stop < Len_ && (Buffer_[stop] != '\r' || stop + 1 < Len_)) {
+    line = std::string_view(reinterpret_cast<const char*>(Buffer_ + start),
+                            std::min(stop - start, MaxLine));
+    Pos_ = stop;
+    if (Buffer_[stop] == '\n') {
+      Pos_ = stop + 1;
+    } else if (Buffer_[stop] == '\r') {
+      Pos_ = stop + (Buffer_[stop + 1] == '\n' ? 2 : 1);
+    }
+    return Next::Line;
+  }
+  Spill_.clear();
+  ReadRest(Spill_, fill);
+  if (Failed_) return Next::Failed;
+  line = Spill_;
+  return Next::Line;
 }
 
 bool DosTextReader::Eof(bool& failed, const Fill& fill) {

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace viradav {
@@ -41,28 +41,53 @@ std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames);
 // matches any character or the blank padding. "." and ".." match only "*.*"-like masks.
 bool DosMaskMatches(const std::string& mask, const std::string& dosName);
 
-// The text reader behind Dos::ReadLn/TextEof: a 4096-byte buffer refilled through
-// `fill` (bytes read, 0 at the physical end, -1 on a host failure). The backend
+// The text reader behind Dos::ReadLn/TextEof/NextLine: a 4096-byte buffer refilled
+// through `fill` (bytes read, 0 at the physical end, -1 on a host failure). The backend
 // passes `fill` on every call, so the reader holds no pointer back into its drive.
 class DosTextReader {
  public:
   static constexpr size_t BufferSize = 4096;
   static constexpr size_t MaxLine = 255;
-  using Fill = std::function<long(uint8_t* buffer, size_t size)>;
+
+  // The refill, taken by reference for the length of one call: a function pointer and
+  // the callable's address, so that a call builds nothing and frees nothing.
+  class Fill {
+   public:
+    template <typename F>
+    Fill(const F& f)  // NOLINT: made from a lambda at every call
+        : Call_([](const void* c, uint8_t* buffer, size_t size) -> long {
+            return (*static_cast<const F*>(c))(buffer, size);
+          }),
+          Callable_(&f) {}
+    long operator()(uint8_t* buffer, size_t size) const { return Call_(Callable_, buffer, size); }
+
+   private:
+    long (*Call_)(const void*, uint8_t*, size_t);
+    const void* Callable_;
+  };
 
   // False when a refill failed; the line then holds what was read before.
   bool ReadLn(std::string& line, const Fill& fill);
   // True at the physical end, at a Ctrl-Z, or after a failed refill (`failed` set).
   bool Eof(bool& failed, const Fill& fill);
 
+  // Eof followed by ReadLn, in one call: End where Eof is true, Failed where Eof or
+  // ReadLn saw a failed refill, else Line. The line is a view into the text buffer when
+  // it lies whole in it, else into a copy the reader keeps; valid until the next call.
+  enum class Next : uint8_t { Line, End, Failed };
+  Next NextLine(std::string_view& line, const Fill& fill);
+
  private:
   int Peek(const Fill& fill);  // next byte, or -1 at the end
+  // The ReadLn loop: appends the rest of the line to `line` (up to MaxLine in all).
+  void ReadRest(std::string& line, const Fill& fill);
 
   uint8_t Buffer_[BufferSize];
   size_t Pos_ = 0;
   size_t Len_ = 0;
   bool AtEnd_ = false;
   bool Failed_ = false;
+  std::string Spill_;  // NextLine's copy of a line that spans a refill
 };
 
 }  // namespace viradav

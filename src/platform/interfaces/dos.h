@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace viradav {
@@ -146,6 +147,11 @@ class Dos {
   // line end has been consumed by ReadLn). May refill the buffer; a failing refill
   // gives true and IOResult 100.
   virtual bool TextEof(DosFile f) = 0;
+  // TextEof and then ReadLn in one call, for a reader that takes every line: true with
+  // the next line in `line`, which stays valid until the next call on this file. False
+  // with an empty line at the end of the file (IOResult 0), when a refill failed where
+  // TextEof or ReadLn would have met it (IOResult 100), or for a file not open (103).
+  virtual bool NextLine(DosFile f, std::string_view& line) = 0;
 
   // Finds the first entry of the directory of `mask` whose name matches the mask's
   // last component ("*" and "?" as DOS treats them: "*.HEX", "A?C.*", "*.*"; "*"
