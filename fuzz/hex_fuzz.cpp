@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -51,11 +52,15 @@ void FuzzHex(DosMemory& drive, uint8_t format, int64_t offset) {
   if (!f.IsOpen()) Broken("text file did not open");
   // One extra guard byte behind the record buffer: a decoder writing past it shows.
   uint8_t record[RecordBufferSize + 1];
-  std::string line;
-  while (!drive.TextEof(f)) {
+  std::string_view view;
+  while (drive.NextLine(f, view)) {
     std::memset(record, 0xFF, sizeof record);
-    if (!drive.ReadLn(f, line)) break;
-    if (line.size() > 255) Broken("line longer than 255");
+    if (view.size() > 255) Broken("line longer than 255");
+    // The line as a heap block of its own size: a decoder reading past its end is seen
+    // by the address sanitizer, where the text buffer behind a view would hide it.
+    const std::unique_ptr<char[]> copy(new char[view.size()]);
+    std::memcpy(copy.get(), view.data(), view.size());
+    const std::string_view line(copy.get(), view.size());
     const HexRecord r = decoder.Decode(line, record);
     if (record[RecordBufferSize] != 0xFF) Broken("record buffer overrun");
     if (r.Kind == RecordKind::BaseTooLarge) {

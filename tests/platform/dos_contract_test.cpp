@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos_test_drive.h"
@@ -198,6 +199,10 @@ TEST_P(DosContract, ClosedHandlesGiveFileNotOpen) {
   DosFile record = dos->Reset("A.BIN", 1, DosOpenMode::ReadOnly);
   EXPECT_FALSE(dos->ReadLn(record, line));
   EXPECT_EQ(dos->IOResult(), DosCode::FileNotOpen);
+  std::string_view view = "junk";
+  EXPECT_FALSE(dos->NextLine(record, view));
+  EXPECT_EQ(dos->IOResult(), DosCode::FileNotOpen);
+  EXPECT_TRUE(view.empty());
   dos->Close(record);
 }
 
@@ -218,6 +223,14 @@ std::vector<TextCase> TextCases() {
   std::vector<std::string> straddleLines(40, std::string(98, 'x'));
   straddleLines.push_back(std::string(95, 'y'));
   straddleLines.push_back("Z");
+  // The same 4000 bytes of lines, then a line whose end (or whose bytes) meet the end
+  // of the first buffer.
+  const std::string lines4000 = straddle.substr(0, 4000);
+  const std::vector<std::string> x40(40, std::string(98, 'x'));
+  auto plus = [](std::vector<std::string> lines, std::initializer_list<std::string> more) {
+    lines.insert(lines.end(), more);
+    return lines;
+  };
   return {
       {"CR LF", "A1\r\nB2\r\n", {"A1", "B2"}},
       {"LF alone, no end on the last line", "A1\nB2", {"A1", "B2"}},
@@ -244,6 +257,18 @@ std::vector<TextCase> TextCases() {
        std::string("\x00\x81\xFE\t", 4) + "\n",
        {std::string("\x00\x81\xFE\t", 4)}},
       {"CR LF across the buffer boundary", straddle, straddleLines},
+      {"CR alone as the buffer's last byte", lines4000 + std::string(95, 'y') + "\rZ\r\n",
+       plus(x40, {std::string(95, 'y'), "Z"})},
+      {"LF as the buffer's last byte, Ctrl-Z behind it",
+       lines4000 + std::string(95, 'y') + "\n\x1A" + "B\r\n", plus(x40, {std::string(95, 'y')})},
+      {"Ctrl-Z as the buffer's last byte", lines4000 + std::string(95, 'y') + "\x1A" + "B\r\n",
+       plus(x40, {std::string(95, 'y')})},
+      {"line without an end up to the buffer's last byte", lines4000 + std::string(96, 'y'),
+       plus(x40, {std::string(96, 'y')})},
+      {"long line across the buffer boundary, cut at 255",
+       lines4000 + std::string(300, 'L') + "\r\nN", plus(x40, {std::string(255, 'L'), "N"})},
+      {"short line across the buffer boundary", lines4000 + std::string(150, 'S') + "\nN",
+       plus(x40, {std::string(150, 'S'), "N"})},
   };
 }
 
@@ -265,6 +290,24 @@ TEST_P(DosContract, TextLinesEndAtCrLfLfOrCrAndTheFileAtCtrlZ) {
     std::string line = "junk";
     EXPECT_TRUE(dos->ReadLn(f, line));
     EXPECT_EQ(line, "");
+    EXPECT_EQ(dos->IOResult(), 0);
+    dos->Close(f);
+    EXPECT_EQ(dos->IOResult(), 0);
+
+    // NextLine delivers the same lines, and false at the end without an error.
+    f = dos->TextReset("T.HEX");
+    ASSERT_TRUE(f.IsOpen());
+    lines.clear();
+    std::string_view view;
+    while (dos->NextLine(f, view)) {
+      EXPECT_EQ(dos->IOResult(), 0);
+      lines.emplace_back(view);
+      ASSERT_LE(lines.size(), c.Lines.size() + 1) << "runs past the end";
+    }
+    EXPECT_EQ(dos->IOResult(), 0);
+    EXPECT_EQ(lines, c.Lines);
+    EXPECT_TRUE(view.empty());
+    EXPECT_FALSE(dos->NextLine(f, view));
     EXPECT_EQ(dos->IOResult(), 0);
     dos->Close(f);
     EXPECT_EQ(dos->IOResult(), 0);

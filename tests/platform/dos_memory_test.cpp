@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace viradav {
 namespace {
@@ -123,6 +126,85 @@ TEST(DosMemoryFaults, AFailingTextRefillIsAReadError) {
   EXPECT_EQ(dos.IOResult(), DosCode::DiskRead);
   EXPECT_TRUE(dos.TextEof(f));
   dos.Close(f);
+}
+
+// What a reader gets out of a text file: the lines taken, the code it stopped with and
+// how many refills it asked for.
+struct Reading {
+  std::vector<std::string> Lines;
+  uint16_t Code = 0;
+  unsigned Refills = 0;
+  bool operator==(const Reading&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Reading& r) {
+  return os << r.Lines.size() << " lines, code " << r.Code << ", " << r.Refills << " refills";
+}
+
+Reading ByEofAndReadLn(DosMemory& dos, DosFile f) {
+  Reading r;
+  const unsigned before = dos.Calls(DosCall::Read);
+  std::string line;
+  for (;;) {
+    const bool end = dos.TextEof(f);
+    if ((r.Code = dos.IOResult()) != 0 || end) break;
+    const bool ok = dos.ReadLn(f, line);
+    if ((r.Code = dos.IOResult()) != 0 || !ok) break;
+    r.Lines.push_back(line);
+  }
+  r.Refills = dos.Calls(DosCall::Read) - before;
+  return r;
+}
+
+Reading ByNextLine(DosMemory& dos, DosFile f) {
+  Reading r;
+  const unsigned before = dos.Calls(DosCall::Read);
+  std::string_view line;
+  while (dos.NextLine(f, line)) {
+    if ((r.Code = dos.IOResult()) != 0) break;
+    r.Lines.emplace_back(line);
+  }
+  if (r.Code == 0) r.Code = dos.IOResult();
+  r.Refills = dos.Calls(DosCall::Read) - before;
+  return r;
+}
+
+TEST(DosMemoryFaults, NextLineReadsAndFailsAsTextEofAndReadLnDo) {
+  // Files whose lines meet the ends of their 4096-byte buffers in every way, read with
+  // every refill failing in turn, once and from then on: both ways of reading take the
+  // same lines, stop with the same code and refill as often.
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += std::string(98, 'x') + "\r\n";  // 4000 bytes
+  const std::string texts[] = {
+      lines + std::string(95, 'y') + "\r\nZ" + lines,              // CR LF across the boundary
+      lines + std::string(95, 'y') + "\rZ\r" + lines + "\r",       // CR alone as the last byte
+      lines + std::string(96, 'y') + "\n" + lines + "\x1A" + "B",  // LF as the last byte
+      lines + std::string(300, 'L') + "\nN\n" + lines + lines,     // long line across two
+      lines + lines + std::string(200, 'S'),                       // no line end at all at the end
+  };
+  for (const std::string& text : texts) {
+    for (DosFailMode mode : {DosFailMode::Once, DosFailMode::FromThenOn}) {
+      for (unsigned nth = 0; nth <= 4; ++nth) {
+        SCOPED_TRACE("text of " + std::to_string(text.size()) + " bytes, refill " +
+                     std::to_string(nth) + (mode == DosFailMode::Once ? " once" : " on"));
+        Reading read[2];
+        for (int way = 0; way < 2; ++way) {
+          DosMemory dos;
+          dos.AddFile("C:\\T.HEX", text);
+          DosFile f = dos.TextReset("T.HEX");
+          ASSERT_TRUE(f.IsOpen());
+          if (nth > 0) dos.FailCall(DosCall::Read, nth, mode, 162);
+          read[way] = way == 0 ? ByEofAndReadLn(dos, f) : ByNextLine(dos, f);
+          dos.Close(f);
+        }
+        EXPECT_EQ(read[1], read[0]);
+        EXPECT_EQ(read[0].Code, nth == 0 || nth > read[0].Refills ? 0 : 162);
+        if (nth == 0) {
+          EXPECT_GT(read[0].Lines.size(), 80u);
+        }
+      }
+    }
+  }
 }
 
 TEST(DosMemoryDisk, WritesStopAtTheFreeSpace) {

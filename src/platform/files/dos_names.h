@@ -54,7 +54,7 @@ class DosTextReader {
   class Fill {
    public:
     template <typename F>
-    Fill(const F& f)  // NOLINT: made from a lambda at every call
+    Fill(const F& f)
         : Call_([](const void* c, uint8_t* buffer, size_t size) -> long {
             return (*static_cast<const F*>(c))(buffer, size);
           }),
