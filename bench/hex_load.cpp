@@ -4,11 +4,15 @@
 // file. Resident memory is sampled before and after every load: the loader holds one
 // line and the store two pages, so it must not grow with the file.
 //
+// The decoder alone (BM_Decode*): the lines of a 1 MB file held in memory, the time per
+// line.
+//
 // With VIRADAV_HEX_BENCH_DIR set, the input files are written to that folder and kept
 // (bench/hex_load_compare.sh times srec_cat on the same files).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +20,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/application.h"
 #include "app/settings.h"
@@ -198,6 +204,63 @@ void BM_LoadMcs86_1MB(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadS3_16MB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadMcs86_1MB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The record decoder alone: every line of a 1 MB file, held in memory as the text
+// buffer holds it, through one HexDecoder, without the reader, the store or the
+// messages around it.
+void DecodeBenchmark(benchmark::State& state, uint8_t format,
+                     void (*write)(const std::filesystem::path&, size_t)) {
+  BenchFolder folder;
+  if (folder.Path.empty()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::filesystem::path path = folder.Path / "decode.hex";
+  write(path, 1000 * 1000);
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string_view> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    at = end + 1;
+  }
+  uint8_t record[RecordBufferSize];
+  uint64_t stored = 0;
+  for (auto _ : state) {
+    HexDecoder decoder(format, DefaultMemAvail);
+    for (std::string_view line : lines) {
+      const HexRecord r = decoder.Decode(line, record);
+      stored += r.Count;
+      benchmark::DoNotOptimize(record);
+    }
+    if (decoder.BadCheckCount != 0) {
+      state.SkipWithError("a record failed its check");
+      return;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
+  state.counters["time_per_line"] =
+      benchmark::Counter(double(state.iterations() * lines.size()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["data_bytes"] = double(stored / std::max<uint64_t>(state.iterations(), 1));
+}
+
+void BM_DecodeS3(benchmark::State& state) { DecodeBenchmark(state, FormatMotorolaS3, WriteS3); }
+void BM_DecodeMcs86(benchmark::State& state) { DecodeBenchmark(state, FormatMcs86, WriteMcs86); }
+// Several runs, the fastest beside the median: other work on the machine only ever adds.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+BENCHMARK(BM_DecodeS3)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_DecodeMcs86)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ComputeStatistics("min", Fastest);
 
 }  // namespace
 }  // namespace viradav

@@ -30,9 +30,10 @@ uint8_t High(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 uint8_t Low(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
 
 #if defined(__SSE2__)
-// Sixteen hex digits of either case at p into eight bytes at out; a pair that is not two
-// hex digits gives FFh, as DigitValue does. Returns the sum of the eight bytes.
-unsigned DecodeEight(const char* p, uint8_t* out) {
+// Sixteen hex digits of either case at p as eight 16-bit lanes of one byte value each;
+// a pair that is not two hex digits gives FFh, as DigitValue does. Always inlined: as a
+// call of its own it took a third of a record's time.
+[[gnu::always_inline]] inline __m128i DecodePairs(const char* p) {
   const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   // Signed compares: bytes from 80h up are negative and so neither digit nor letter.
   const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(w, _mm_set1_epi8('0' - 1)),
@@ -42,16 +43,46 @@ unsigned DecodeEight(const char* p, uint8_t* out) {
                                          _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
   const __m128i digit = _mm_and_si128(isDigit, _mm_sub_epi8(w, _mm_set1_epi8('0')));
   const __m128i letter = _mm_and_si128(isLetter, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10)));
+  // 0 to 15 where the character is a digit, 0 where it is none.
   const __m128i value = _mm_or_si128(digit, letter);
   // Each 16-bit lane holds a pair: the high digit in its low byte, the low in its high.
   const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0x00FF)), 4),
                                     _mm_srli_epi16(value, 8));
   const __m128i valid = _mm_cmpeq_epi16(_mm_or_si128(isDigit, isLetter), _mm_set1_epi16(-1));
-  const __m128i bytes =
-      _mm_or_si128(_mm_and_si128(valid, pair), _mm_andnot_si128(valid, _mm_set1_epi16(0xFF)));
-  const __m128i packed = _mm_packus_epi16(bytes, _mm_setzero_si128());
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-  return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_sad_epu8(packed, _mm_setzero_si128())));
+  // A pair is at most FFh, so or-ing FFh into the lanes of the invalid pairs gives FFh.
+  return _mm_or_si128(pair, _mm_andnot_si128(valid, _mm_set1_epi16(0xFF)));
+}
+
+// Decodes count >= 8 pairs from p into out[0 .. count - 1], sixteen or eight a step;
+// where count is no multiple of 8 the last step ends at the last pair and overlaps the
+// one before, so nothing is read or written past the field. Returns the sum of the bytes.
+unsigned DecodeWide(const char* p, size_t count, uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sums = zero;
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i bytes = _mm_packus_epi16(DecodePairs(p + 2 * i), DecodePairs(p + 2 * i + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, zero));
+  }
+  if (i + 8 <= count) {
+    const __m128i bytes = _mm_packus_epi16(DecodePairs(p + 2 * i), zero);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), bytes);
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, zero));
+    i += 8;
+  }
+  if (i < count) {
+    const size_t last = count - 8;
+    const __m128i bytes = _mm_packus_epi16(DecodePairs(p + 2 * last), zero);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + last), bytes);
+    // Only the bytes the steps before did not count: the last count - i of the eight.
+    static constexpr uint8_t Tail[16] = {0,    0,    0,    0,    0,    0,    0,    0,
+                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i keep = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Tail + (count - i)));
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(bytes, keep), zero));
+  }
+  return static_cast<unsigned>(_mm_cvtsi128_si32(sums) +
+                               _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
 }
 #endif
 
@@ -63,14 +94,10 @@ unsigned DecodeData(std::string_view line, size_t pos, uint16_t count, uint8_t* 
     // The whole field is on the line: no length test per byte. A pair that is not two
     // hex digits still reads as 255.
     const char* p = line.data() + (pos - 1);
-    uint16_t i = 0;
 #if defined(__SSE2__)
-    // Eight bytes (sixteen digits) a step.
-    for (; i + 8 <= count; i += 8, p += 16) {
-      sum += DecodeEight(p, out + i);
-    }
+    if (count >= 8) return DecodeWide(p, count, out);
 #endif
-    for (; i < count; ++i, p += 2) {
+    for (uint16_t i = 0; i < count; ++i, p += 2) {
       const uint8_t hi = DigitValue[static_cast<uint8_t>(p[0])];
       const uint8_t lo = DigitValue[static_cast<uint8_t>(p[1])];
       const uint8_t b = (hi | lo) > 15 ? 0xFF : static_cast<uint8_t>(hi << 4 | lo);
@@ -119,38 +146,32 @@ uint8_t HexByteAt(std::string_view line, size_t pos) {
 
 uint16_t HexWordAt(std::string_view line, size_t pos) {
   if (pos < 1 || pos + 3 > line.size()) return 0;
-  unsigned v = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    const uint8_t d = Digit(line, pos - 1 + i);
-    if (d > 15) return 0;
-    v = v << 4 | d;
-  }
-  return static_cast<uint16_t>(v);
+  const unsigned a = Digit(line, pos - 1), b = Digit(line, pos), c = Digit(line, pos + 1),
+                 d = Digit(line, pos + 2);
+  if ((a | b | c | d) > 15) return 0;
+  return static_cast<uint16_t>(a << 12 | b << 8 | c << 4 | d);
 }
 
 int64_t MemoryNeed(int64_t recordBase) { return recordBase + 16 * (recordBase / 16384 + 1); }
 
 HexRecord HexDecoder::Decode(std::string_view line, uint8_t* recordBuffer) {
-  if (line.empty() || line[0] != RecordMark(Format_)) return {};
-  HexRecord r;
-  switch (Format_) {
-    case FormatIntellec8:
-    case FormatMcs86:
-      r = DecodeIntel(line, recordBuffer);
-      break;
-    case FormatMotorolaS1:
-    case FormatExormax:
-    case FormatMotorolaS3:
-      r = DecodeMotorola(line, recordBuffer);
-      break;
-    case FormatTektronix:
-      r = DecodeTektronix(line, recordBuffer);
-      break;
+  const char mark = RecordMark(Format_);
+  if (mark == 0 || line.empty() || line[0] != mark) return {};
+  // Each decoder's record is the result as it is: a copy of it here went through the
+  // stack in pieces, a stall that cost as much as decoding the record's digits.
+  switch (mark) {
+    case ':':
+      return DecodeIntel(line, recordBuffer);
+    case '/':
+      return DecodeTektronix(line, recordBuffer);
     default:
-      break;
+      return DecodeMotorola(line, recordBuffer);
   }
-  if (r.Kind == RecordKind::Data) DataSeen = true;
-  return r;
+}
+
+HexRecord HexDecoder::Data(int64_t address, uint16_t count) {
+  DataSeen = true;
+  return {RecordKind::Data, address, count};
 }
 
 bool HexDecoder::SetBase(int64_t base) {
@@ -194,7 +215,7 @@ HexRecord HexDecoder::DecodeIntel(std::string_view line, uint8_t* out) {
       }
       sum += DecodeData(line, 10, count, out, false);
       CheckIntelSum(line, 10 + 2 * size_t{count}, sum);
-      return {RecordKind::Data, RecordBase + address, count};
+      return Data(RecordBase + address, count);
     }
     case 0x01:  // end
       CheckIntelSum(line, 10, sum);
@@ -241,7 +262,7 @@ HexRecord HexDecoder::DecodeMotorola(std::string_view line, uint8_t* out) {
       const uint16_t n = static_cast<uint16_t>(count - 3);
       sum += High(address) + Low(address) + DecodeData(line, 9, n, out, false);
       CheckMotorolaSum(line, checkPos, sum);
-      return {RecordKind::Data, RecordBase + address, n};
+      return Data(RecordBase + address, n);
     }
     case '2': {
       if (Format_ != FormatExormax) {
@@ -258,7 +279,7 @@ HexRecord HexDecoder::DecodeMotorola(std::string_view line, uint8_t* out) {
       const uint16_t n = static_cast<uint16_t>(count - 4);
       sum += top + High(address) + Low(address) + DecodeData(line, 11, n, out, false);
       CheckMotorolaSum(line, checkPos, sum);
-      return {RecordKind::Data, RecordBase + address, n};
+      return Data(RecordBase + address, n);
     }
     case '3': {
       if (Format_ != FormatMotorolaS3) {
@@ -276,7 +297,7 @@ HexRecord HexDecoder::DecodeMotorola(std::string_view line, uint8_t* out) {
       sum +=
           High(top) + Low(top) + High(address) + Low(address) + DecodeData(line, 13, n, out, false);
       CheckMotorolaSum(line, checkPos, sum);
-      return {RecordKind::Data, RecordBase + address, n};
+      return Data(RecordBase + address, n);
     }
     case '7': {  // end, 8-digit address
       const uint16_t top = HexWordAt(line, 5);
@@ -324,7 +345,7 @@ HexRecord HexDecoder::DecodeTektronix(std::string_view line, uint8_t* out) {
   }
   const unsigned c2 = DecodeData(line, 10, count, out, true) & 0xFF;
   if (HexByteAt(line, 10 + 2 * size_t{count}) != c2) CountBadCheck();
-  return {RecordKind::Data, address, count};
+  return Data(address, count);
 }
 
 Placement PlaceBytes(int64_t first, uint32_t count) {

@@ -92,6 +92,8 @@ class HexDecoder {
   HexRecord DecodeIntel(std::string_view line, uint8_t* out);
   HexRecord DecodeMotorola(std::string_view line, uint8_t* out);
   HexRecord DecodeTektronix(std::string_view line, uint8_t* out);
+  // A data record of `count` bytes at `address`; sets DataSeen.
+  HexRecord Data(int64_t address, uint16_t count);
   // Sets RecordBase; false when its memory need exceeds MemAvail_.
   bool SetBase(int64_t base);
   void CountBadCheck();

@@ -422,15 +422,14 @@ TEST(HexRecords, MaximumCountFillsTheRecordBufferWithoutOverrun) {
 }
 
 TEST(HexRecords, LongDataFieldsDecodeEveryPairAsASingleDigitPairWould) {
-  // Data fields of 8 bytes and more are decoded several pairs at a time; every pair must
-  // come out as HexByteAt reads it (FFh for anything but two hex digits of either case)
-  // and the checksum must see those values.
+  // Data fields of 8 bytes and more are decoded several pairs at a time, in steps of 16
+  // and 8 pairs and a last step that overlaps the one before; every pair must come out
+  // as HexByteAt reads it (FFh for anything but two hex digits of either case), the
+  // checksum must see those values, and no byte past the field may be written.
   const std::string digits = "0123456789ABCDEFabcdef";
-  std::string good;
-  for (size_t i = 0; i < 40; ++i) good += digits[i * 5 % digits.size()];
   struct Case {
     const char* note;
-    size_t at;  // digit index in the data field to replace
+    size_t at;  // digit index in the data field to replace, taken modulo its length
     const char* with;
   };
   const Case cases[] = {
@@ -445,27 +444,36 @@ TEST(HexRecords, LongDataFieldsDecodeEveryPairAsASingleDigitPairWould) {
       {"G after F", 12, "G"},
       {"backquote before a", 21, "`"},
       {"g after f", 38, "g"},
+      {"the last digit", 2 * 255 - 1, "Z"},
   };
-  for (const Case& c : cases) {
-    std::string data = good;
-    if (*c.with) data[c.at] = *c.with;
-    unsigned sum = 20;  // count; address 0000, type 00
-    std::vector<uint8_t> expected;
-    const std::string field = "x" + data;  // HexByteAt(s, p) reads s[p - 1] and s[p]
-    for (size_t i = 0; i < 20; ++i) {
-      expected.push_back(HexByteAt(field, 2 + 2 * i));
-      sum += expected.back();
-    }
-    for (uint8_t check : {uint8_t(-sum), uint8_t(1 - sum)}) {
-      static const char hex[] = "0123456789ABCDEF";
-      const std::string line = std::string(":14000000") + data + hex[check >> 4] + hex[check & 15];
-      HexDecoder d(FormatMcs86, Mem16M);
-      std::array<uint8_t, RecordBufferSize> buf{};
-      const HexRecord r = d.Decode(line, buf.data());
-      ASSERT_EQ(r.Kind, RecordKind::Data) << c.note;
-      ASSERT_EQ(r.Count, 20u) << c.note;
-      EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + 20), expected) << c.note;
-      EXPECT_EQ(d.BadCheckCount, check == uint8_t(-sum) ? 0u : 1u) << c.note;
+  static const char hex[] = "0123456789ABCDEF";
+  for (size_t count : {1, 7, 8, 9, 15, 16, 17, 20, 23, 24, 25, 31, 32, 33, 47, 100, 250}) {
+    std::string good;
+    for (size_t i = 0; i < 2 * count; ++i) good += digits[i * 5 % digits.size()];
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.note) + ", " + std::to_string(count) + " bytes");
+      std::string data = good;
+      if (*c.with) data[c.at % data.size()] = *c.with;
+      unsigned sum = unsigned(count);  // count; address 0000, type 00
+      std::vector<uint8_t> expected;
+      const std::string field = "x" + data;  // HexByteAt(s, p) reads s[p - 1] and s[p]
+      for (size_t i = 0; i < count; ++i) {
+        expected.push_back(HexByteAt(field, 2 + 2 * i));
+        sum += expected.back();
+      }
+      for (uint8_t check : {uint8_t(-sum), uint8_t(1 - sum)}) {
+        const std::string line = std::string(":") + hex[count >> 4] + hex[count & 15] + "000000" +
+                                 data + hex[check >> 4] + hex[check & 15];
+        HexDecoder d(FormatMcs86, Mem16M);
+        std::array<uint8_t, RecordBufferSize + 1> buf;
+        buf.fill(0xEE);
+        const HexRecord r = d.Decode(line, buf.data());
+        ASSERT_EQ(r.Kind, RecordKind::Data);
+        ASSERT_EQ(r.Count, count);
+        EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + long(count)), expected);
+        EXPECT_EQ(buf[count], 0xEE) << "a byte past the field was written";
+        EXPECT_EQ(d.BadCheckCount, check == uint8_t(-sum) ? 0u : 1u);
+      }
     }
   }
 }
