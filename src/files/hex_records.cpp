@@ -26,6 +26,24 @@ uint8_t Digit(std::string_view line, size_t index) {
   return DigitValue[static_cast<uint8_t>(line[index])];
 }
 
+// HexByteAt and HexWordAt, inlined into the decoders (as calls they were a tenth of a
+// record's time).
+[[gnu::always_inline]] inline uint8_t ByteAt(std::string_view line, size_t pos) {
+  if (pos < 1 || pos + 1 > line.size()) return 0xFF;
+  const uint8_t hi = Digit(line, pos - 1);
+  const uint8_t lo = Digit(line, pos);
+  if ((hi | lo) > 15) return 0xFF;
+  return static_cast<uint8_t>(hi << 4 | lo);
+}
+
+[[gnu::always_inline]] inline uint16_t WordAt(std::string_view line, size_t pos) {
+  if (pos < 1 || pos + 3 > line.size()) return 0;
+  const unsigned a = Digit(line, pos - 1), b = Digit(line, pos), c = Digit(line, pos + 1),
+                 d = Digit(line, pos + 2);
+  if ((a | b | c | d) > 15) return 0;
+  return static_cast<uint16_t>(a << 12 | b << 8 | c << 4 | d);
+}
+
 uint8_t High(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 uint8_t Low(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
 
@@ -35,14 +53,14 @@ uint8_t Low(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
 // call of its own it took a third of a record's time.
 [[gnu::always_inline]] inline __m128i DecodePairs(const char* p) {
   const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // Signed compares: bytes from 80h up are negative and so neither digit nor letter.
-  const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(w, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmplt_epi8(w, _mm_set1_epi8('9' + 1)));
-  const __m128i lower = _mm_or_si128(w, _mm_set1_epi8(0x20));
-  const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
-                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
-  const __m128i digit = _mm_and_si128(isDigit, _mm_sub_epi8(w, _mm_set1_epi8('0')));
-  const __m128i letter = _mm_and_si128(isLetter, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10)));
+  // Digits are 0 to 9 below '0', letters of either case 0 to 5 below 'a' once made lower
+  // case; any other byte lies above those ranges as an unsigned byte.
+  const __m128i d = _mm_sub_epi8(w, _mm_set1_epi8('0'));
+  const __m128i l = _mm_sub_epi8(_mm_or_si128(w, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+  const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8(5)), l);
+  const __m128i digit = _mm_and_si128(isDigit, d);
+  const __m128i letter = _mm_and_si128(isLetter, _mm_add_epi8(l, _mm_set1_epi8(10)));
   // 0 to 15 where the character is a digit, 0 where it is none.
   const __m128i value = _mm_or_si128(digit, letter);
   // Each 16-bit lane holds a pair: the high digit in its low byte, the low in its high.
@@ -107,7 +125,7 @@ unsigned DecodeData(std::string_view line, size_t pos, uint16_t count, uint8_t* 
     return sum;
   }
   for (uint16_t i = 0; i < count; ++i) {
-    const uint8_t b = HexByteAt(line, pos + 2 * size_t{i});
+    const uint8_t b = ByteAt(line, pos + 2 * size_t{i});
     out[i] = b;
     sum += nibbles ? NibbleSum(b) : b;
   }
@@ -136,21 +154,9 @@ char RecordMark(uint8_t format) {
   }
 }
 
-uint8_t HexByteAt(std::string_view line, size_t pos) {
-  if (pos < 1 || pos + 1 > line.size()) return 0xFF;
-  const uint8_t hi = Digit(line, pos - 1);
-  const uint8_t lo = Digit(line, pos);
-  if (hi > 15 || lo > 15) return 0xFF;
-  return static_cast<uint8_t>(hi << 4 | lo);
-}
+uint8_t HexByteAt(std::string_view line, size_t pos) { return ByteAt(line, pos); }
 
-uint16_t HexWordAt(std::string_view line, size_t pos) {
-  if (pos < 1 || pos + 3 > line.size()) return 0;
-  const unsigned a = Digit(line, pos - 1), b = Digit(line, pos), c = Digit(line, pos + 1),
-                 d = Digit(line, pos + 2);
-  if ((a | b | c | d) > 15) return 0;
-  return static_cast<uint16_t>(a << 12 | b << 8 | c << 4 | d);
-}
+uint16_t HexWordAt(std::string_view line, size_t pos) { return WordAt(line, pos); }
 
 int64_t MemoryNeed(int64_t recordBase) { return recordBase + 16 * (recordBase / 16384 + 1); }
 
@@ -194,18 +200,18 @@ uint32_t HexDecoder::ConversionErrors() const {
 }
 
 void HexDecoder::CheckIntelSum(std::string_view line, size_t pos, unsigned sum) {
-  if (((sum + HexByteAt(line, pos)) & 0xFF) != 0) CountBadCheck();
+  if (((sum + ByteAt(line, pos)) & 0xFF) != 0) CountBadCheck();
 }
 
 void HexDecoder::CheckMotorolaSum(std::string_view line, size_t pos, unsigned sum) {
-  if (((sum + HexByteAt(line, pos)) & 0xFF) != 0xFF) CountBadCheck();
+  if (((sum + ByteAt(line, pos)) & 0xFF) != 0xFF) CountBadCheck();
 }
 
 // :LLAAAATT<data>CC   the sum of all bytes, CC included, is 0 modulo 256.
 HexRecord HexDecoder::DecodeIntel(std::string_view line, uint8_t* out) {
-  const uint8_t count = HexByteAt(line, 2);
-  const uint16_t address = HexWordAt(line, 4);
-  const uint8_t type = HexByteAt(line, 8);
+  const uint8_t count = ByteAt(line, 2);
+  const uint16_t address = WordAt(line, 4);
+  const uint8_t type = ByteAt(line, 8);
   unsigned sum = unsigned{count} + High(address) + Low(address) + type;
   switch (type) {
     case 0x00: {  // data
@@ -223,7 +229,7 @@ HexRecord HexDecoder::DecodeIntel(std::string_view line, uint8_t* out) {
       return {RecordKind::End, 0, 0};
     case 0x02:    // extended segment address SSSS: base SSSS * 16
     case 0x04: {  // extended linear address UUUU: base UUUU * 65536
-      const uint16_t value = HexWordAt(line, 10);
+      const uint16_t value = WordAt(line, 10);
       if (Format_ != FormatMcs86) {
         // Intellec 8 has neither: the data behind a base other than 0 would land 64 KB
         // apart from where the file puts them. The user hears of it as a failed check
@@ -248,12 +254,12 @@ HexRecord HexDecoder::DecodeIntel(std::string_view line, uint8_t* out) {
 // data plus CC is FFh modulo 256. S1/S9: 4 address digits, S2/S8: 6, S3/S7: 8.
 HexRecord HexDecoder::DecodeMotorola(std::string_view line, uint8_t* out) {
   const char type = line.size() > 1 ? line[1] : '\0';
-  const uint8_t count = HexByteAt(line, 3);
+  const uint8_t count = ByteAt(line, 3);
   const size_t checkPos = 2 * size_t{count} + 3;
   unsigned sum = count;
   switch (type) {
     case '1': {
-      const uint16_t address = HexWordAt(line, 5);
+      const uint16_t address = WordAt(line, 5);
       if (count == 3) return {};  // an address and no data: nothing to say
       if (count < 3) {
         CountBadCheck();
@@ -269,8 +275,8 @@ HexRecord HexDecoder::DecodeMotorola(std::string_view line, uint8_t* out) {
         CountIgnored();
         return {};
       }
-      const uint8_t top = HexByteAt(line, 5);
-      const uint16_t address = HexWordAt(line, 7);
+      const uint8_t top = ByteAt(line, 5);
+      const uint16_t address = WordAt(line, 7);
       if (!SetBase(int64_t{top} << 16)) return {RecordKind::BaseTooLarge, RecordBase, 0};
       if (count < 5) {
         CountBadCheck();
@@ -286,8 +292,8 @@ HexRecord HexDecoder::DecodeMotorola(std::string_view line, uint8_t* out) {
         CountIgnored();
         return {};
       }
-      const uint16_t top = HexWordAt(line, 5);
-      const uint16_t address = HexWordAt(line, 9);
+      const uint16_t top = WordAt(line, 5);
+      const uint16_t address = WordAt(line, 9);
       if (!SetBase(int64_t{top} << 16)) return {RecordKind::BaseTooLarge, RecordBase, 0};
       if (count < 6) {
         CountBadCheck();
@@ -300,21 +306,21 @@ HexRecord HexDecoder::DecodeMotorola(std::string_view line, uint8_t* out) {
       return Data(RecordBase + address, n);
     }
     case '7': {  // end, 8-digit address
-      const uint16_t top = HexWordAt(line, 5);
-      const uint16_t address = HexWordAt(line, 9);
+      const uint16_t top = WordAt(line, 5);
+      const uint16_t address = WordAt(line, 9);
       CheckMotorolaSum(line, 13, sum + High(top) + Low(top) + High(address) + Low(address));
       EndRecordSeen = true;
       return {RecordKind::End, 0, 0};
     }
     case '8': {  // end, 6-digit address
-      const uint8_t top = HexByteAt(line, 5);
-      const uint16_t address = HexWordAt(line, 7);
+      const uint8_t top = ByteAt(line, 5);
+      const uint16_t address = WordAt(line, 7);
       CheckMotorolaSum(line, 11, sum + top + High(address) + Low(address));
       EndRecordSeen = true;
       return {RecordKind::End, 0, 0};
     }
     case '9': {  // end, 4-digit address
-      const uint16_t address = HexWordAt(line, 5);
+      const uint16_t address = WordAt(line, 5);
       CheckMotorolaSum(line, 9, sum + High(address) + Low(address));
       EndRecordSeen = true;
       return {RecordKind::End, 0, 0};
@@ -328,11 +334,11 @@ HexRecord HexDecoder::DecodeMotorola(std::string_view line, uint8_t* out) {
 // of the data bytes modulo 256. A line whose data field does not begin with an
 // upper-case hex digit is the termination record.
 HexRecord HexDecoder::DecodeTektronix(std::string_view line, uint8_t* out) {
-  const uint16_t address = HexWordAt(line, 2);
-  const uint8_t count = HexByteAt(line, 6);
+  const uint16_t address = WordAt(line, 2);
+  const uint8_t count = ByteAt(line, 6);
   const unsigned c1 =
       unsigned{NibbleSum(count)} + NibbleSum(High(address)) + NibbleSum(Low(address));
-  if (HexByteAt(line, 8) != c1) CountBadCheck();
+  if (ByteAt(line, 8) != c1) CountBadCheck();
   if (line.size() < 10 || !UpperHexDigit(line[9])) {
     // A real termination record has a count of 0 and no data field.
     if (line.size() >= 10 && count != 0) CountIgnored();
@@ -344,7 +350,7 @@ HexRecord HexDecoder::DecodeTektronix(std::string_view line, uint8_t* out) {
     return {};
   }
   const unsigned c2 = DecodeData(line, 10, count, out, true) & 0xFF;
-  if (HexByteAt(line, 10 + 2 * size_t{count}) != c2) CountBadCheck();
+  if (ByteAt(line, 10 + 2 * size_t{count}) != c2) CountBadCheck();
   return Data(address, count);
 }
 

@@ -428,11 +428,11 @@ TEST(HexRecords, LongDataFieldsDecodeEveryPairAsASingleDigitPairWould) {
   // checksum must see those values, and no byte past the field may be written.
   const std::string digits = "0123456789ABCDEFabcdef";
   struct Case {
-    const char* note;
+    std::string note;
     size_t at;  // digit index in the data field to replace, taken modulo its length
-    const char* with;
+    std::string with;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"all digits", 0, ""},
       {"G in a high digit", 4, "G"},
       {"blank in a low digit", 9, " "},
@@ -446,14 +446,18 @@ TEST(HexRecords, LongDataFieldsDecodeEveryPairAsASingleDigitPairWould) {
       {"g after f", 38, "g"},
       {"the last digit", 2 * 255 - 1, "Z"},
   };
+  for (int b = 0; b < 256; ++b) {  // every byte in a high and in a low digit
+    cases.push_back({"byte " + std::to_string(b) + " high", 6, std::string(1, char(b))});
+    cases.push_back({"byte " + std::to_string(b) + " low", 13, std::string(1, char(b))});
+  }
   static const char hex[] = "0123456789ABCDEF";
   for (size_t count : {1, 7, 8, 9, 15, 16, 17, 20, 23, 24, 25, 31, 32, 33, 47, 100, 250}) {
     std::string good;
     for (size_t i = 0; i < 2 * count; ++i) good += digits[i * 5 % digits.size()];
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.note) + ", " + std::to_string(count) + " bytes");
+      SCOPED_TRACE(c.note + ", " + std::to_string(count) + " bytes");
       std::string data = good;
-      if (*c.with) data[c.at % data.size()] = *c.with;
+      if (!c.with.empty()) data[c.at % data.size()] = c.with[0];
       unsigned sum = unsigned(count);  // count; address 0000, type 00
       std::vector<uint8_t> expected;
       const std::string field = "x" + data;  // HexByteAt(s, p) reads s[p - 1] and s[p]
