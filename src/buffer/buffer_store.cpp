@@ -16,6 +16,9 @@ constexpr uint16_t PageNotWritten = 101;  // a page write moved no record
 
 constexpr size_t FileNameCapacity = 79;
 
+// The swap file is given its room on the disk this many pages ahead of its end.
+constexpr int32_t ReserveStep = 64;
+
 bool InAddressRange(int64_t address) { return address >= 0 && address <= MaxBufferAddress; }
 
 }  // namespace
@@ -47,6 +50,7 @@ bool BufferStore::OpenSwapFile() {
   if (code == 0 && !Swap_.IsOpen()) code = DosCode::DeviceFault;
   Stored_.reset();
   Extent_ = 0;
+  Reserved_ = 0;
   Held_ = -1;
   if (code != 0) {
     Run_.LastIOError = code;
@@ -84,6 +88,7 @@ void BufferStore::CloseSwapFile() {
   }
   Stored_.reset();
   Extent_ = 0;
+  Reserved_ = 0;
   Held_ = -1;
   if (failed) Person_.ReportError(ErrorSwapNotDeleted, "");
 }
@@ -115,6 +120,7 @@ bool BufferStore::ResetBuffer() {
       if (code != 0) {
         Stored_.reset();
         Extent_ = 0;
+        Reserved_ = 0;
         Run_.LastIOError = code;
         SwapFileError();
         return false;
@@ -128,6 +134,7 @@ bool BufferStore::ResetBuffer() {
   UnsavedSpan = {};
   Stored_.reset();
   Extent_ = 0;
+  Reserved_ = 0;
   Resident_ = 0;
   Dirty_ = false;
   Held_ = -1;
@@ -277,6 +284,11 @@ bool BufferStore::WriteRecord(int32_t page, const uint8_t* from) {
   }
   // A copy held from before is stale from here on, also when the write fails half-way.
   RecordChanged(page);
+  if (page >= Reserved_) {
+    Reserved_ = std::min(MaxSwapPages, page + ReserveStep);
+    Dos_.Reserve(Swap_, static_cast<uint32_t>(Reserved_));
+    Dos_.IOResult();
+  }
   Dos_.Seek(Swap_, static_cast<uint32_t>(page));
   if (const uint16_t code = Dos_.IOResult(); code != 0) {
     Run_.LastIOError = code;

@@ -249,6 +249,7 @@ class BufferStore {
   // page LoadSecondPage last asked for and SecondPageBase_ the base of the one it read.
   std::bitset<MaxSwapPages> Stored_;
   int32_t Extent_ = 0;
+  int32_t Reserved_ = 0;  // pages the swap file has room for on the disk
   int32_t Resident_ = 0;
   bool Dirty_ = false;
   int32_t Held_ = -1;

@@ -62,6 +62,12 @@ bool Saver::Save(const SaveRequest& request) {
     return false;
   }
 
+  // The records go on to the disk while the next ones are written: the commit below
+  // then waits for little more than the last of them.
+  Dos_.CommitAsWritten(f);
+  Dos_.IOResult();
+  Dos_.Reserve(f, static_cast<uint32_t>(fileBytes / RecordSize));
+  Dos_.IOResult();
   const WriteResult written = WriteRange(f, name);
   if (written == WriteResult::ReadFailed) {
     Person_.EndProgress();

@@ -21,6 +21,10 @@ constexpr uint16_t DefaultFaultCode[DosCallKinds] = {
     DosCode::PathNotFound,   // Find
 };
 
+// A file committed as written goes on to the disk in steps of this size: large enough
+// for few calls and long transfers, small enough that the disk starts early.
+constexpr int64_t WriteBackStep = int64_t{1} << 20;
+
 // The DOS code for a host failure. `writing`: the failure came from a write, where
 // the DOS program knows only "disk write error".
 uint16_t MapErrno(int error, bool writing = false) {
@@ -88,14 +92,25 @@ struct DosDrive::OpenFile {
   std::unique_ptr<DosTextReader> Text;
   uint16_t FillCode = DosCode::DiskRead;  // code of the last failed text refill
   int64_t Pos = 0;                        // where the program's next byte goes or comes from
-  // Read-ahead (read-only files): Block holds BlockLen bytes from BlockAt on, the next
-  // to deliver at BlockPos. Write-behind (writable files): BlockLen bytes that go to
-  // BlockAt, which they reach before any other call touches the host.
+  // Read-ahead (Ahead): Block holds BlockLen bytes of the file from BlockAt on, the next
+  // to deliver at BlockPos (BlockLen when the position lies outside them). A read-only
+  // file is read ahead always, a writable one while it is read in order (a swap file
+  // read back page by page); its writes go into the block too where they meet it, so
+  // the block always holds what the file holds. Write-behind (writable files, not
+  // Ahead): BlockLen bytes that go to BlockAt, which they reach before any other call
+  // touches the host.
   std::unique_ptr<uint8_t[]> Block;
   int64_t BlockAt = 0;
   size_t BlockPos = 0;
   size_t BlockLen = 0;
+  bool Ahead = false;
+  int64_t ReadEnd = -1;  // where the last read ended
   uint16_t WriteFailed = 0;  // a held-back write the host refused
+  // Committed as written: the bytes from BackFrom to BackTo went to the host but are
+  // not yet on their way to the disk.
+  bool WriteBack = false;
+  int64_t BackFrom = 0;
+  int64_t BackTo = 0;
 };
 
 DosDrive::DosDrive(std::unique_ptr<HostFiles> host, DosDriveOptions options)
@@ -315,9 +330,22 @@ void DosDrive::Seek(DosFile f, uint32_t record) {
   if (!file) return SetIOResult(DosCode::FileNotOpen);
   if (uint16_t code = Hit(DosCall::Seek)) return SetIOResult(code);
   if (uint16_t code = Flush(*file)) return SetIOResult(code);
-  file->BlockPos = file->BlockLen = 0;  // what was read ahead lies elsewhere now
+  if (!file->Ahead) file->BlockPos = file->BlockLen = 0;
   file->Pos = int64_t(record) * file->RecordSize;
+  Reposition(*file);
   SetIOResult(DosCode::Ok);
+}
+
+void DosDrive::Reposition(OpenFile& file) {
+  if (!file.Ahead) return;
+  const bool inside = file.Pos >= file.BlockAt && file.Pos < file.BlockAt + int64_t(file.BlockLen);
+  file.BlockPos = inside ? size_t(file.Pos - file.BlockAt) : file.BlockLen;
+}
+
+void DosDrive::DropReadAhead(OpenFile& file) {
+  if (!file.Ahead) return;
+  file.Ahead = false;
+  file.BlockPos = file.BlockLen = 0;
 }
 
 size_t DosDrive::ReadDirect(OpenFile& file, uint8_t* buffer, size_t size, bool& failed) {
@@ -335,7 +363,18 @@ size_t DosDrive::ReadDirect(OpenFile& file, uint8_t* buffer, size_t size, bool& 
 
 size_t DosDrive::ReadAhead(OpenFile& file, uint8_t* buffer, size_t size, bool& failed) {
   failed = false;
-  if (HostBlockSize_ == 0 || file.Writable) return ReadDirect(file, buffer, size, failed);
+  const size_t done = ReadThroughBlock(file, buffer, size, failed);
+  file.ReadEnd = file.Pos;
+  return done;
+}
+
+size_t DosDrive::ReadThroughBlock(OpenFile& file, uint8_t* buffer, size_t size, bool& failed) {
+  // A writable file read elsewhere than where its last read ended is read as asked:
+  // reading ahead there would read pages that are then written rather than read.
+  const bool inBlock = file.Ahead && file.BlockPos < file.BlockLen;
+  if (HostBlockSize_ == 0 || (file.Writable && !inBlock && file.Pos != file.ReadEnd)) {
+    return ReadDirect(file, buffer, size, failed);
+  }
   size_t done = 0;
   while (done < size) {
     if (file.BlockPos == file.BlockLen) {
@@ -344,6 +383,8 @@ size_t DosDrive::ReadAhead(OpenFile& file, uint8_t* buffer, size_t size, bool& f
         return done + ReadDirect(file, buffer + done, size - done, failed);
       if (!file.Block) file.Block = std::make_unique<uint8_t[]>(HostBlockSize_);
       const int64_t at = file.Pos;
+      file.Ahead = true;
+      file.BlockLen = file.BlockPos = 0;
       const long got =
           Retried([&] { return Host_->ReadAt(file.Host, file.Block.get(), HostBlockSize_, at); });
       if (got < 0) failed = true;
@@ -363,18 +404,40 @@ size_t DosDrive::ReadAhead(OpenFile& file, uint8_t* buffer, size_t size, bool& f
 
 uint16_t DosDrive::WriteDirect(OpenFile& file, const uint8_t* buffer, size_t size, size_t& done) {
   done = 0;
+  const int64_t at = file.Pos;
+  uint16_t code = DosCode::Ok;
   while (done < size) {
     const long put =
         Retried([&] { return Host_->WriteAt(file.Host, buffer + done, size - done, file.Pos); });
-    if (put <= 0) return put < 0 ? MapErrno(int(-put), true) : DosCode::DiskWrite;
+    if (put <= 0) {
+      code = put < 0 ? MapErrno(int(-put), true) : DosCode::DiskWrite;
+      break;
+    }
     done += size_t(put);
     file.Pos += put;
   }
-  return DosCode::Ok;
+  if (done > 0) WrittenOut(file, at, done);
+  return code;
+}
+
+void DosDrive::WrittenOut(OpenFile& file, int64_t at, size_t size) {
+  if (!file.WriteBack) return;
+  // A write elsewhere starts what was gathered before it.
+  if (at != file.BackTo) {
+    if (file.BackTo > file.BackFrom) {
+      Host_->StartWriteBack(file.Host, file.BackFrom, file.BackTo - file.BackFrom);
+    }
+    file.BackFrom = at;
+  }
+  file.BackTo = at + int64_t(size);
+  if (file.BackTo - file.BackFrom >= WriteBackStep) {
+    Host_->StartWriteBack(file.Host, file.BackFrom, file.BackTo - file.BackFrom);
+    file.BackFrom = file.BackTo;
+  }
 }
 
 uint16_t DosDrive::Flush(OpenFile& file) {
-  if (!file.Writable || file.BlockLen == 0) return DosCode::Ok;
+  if (!file.Writable || file.Ahead || file.BlockLen == 0) return DosCode::Ok;
   const int64_t resume = file.Pos;
   file.Pos = file.BlockAt;
   size_t done = 0;
@@ -416,7 +479,9 @@ uint32_t DosDrive::BlockWrite(DosFile f, const void* buffer, uint32_t count) {
   // Small writes are collected; a large one (a swap page) goes out at once. Every call
   // that moves the position or reads sends the collected bytes out first, so they
   // always end where the next write starts.
-  if (want < HostBlockSize_ / 8) {
+  const bool small = want < HostBlockSize_ / 8;
+  if (small) DropReadAhead(*file);  // the block is needed for the writes
+  if (small) {
     if (file->BlockLen + want > HostBlockSize_) {
       if (uint16_t code = Flush(*file)) return result(code, 0);
     }
@@ -429,7 +494,18 @@ uint32_t DosDrive::BlockWrite(DosFile f, const void* buffer, uint32_t count) {
   }
   if (uint16_t code = Flush(*file)) return result(code, 0);
   size_t done = 0;
+  const int64_t at = file->Pos;
   const uint16_t code = WriteDirect(*file, from, want, done);
+  if (file->Ahead) {
+    // What the file now holds where the block holds bytes read ahead.
+    const int64_t first = std::max(at, file->BlockAt);
+    const int64_t last = std::min(at + int64_t(done), file->BlockAt + int64_t(file->BlockLen));
+    if (first < last) {
+      std::memcpy(file->Block.get() + (first - file->BlockAt), from + (first - at),
+                  size_t(last - first));
+    }
+    Reposition(*file);
+  }
   return result(code, done / file->RecordSize);
 }
 
@@ -496,12 +572,32 @@ void DosDrive::Commit(DosFile f) {
   SetIOResult(rc < 0 ? MapErrno(-rc, true) : DosCode::Ok);
 }
 
+void DosDrive::CommitAsWritten(DosFile f) {
+  OpenFile* file = Handle(f, false);
+  if (!file) return SetIOResult(DosCode::FileNotOpen);
+  if (!file->WriteBack) {
+    file->WriteBack = true;
+    file->BackFrom = file->BackTo = file->Pos;
+  }
+  SetIOResult(DosCode::Ok);
+}
+
+void DosDrive::Reserve(DosFile f, uint32_t records) {
+  OpenFile* file = Handle(f, false);
+  if (!file) return SetIOResult(DosCode::FileNotOpen);
+  if (file->Writable && records > 0) {
+    Host_->Reserve(file->Host, 0, int64_t{records} * file->RecordSize);
+  }
+  SetIOResult(DosCode::Ok);
+}
+
 void DosDrive::Truncate(DosFile f) {
   OpenFile* file = Handle(f, false);
   if (!file) return SetIOResult(DosCode::FileNotOpen);
   if (!file->Writable) return SetIOResult(DosCode::AccessDenied);
   if (uint16_t code = Hit(DosCall::Write)) return SetIOResult(code);
   if (uint16_t code = Flush(*file)) return SetIOResult(code);
+  DropReadAhead(*file);
   const int rc = Retried([&] { return Host_->Truncate(file->Host, file->Pos); });
   SetIOResult(rc < 0 ? MapErrno(-rc, true) : DosCode::Ok);
 }

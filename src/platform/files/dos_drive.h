@@ -4,10 +4,12 @@
 // replace, the current directory, host errors as DOS codes. The host folder (DosPosix)
 // and the drive in memory (DosMemory) are this over their own HostFiles.
 //
-// Beneath the records, a drive made with a host block size reads a read-only file
-// ahead and collects small writes in blocks of that size (a failure of a held-back
-// write is the failure of the call that sends it out, and Commit and Close report it
-// too). A host call interrupted by a signal (EINTR) is made again.
+// Beneath the records, a drive made with a host block size reads ahead in blocks of
+// that size (a read-only file always, a writable one while it is read in order) and
+// collects small writes in such blocks (a failure of a held-back write is the failure
+// of the call that sends it out, and Commit and Close report it too). A file committed
+// as written goes on to the disk in steps while it is written. A host call interrupted
+// by a signal (EINTR) is made again.
 //
 // Test seam: the Nth call of a kind can be made to fail with a DOS code, as a DOS
 // program would see it fail.
@@ -70,6 +72,8 @@ class DosDrive : public Dos {
   void Close(DosFile& f) override;
   DosFile OpenExclusive(const std::string& name, uint16_t recordSize, bool create) override;
   void Commit(DosFile f) override;
+  void CommitAsWritten(DosFile f) override;
+  void Reserve(DosFile f, uint32_t records) override;
   void Truncate(DosFile f) override;
   DosFile TextReset(const std::string& name) override;
   bool ReadLn(DosFile f, std::string& line) override;
@@ -133,11 +137,19 @@ class DosDrive : public Dos {
   // Up to `size` bytes from the file's position on, through the read-ahead block where
   // there is one; `failed` tells that a host read failed before `size` was reached.
   size_t ReadAhead(OpenFile& file, uint8_t* buffer, size_t size, bool& failed);
+  size_t ReadThroughBlock(OpenFile& file, uint8_t* buffer, size_t size, bool& failed);
+  // After the position moved: where in the read-ahead block it lies.
+  void Reposition(OpenFile& file);
+  // Gives up the bytes read ahead (the block is wanted for writes, or they are stale).
+  void DropReadAhead(OpenFile& file);
   size_t ReadDirect(OpenFile& file, uint8_t* buffer, size_t size, bool& failed);
   // Writes `size` bytes at the file's position; a DOS code, 0 when all went out.
   uint16_t WriteDirect(OpenFile& file, const uint8_t* buffer, size_t size, size_t& done);
   // Write-behind: writes the bytes held back; a DOS code, 0 when all went out.
   uint16_t Flush(OpenFile& file);
+  // After `size` bytes went to the host at `at`: a file committed as written starts
+  // them on to the disk, in steps of WriteBackStep.
+  void WrittenOut(OpenFile& file, int64_t at, size_t size);
   void CloseAll();
 
   std::unique_ptr<HostFiles> Host_;

@@ -385,6 +385,22 @@ int PosixFiles::Sync(int handle) {
   return ::fsync(handle) != 0 ? Failed() : 0;
 }
 
+void PosixFiles::StartWriteBack(int handle, int64_t offset, int64_t size) {
+  // Only counted: a fault here could only be ignored, as the host's own failures are.
+  Injected(HostCall::WriteBack);
+  // Queues the range's dirty pages for writing and returns; the fsync of the commit
+  // waits for them and reports what failed.
+  ::sync_file_range(handle, off_t(offset), off_t(size), SYNC_FILE_RANGE_WRITE);
+}
+
+void PosixFiles::Reserve(int handle, int64_t offset, int64_t size) {
+  Injected(HostCall::Reserve);  // counted only, as StartWriteBack
+  // Allocated blocks spare ext4 the delayed allocation of every block as it is
+  // written. A file system without preallocation (or without the room) says no; the
+  // writes then go on as without.
+  ::fallocate(handle, FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(size));
+}
+
 int PosixFiles::Close(int handle) {
   const int e = Injected(HostCall::Close);
   const int rc = ::close(handle) != 0 ? Failed() : 0;

@@ -38,8 +38,10 @@ enum class HostCall : uint8_t {
   Remove,
   Rename,
   SyncDir,
+  WriteBack,
+  Reserve,
 };
-constexpr size_t HostCallKinds = 11;
+constexpr size_t HostCallKinds = 13;
 
 // The `Nth` call of a kind from now on (1 = the next one) and the `Times - 1` calls
 // after it (0: every call from then on) fail with `Error` without reaching the host;
@@ -81,6 +83,8 @@ class PosixFiles : public HostFiles {
   int64_t Size(int handle) override;
   int Truncate(int handle, int64_t size) override;
   int Sync(int handle) override;
+  void StartWriteBack(int handle, int64_t offset, int64_t size) override;
+  void Reserve(int handle, int64_t offset, int64_t size) override;
   int Close(int handle) override;
   int Remove(const HostPath& path) override;
   int Rename(const HostPath& from, const HostPath& to, HostRename how) override;

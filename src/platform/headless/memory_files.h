@@ -43,6 +43,8 @@ class MemoryFiles : public HostFiles {
   int64_t Size(int handle) override;
   int Truncate(int handle, int64_t size) override;
   int Sync(int handle) override;
+  void StartWriteBack(int, int64_t, int64_t) override {}  // memory has no disk behind it
+  void Reserve(int, int64_t, int64_t) override {}         // nor blocks to allocate
   int Close(int handle) override;
   int Remove(const HostPath& path) override;
   int Rename(const HostPath& from, const HostPath& to, HostRename how) override;

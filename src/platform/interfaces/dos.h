@@ -131,6 +131,15 @@ class Dos {
   // Puts what was written to the file on the disk (DOS "commit file"): 0, 101 (the
   // host could not write it back), 103.
   virtual void Commit(DosFile f) = 0;
+  // For a file that is committed once it is complete (a saved file): from now on what
+  // is written to it goes on to the disk while the program writes on, so that the
+  // Commit finds little left to wait for. Changes nothing the program reads or is
+  // told; IOResult 0, or 103.
+  virtual void CommitAsWritten(DosFile f) = 0;
+  // Makes room on the disk for the file to grow to `records` records without changing
+  // its size: writing it then is quicker. A hint only: without the room the writes
+  // fail as they would have. IOResult 0, or 103.
+  virtual void Reserve(DosFile f, uint32_t records) = 0;
   // Cuts the file at the current record (Turbo Pascal's Truncate): 0, 5 (handle
   // opened read-only), 101, 103.
   virtual void Truncate(DosFile f) = 0;

@@ -78,6 +78,14 @@ class HostFiles {
   virtual int64_t Size(int handle) = 0;
   virtual int Truncate(int handle, int64_t size) = 0;
   virtual int Sync(int handle) = 0;  // the file's data on the disk
+  // Starts writing the range of the file to the disk and returns without waiting for
+  // it, so that the Sync that follows finds little left to do. A hint only: a failure
+  // shows at that Sync. A host without such a call does nothing.
+  virtual void StartWriteBack(int handle, int64_t offset, int64_t size) = 0;
+  // Makes room on the disk for the range of the file without changing its size, so
+  // that writing it later needs no allocation of its own. A hint only: where the host
+  // cannot, the writes find (or fail to find) the room themselves.
+  virtual void Reserve(int handle, int64_t offset, int64_t size) = 0;
   // The handle is gone afterwards, whatever the result.
   virtual int Close(int handle) = 0;
   virtual int Remove(const HostPath& path) = 0;
