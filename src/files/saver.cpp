@@ -104,8 +104,8 @@ bool Saver::Save(const SaveRequest& request) {
   return true;
 }
 
-bool Saver::WriteRecord(DosFile f, const std::string& name) {
-  const uint32_t moved = Dos_.BlockWrite(f, Record_.data(), 1);
+bool Saver::WriteRecord(DosFile f, const std::string& name, const uint8_t* record) {
+  const uint32_t moved = Dos_.BlockWrite(f, record, 1);
   if (ReportIoError(Person_, Run_, ErrorWrite, name, Dos_.IOResult())) return false;
   // A record written short without an error code is still a failed write: the file
   // is incomplete and the buffer still counts as changed.
@@ -118,22 +118,28 @@ bool Saver::WriteRecord(DosFile f, const std::string& name) {
 
 Saver::WriteResult Saver::WriteRange(DosFile f, const std::string& name) {
   const BufferDescriptor& b = Store_.CurrentBuffer;
-  Record_.fill(Run_.FillByte);
-  size_t n = 0;
+  size_t n = 0;  // bytes of Record_ gathered
   bool writeFailed = false;
   const bool walked = Store_.Walk(b.Start, b.End, [&](int32_t, std::span<const uint8_t> bytes) {
     while (!bytes.empty()) {
-      const size_t piece = std::min(bytes.size(), Record_.size() - n);
-      std::memcpy(Record_.data() + n, bytes.data(), piece);
-      n += piece;
-      bytes = bytes.subspan(piece);
-      if (n < Record_.size()) continue;
-      if (!WriteRecord(f, name)) {
+      // A whole record within the piece is written from where it lies; one that
+      // straddles two pieces (or the range's end) is gathered in Record_.
+      const uint8_t* record = bytes.data();
+      if (n > 0 || bytes.size() < Record_.size()) {
+        const size_t piece = std::min(bytes.size(), Record_.size() - n);
+        std::memcpy(Record_.data() + n, bytes.data(), piece);
+        n += piece;
+        bytes = bytes.subspan(piece);
+        if (n < Record_.size()) continue;
+        record = Record_.data();
+      } else {
+        bytes = bytes.subspan(Record_.size());
+      }
+      n = 0;
+      if (!WriteRecord(f, name, record)) {
         writeFailed = true;
         return false;
       }
-      Record_.fill(Run_.FillByte);
-      n = 0;
     }
     return true;
   });
@@ -142,7 +148,11 @@ Saver::WriteResult Saver::WriteRange(DosFile f, const std::string& name) {
     Person_.ReportError(ErrorSwapFile, "");
     return WriteResult::ReadFailed;
   }
-  if (n > 0 && !WriteRecord(f, name)) return WriteResult::WriteFailed;
+  if (n > 0) {
+    // The last record: the bytes behind the range's end are FillByte.
+    std::fill(Record_.begin() + static_cast<long>(n), Record_.end(), Run_.FillByte);
+    if (!WriteRecord(f, name, Record_.data())) return WriteResult::WriteFailed;
+  }
   return WriteResult::Done;
 }
 

@@ -59,8 +59,9 @@ class Saver {
   // Writes the range of CurrentBuffer to the open file in 256-byte records. WriteFailed
   // after error 2, ReadFailed after error 3 (the buffer store could not give a page).
   WriteResult WriteRange(DosFile f, const std::string& name);
-  // Writes Record_ as the next record of the file; false after error 2.
-  bool WriteRecord(DosFile f, const std::string& name);
+  // Writes the 256 bytes at `record` as the next record of the file; false after
+  // error 2.
+  bool WriteRecord(DosFile f, const std::string& name, const uint8_t* record);
   // Free bytes of the drive named by the first letter of `name`; -1 when there is none.
   int64_t DriveFree(const std::string& name);
 

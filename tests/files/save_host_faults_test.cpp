@@ -113,5 +113,33 @@ TEST_F(SaveHostFaults, InterruptedHostCallsAreMadeAgain) {
   }
 }
 
+// The saved file goes on to the disk while it is written, its room taken at once; the
+// swap file, never committed, starts no write-back and gets its room a step ahead.
+TEST(SaveWriteBack, TheSavedFileGoesToTheDiskWhileItIsWritten) {
+  constexpr size_t Size = 0x280000;  // 2.5 MiB: 160 swap pages
+  TempFolder folder;
+  ASSERT_FALSE(folder.Path.empty());
+  std::string data(Size, '\0');
+  for (size_t i = 0; i < Size; ++i) data[i] = char((i * 13 + i / 509) & 0xFF);
+  WriteHost(folder.Path / "data.bin", data);
+  DosPosix dos(folder.Path.string(), DosPosixOptions{.HostPath = ""});
+  testing::FileProgram p(dos);
+  ASSERT_TRUE(p.Start());
+  p.Load("C:\\DATA.BIN");
+  ASSERT_EQ(p.Current().End, int32_t(Size - 1)) << p.AllBoxes();
+  PosixFiles& host = dos.Files();
+  EXPECT_EQ(host.Calls(HostCall::WriteBack), 0u);
+  EXPECT_EQ(host.Calls(HostCall::Reserve), 3u);  // at pages 0, 64 and 128, 64 pages each
+  p.Boxes.clear();
+  p.Type("C:\\OUT.BIN\r");
+  p.AnswerRange();
+  p.App->FileSaver.SaveFile();
+  EXPECT_TRUE(p.Boxes.empty()) << p.AllBoxes();
+  EXPECT_TRUE(ReadHost(folder.Path / "out.bin") == data) << "the saved file differs";
+  EXPECT_EQ(host.Calls(HostCall::WriteBack), 2u);  // at 1 and 2 MiB; the commit does the rest
+  EXPECT_EQ(host.Calls(HostCall::Reserve), 4u);    // and the new file's room, at once
+  EXPECT_EQ(p.Keyboard.ReadsPastEnd, 0u);
+}
+
 }  // namespace
 }  // namespace viradav

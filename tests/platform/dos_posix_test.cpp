@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -391,32 +392,47 @@ TEST_F(DosPosixTest, HostPathOfNamesTheRealEntry) {
   EXPECT_EQ(dos.HostPathOf("C:\\NOSUCH.BIN"), "");
 }
 
-TEST_F(DosPosixTest, TheWorkHookRunsAtEveryOperationOnAnOpenFile) {
+TEST_F(DosPosixTest, TheWorkHookRunsAtEvery16thOperationOnAnOpenFile) {
   // Long file work (a 16 MB save, a HEX load) passes here; the terminal catches up.
+  // Record files and text files count alike, and so do reads, writes and seeks.
   unsigned calls = 0;
   DosPosixOptions options{.HostPath = ""};
   options.Working = [&calls] { ++calls; };
   DosPosix& dos = Drive(options);
+  std::string lines;
+  for (int n = 0; n < 8; ++n) lines += ":00000001FF\n";
+  WriteHostFile(Root / "lines.hex", lines);
   DosFile f = dos.Rewrite("C:\\DATA.BIN", 1);
-  ASSERT_TRUE(f.IsOpen());
-  const unsigned atOpen = calls;
-  const char bytes[] = "0123456789";
-  dos.BlockWrite(f, bytes, 10);
-  dos.BlockWrite(f, bytes, 10);
-  EXPECT_EQ(calls - atOpen, 2u);
-  dos.Seek(f, 0);
-  char back[10];
-  EXPECT_EQ(dos.BlockRead(f, back, 10), 10u);
-  EXPECT_EQ(calls - atOpen, 4u);
-  dos.Close(f);
-  WriteHostFile(Root / "lines.hex", ":00000001FF\n:00000001FF\n");
   DosFile text = dos.TextReset("C:\\LINES.HEX");
-  ASSERT_TRUE(text.IsOpen());
-  const unsigned atText = calls;
-  std::string line;
-  EXPECT_TRUE(dos.ReadLn(text, line));
-  EXPECT_TRUE(dos.ReadLn(text, line));
-  EXPECT_EQ(calls - atText, 2u);
+  ASSERT_TRUE(f.IsOpen() && text.IsOpen());
+  const unsigned atOpen = calls;
+  auto operations = [&](int count) {
+    const char bytes[] = "0123456789";
+    char back[10];
+    std::string line;
+    for (int n = 0; n < count; ++n) {
+      switch (n % 4) {
+        case 0:
+          dos.BlockWrite(f, bytes, 10);
+          break;
+        case 1:
+          dos.Seek(f, 0);
+          break;
+        case 2:
+          dos.BlockRead(f, back, 10);
+          break;
+        default:
+          dos.ReadLn(text, line);
+          break;
+      }
+    }
+  };
+  operations(15);
+  const unsigned after15 = calls - atOpen;
+  operations(17);
+  EXPECT_LE(after15, 1u);
+  EXPECT_EQ(calls - atOpen, 2u);  // 32 operations
+  dos.Close(f);
   dos.Close(text);
 }
 
@@ -453,6 +469,167 @@ TEST_F(DosPosixTest, SmallRecordWritesReachTheHostInOrderAcrossQueriesAndSeeks) 
   dos.Close(f);
   EXPECT_EQ(dos.IOResult(), 0);
   EXPECT_TRUE(ReadHostFile(Root / "out.bin") == expected) << "the file differs";
+}
+
+// Bytes this process has read from files so far (the kernel's count).
+int64_t HostBytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// A swap file read back page by page in order is read from the host a block at a
+// time; pages written meanwhile, ahead of the reading or behind it, read back as
+// written, and a truncation leaves nothing of the block to be read.
+TEST_F(DosPosixTest, AWritableFileReadInOrderIsReadAheadAndSeesEveryWrite) {
+  constexpr uint32_t Page = 16384;
+  constexpr uint32_t Pages = 24;  // three host blocks
+  DosPosix& dos = Drive();
+  DosFile f = dos.Rewrite("C:\\SWAP.BIN", Page);
+  ASSERT_TRUE(f.IsOpen());
+  std::vector<std::string> pages;
+  for (uint32_t n = 0; n < Pages; ++n) {
+    pages.push_back(std::string(Page, char('a' + n)));
+    ASSERT_EQ(dos.BlockWrite(f, pages[n].data(), 1), 1u);
+  }
+  PosixFiles& host = dos.Files();
+  const unsigned readsBefore = host.Calls(HostCall::Read);
+  std::string back(Page, '\0');
+  for (uint32_t n = 0; n < Pages; ++n) {
+    dos.Seek(f, n);
+    ASSERT_EQ(dos.BlockRead(f, back.data(), 1), 1u);
+    ASSERT_EQ(dos.IOResult(), 0);
+    ASSERT_TRUE(back == pages[n]) << "page " << n;
+    // The next page changes while it lies in the block read ahead; the one just read
+    // changes behind the reading, and is read again at once.
+    if (n + 1 < Pages) {
+      pages[n + 1] = std::string(Page, char('A' + n));
+      dos.Seek(f, n + 1);
+      ASSERT_EQ(dos.BlockWrite(f, pages[n + 1].data(), 1), 1u);
+    }
+    pages[n].replace(100, 5, "again");
+    dos.Seek(f, n);
+    ASSERT_EQ(dos.BlockWrite(f, pages[n].data(), 1), 1u);
+    dos.Seek(f, n);
+    ASSERT_EQ(dos.BlockRead(f, back.data(), 1), 1u);
+    ASSERT_TRUE(back == pages[n]) << "page " << n << " read again";
+  }
+  // The first page is read as asked, the rest a host block (8 pages) at a time.
+  EXPECT_LE(host.Calls(HostCall::Read) - readsBefore, 1 + Pages / 8 + 1);
+
+  // Pages 0 and 1 read in order: the block holds pages 1 to 8 when the file is cut
+  // behind page 1.
+  for (uint32_t n = 0; n < 2; ++n) {
+    dos.Seek(f, n);
+    ASSERT_EQ(dos.BlockRead(f, back.data(), 1), 1u);
+  }
+  dos.Seek(f, 2);
+  dos.Truncate(f);
+  ASSERT_EQ(dos.IOResult(), 0);
+  dos.Seek(f, 1);
+  ASSERT_EQ(dos.BlockRead(f, back.data(), 1), 1u);
+  EXPECT_TRUE(back == pages[1]);
+  EXPECT_EQ(dos.BlockRead(f, back.data(), 1), 0u) << "page 2 is gone with the truncation";
+  dos.Close(f);
+  EXPECT_EQ(dos.IOResult(), 0);
+}
+
+// Pages read in two places in turn (a compare, a move) are read as asked: reading a
+// block ahead there would read every page eight times over.
+TEST_F(DosPosixTest, AWritableFileReadInTwoPlacesInTurnIsReadAsAsked) {
+  constexpr uint32_t Page = 16384;
+  DosPosix& dos = Drive();
+  DosFile f = dos.Rewrite("C:\\SWAP.BIN", Page);
+  ASSERT_TRUE(f.IsOpen());
+  for (uint32_t n = 0; n < 32; ++n) {
+    const std::string page(Page, char('a' + n));
+    ASSERT_EQ(dos.BlockWrite(f, page.data(), 1), 1u);
+  }
+  PosixFiles& host = dos.Files();
+  const unsigned readsBefore = host.Calls(HostCall::Read);
+  const int64_t bytesBefore = HostBytesRead();
+  std::string back(Page, '\0');
+  for (uint32_t n = 0; n < 16; ++n) {
+    for (const uint32_t page : {n, n + 16}) {
+      dos.Seek(f, page);
+      ASSERT_EQ(dos.BlockRead(f, back.data(), 1), 1u);
+      ASSERT_EQ(back, std::string(Page, char('a' + page)));
+    }
+  }
+  EXPECT_EQ(host.Calls(HostCall::Read) - readsBefore, 32u);
+  EXPECT_LT(HostBytesRead() - bytesBefore, int64_t{2} * 32 * Page) << "pages read over";
+  dos.Close(f);
+}
+
+// A file committed as written (a saved file) starts its write-back at every 1 MiB of
+// data sent to the host, the rest left to the commit; any other file never.
+TEST_F(DosPosixTest, AFileCommittedAsWrittenGoesToTheDiskInSteps) {
+  struct Case {
+    const char* note;
+    bool asWritten;
+    unsigned writeBacks;
+  };
+  const Case cases[] = {
+      {"committed as written, 2.5 MiB", true, 2},
+      {"an ordinary file", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    DosPosix& dos = Drive();
+    DosFile f = dos.Rewrite("C:\\OUT.BIN", 256);
+    ASSERT_TRUE(f.IsOpen());
+    if (c.asWritten) {
+      dos.CommitAsWritten(f);
+      ASSERT_EQ(dos.IOResult(), 0);
+    }
+    std::string expected;
+    uint8_t record[256];
+    for (uint32_t n = 0; n < 10240; ++n) {
+      for (size_t i = 0; i < sizeof record; ++i) record[i] = uint8_t(n + i * 3);
+      ASSERT_EQ(dos.BlockWrite(f, record, 1), 1u);
+      expected.append(reinterpret_cast<const char*>(record), sizeof record);
+    }
+    dos.Commit(f);
+    EXPECT_EQ(dos.IOResult(), 0);
+    EXPECT_EQ(dos.Files().Calls(HostCall::WriteBack), c.writeBacks);
+    dos.Close(f);
+    EXPECT_EQ(dos.IOResult(), 0);
+    EXPECT_TRUE(ReadHostFile(Root / "out.bin") == expected) << "the file differs";
+  }
+  DosFile closed;
+  Drive().CommitAsWritten(closed);
+  EXPECT_EQ(DrivePtr->IOResult(), DosCode::FileNotOpen);
+}
+
+// Room reserved for a file is taken on the disk at once; the file keeps its size.
+TEST_F(DosPosixTest, ReservedRoomIsAllocatedWithoutChangingTheSize) {
+  DosPosix& dos = Drive();
+  DosFile f = dos.Rewrite("C:\\SWAP.BIN", 16384);
+  ASSERT_TRUE(f.IsOpen());
+  const int probe = ::open((Root / "swap.bin").c_str(), O_RDWR);
+  ASSERT_GE(probe, 0);
+  if (::fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 4096) != 0) {
+    ::close(probe);
+    GTEST_SKIP() << "the file system here allocates nothing ahead";
+  }
+  ::close(probe);
+  dos.Reserve(f, 64);
+  ASSERT_EQ(dos.IOResult(), 0);
+  EXPECT_EQ(dos.FileSize(f), 0u);
+  struct stat st {};
+  ASSERT_EQ(::stat((Root / "swap.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_GE(int64_t(st.st_blocks) * 512, int64_t{64} * 16384);
+  const std::string page(16384, 'p');
+  dos.Seek(f, 3);
+  ASSERT_EQ(dos.BlockWrite(f, page.data(), 1), 1u);
+  EXPECT_EQ(dos.FileSize(f), 4u);
+  dos.Close(f);
+  EXPECT_EQ(dos.IOResult(), 0);
 }
 
 TEST_F(DosPosixTest, PagesGoToTheRecordSeekNamedAndPositionsFollow) {

@@ -25,6 +25,9 @@ constexpr uint16_t DefaultFaultCode[DosCallKinds] = {
 // for few calls and long transfers, small enough that the disk starts early.
 constexpr int64_t WriteBackStep = int64_t{1} << 20;
 
+// Operations on open files between two calls of the Working hook.
+constexpr unsigned WorkingEvery = 16;
+
 // The DOS code for a host failure. `writing`: the failure came from a write, where
 // the DOS program knows only "disk write error".
 uint16_t MapErrno(int error, bool writing = false) {
@@ -104,7 +107,7 @@ struct DosDrive::OpenFile {
   size_t BlockPos = 0;
   size_t BlockLen = 0;
   bool Ahead = false;
-  int64_t ReadEnd = -1;  // where the last read ended
+  int64_t ReadEnd = -1;      // where the last read ended
   uint16_t WriteFailed = 0;  // a held-back write the host refused
   // Committed as written: the bytes from BackFrom to BackTo went to the host but are
   // not yet on their way to the disk.
@@ -127,6 +130,7 @@ DosDrive& DosDrive::operator=(DosDrive&& other) noexcept {
   Host_ = std::move(other.Host_);
   HostBlockSize_ = other.HostBlockSize_;
   Working_ = std::move(other.Working_);
+  Operations_ = other.Operations_;
   Current_ = std::move(other.Current_);
   Files_ = std::move(other.Files_);
   Calls_ = other.Calls_;
@@ -318,7 +322,9 @@ DosFile DosDrive::OpenExclusive(const std::string& name, uint16_t recordSize, bo
 }
 
 DosDrive::OpenFile* DosDrive::Handle(DosFile f, bool text) {
-  if (Working_) Working_();
+  // Every few operations are enough to keep the host up to date, and cheaper: a file
+  // of records makes one call for every 256 bytes.
+  if (Working_ && ++Operations_ % WorkingEvery == 0) Working_();
   if (f.Id <= 0 || size_t(f.Id) > Files_.size()) return nullptr;
   OpenFile* file = Files_[size_t(f.Id - 1)].get();
   if (!file || (file->Text != nullptr) != text) return nullptr;

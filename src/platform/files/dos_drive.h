@@ -39,8 +39,9 @@ enum class DosFailMode : uint8_t { Once, FromThenOn };
 
 struct DosDriveOptions {
   size_t HostBlockSize = 0;  // 0: every read and write goes to the host as it comes
-  // Called at every operation on an open file (reads, writes, seeks): long file work
-  // passes here, so the host can keep other things (the terminal) up to date meanwhile.
+  // Called at every 16th operation on an open file (reads, writes, seeks): long file
+  // work passes here, so the host can keep other things (the terminal) up to date
+  // meanwhile.
   std::function<void()> Working{};
 };
 
@@ -155,6 +156,7 @@ class DosDrive : public Dos {
   std::unique_ptr<HostFiles> Host_;
   size_t HostBlockSize_;
   std::function<void()> Working_;
+  unsigned Operations_ = 0;           // operations on open files, for the Working hook
   std::vector<std::string> Current_;  // DOS names below C:\ .
   std::vector<std::unique_ptr<OpenFile>> Files_;
   std::array<unsigned, DosCallKinds> Calls_{};

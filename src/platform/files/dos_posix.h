@@ -41,8 +41,9 @@ namespace viradav {
 struct DosPosixOptions {
   std::optional<std::string> HostPath;  // the host PATH (":"-separated); default: the process's
   int32_t MemAvail = DefaultMemAvail;
-  // Called at every operation on an open file (reads, writes, seeks): long file work
-  // passes here, so the host can keep other things (the terminal) up to date meanwhile.
+  // Called at every 16th operation on an open file (reads, writes, seeks): long file
+  // work passes here, so the host can keep other things (the terminal) up to date
+  // meanwhile.
   std::function<void()> Working{};
 };
 
