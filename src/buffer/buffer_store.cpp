@@ -489,7 +489,19 @@ bool BufferStore::Reaches(int32_t address) const {
 
 bool BufferStore::Flush() {
   Run_.LastIOError = 0;
-  return WriteResident();
+  return WriteResident() && SendPages();
+}
+
+bool BufferStore::SendPages() {
+  // Pages written one after another may be held back by the drive; they leave it here,
+  // so that a failure is this operation's and not that of whatever comes next.
+  if (!Swap_.IsOpen()) return true;
+  Dos_.Flush(Swap_);
+  if (const uint16_t code = Dos_.IOResult(); code != 0) {
+    Run_.LastIOError = code;
+    return false;
+  }
+  return true;
 }
 
 bool BufferStore::Walk(int32_t first, int32_t last, const SpanVisitor& visit) {
@@ -541,7 +553,7 @@ bool BufferStore::Fill(int32_t first, int32_t last, uint8_t value) {
     if (!CommitPage()) return false;
     at = pieceLast + 1;
   }
-  return true;
+  return SendPages();
 }
 
 bool BufferStore::Move(int32_t first, int32_t last, int32_t target) {
@@ -557,8 +569,9 @@ bool BufferStore::Move(int32_t first, int32_t last, int32_t target) {
   }
   // The source is read as the swap file holds it, so the file must hold every byte.
   if (!WriteResident()) return false;
-  if (target > first) return CopyDescending(first, last, target);
-  return CopyAscending(first, last, target);
+  const bool copied =
+      target > first ? CopyDescending(first, last, target) : CopyAscending(first, last, target);
+  return copied && SendPages();
 }
 
 // From the low addresses up while the target lies below the source: each target page is

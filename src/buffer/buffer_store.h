@@ -235,6 +235,9 @@ class BufferStore {
   void RecordChanged(int32_t page);
   // The finished resident page of Fill and Move, written at once; reverted on failure.
   bool CommitPage();
+  // Has the drive send on the pages it holds back of the swap file (written one after
+  // another into its reserved room). False with LastIOError when the host refused them.
+  bool SendPages();
   bool CopyAscending(int32_t first, int32_t last, int32_t target);
   bool CopyDescending(int32_t first, int32_t last, int32_t target);
 

@@ -107,8 +107,11 @@ struct DosDrive::OpenFile {
   size_t BlockPos = 0;
   size_t BlockLen = 0;
   bool Ahead = false;
-  int64_t ReadEnd = -1;      // where the last read ended
-  uint16_t WriteFailed = 0;  // a held-back write the host refused
+  int64_t ReadEnd = -1;        // where the last read ended
+  uint16_t WriteFailed = 0;    // a held-back write the host refused
+  int64_t LostAt = INT64_MAX;  // where the bytes it dropped begin
+  int64_t ReservedTo = 0;      // the disk holds room for the file up to here
+  int64_t WriteEnd = -1;       // where the last write ended, -1 when a read came since
   // Committed as written: the bytes from BackFrom to BackTo went to the host but are
   // not yet on their way to the disk.
   bool WriteBack = false;
@@ -142,7 +145,7 @@ void DosDrive::CloseAll() {
   if (!Host_) return;  // moved from
   for (auto& file : Files_) {
     if (!file) continue;
-    Flush(*file);  // nobody is left to hear of a failure
+    SendHeldBack(*file);  // nobody is left to hear of a failure
     Host_->Close(file->Host);
     file.reset();
   }
@@ -335,9 +338,14 @@ void DosDrive::Seek(DosFile f, uint32_t record) {
   OpenFile* file = Handle(f, false);
   if (!file) return SetIOResult(DosCode::FileNotOpen);
   if (uint16_t code = Hit(DosCall::Seek)) return SetIOResult(code);
-  if (uint16_t code = Flush(*file)) return SetIOResult(code);
-  if (!file->Ahead) file->BlockPos = file->BlockLen = 0;
-  file->Pos = int64_t(record) * file->RecordSize;
+  const int64_t pos = int64_t(record) * file->RecordSize;
+  // Collected bytes that end where the position goes are kept for the write to follow.
+  const bool continues = !file->Ahead && file->BlockAt + int64_t(file->BlockLen) == pos;
+  if (!continues) {
+    if (uint16_t code = SendHeldBack(*file)) return SetIOResult(code);
+    if (!file->Ahead) file->BlockPos = file->BlockLen = 0;
+  }
+  file->Pos = pos;
   Reposition(*file);
   SetIOResult(DosCode::Ok);
 }
@@ -442,7 +450,7 @@ void DosDrive::WrittenOut(OpenFile& file, int64_t at, size_t size) {
   }
 }
 
-uint16_t DosDrive::Flush(OpenFile& file) {
+uint16_t DosDrive::SendHeldBack(OpenFile& file) {
   if (!file.Writable || file.Ahead || file.BlockLen == 0) return DosCode::Ok;
   const int64_t resume = file.Pos;
   file.Pos = file.BlockAt;
@@ -452,7 +460,10 @@ uint16_t DosDrive::Flush(OpenFile& file) {
   // Bytes the host did not take are dropped: the caller is told of the failure now,
   // and Commit and Close tell it again.
   file.BlockLen = 0;
-  if (code) file.WriteFailed = code;
+  if (code) {
+    file.WriteFailed = code;
+    file.LostAt = std::min(file.LostAt, file.BlockAt + int64_t(done));
+  }
   return code;
 }
 
@@ -464,7 +475,11 @@ uint32_t DosDrive::BlockRead(DosFile f, void* buffer, uint32_t count) {
   };
   if (!file) return result(DosCode::FileNotOpen, 0);
   if (uint16_t code = Hit(DosCall::Read)) return result(code, 0);
-  if (uint16_t code = Flush(*file)) return result(code, 0);
+  if (uint16_t code = SendHeldBack(*file)) return result(code, 0);
+  // Records the host refused after they were reported written: the file does not
+  // hold what the program wrote, and reading it must not pretend it does.
+  if (file->WriteFailed) return result(file->WriteFailed, 0);
+  file->WriteEnd = -1;
   bool failed = false;
   const size_t done =
       ReadAhead(*file, static_cast<uint8_t*>(buffer), size_t(count) * file->RecordSize, failed);
@@ -482,23 +497,30 @@ uint32_t DosDrive::BlockWrite(DosFile f, const void* buffer, uint32_t count) {
   if (uint16_t code = Hit(DosCall::Write)) return result(code, 0);
   const size_t want = size_t(count) * file->RecordSize;
   const auto* from = static_cast<const uint8_t*>(buffer);
-  // Small writes are collected; a large one (a swap page) goes out at once. Every call
-  // that moves the position or reads sends the collected bytes out first, so they
-  // always end where the next write starts.
+  // Small writes are collected. A large one (a swap page) is collected too where it
+  // continues the file's last write with no read between (pages written one after
+  // another) and lies in room reserved on the disk, which the host cannot refuse it
+  // for want of; any other goes out at once. Every call that reads, or moves the
+  // position elsewhere than where the collected bytes end, sends them out first, so
+  // they always end where the next write starts.
   const bool small = want < HostBlockSize_ / 8;
-  if (small) DropReadAhead(*file);  // the block is needed for the writes
-  if (small) {
-    if (file->BlockLen + want > HostBlockSize_) {
-      if (uint16_t code = Flush(*file)) return result(code, 0);
+  const bool collect = small || (want <= HostBlockSize_ && file->WriteEnd == file->Pos &&
+                                 file->Pos + int64_t(want) <= file->ReservedTo);
+  if (collect) {
+    DropReadAhead(*file);  // the block is needed for the writes
+    if (file->BlockLen > 0 && (file->BlockLen + want > HostBlockSize_ ||
+                               file->BlockAt + int64_t(file->BlockLen) != file->Pos)) {
+      if (uint16_t code = SendHeldBack(*file)) return result(code, 0);
     }
     if (!file->Block) file->Block = std::make_unique<uint8_t[]>(HostBlockSize_);
     if (file->BlockLen == 0) file->BlockAt = file->Pos;
     std::memcpy(file->Block.get() + file->BlockLen, from, want);
     file->BlockLen += want;
     file->Pos += int64_t(want);
+    file->WriteEnd = file->Pos;
     return result(DosCode::Ok, count);
   }
-  if (uint16_t code = Flush(*file)) return result(code, 0);
+  if (uint16_t code = SendHeldBack(*file)) return result(code, 0);
   size_t done = 0;
   const int64_t at = file->Pos;
   const uint16_t code = WriteDirect(*file, from, want, done);
@@ -512,6 +534,7 @@ uint32_t DosDrive::BlockWrite(DosFile f, const void* buffer, uint32_t count) {
     }
     Reposition(*file);
   }
+  file->WriteEnd = file->Pos;
   return result(code, done / file->RecordSize);
 }
 
@@ -521,7 +544,7 @@ uint32_t DosDrive::FileSize(DosFile f) {
     SetIOResult(DosCode::FileNotOpen);
     return 0;
   }
-  if (uint16_t code = Flush(*file)) {
+  if (uint16_t code = SendHeldBack(*file)) {
     SetIOResult(code);
     return 0;
   }
@@ -540,7 +563,7 @@ uint32_t DosDrive::FilePos(DosFile f) {
     SetIOResult(DosCode::FileNotOpen);
     return 0;
   }
-  if (uint16_t code = Flush(*file)) {
+  if (uint16_t code = SendHeldBack(*file)) {
     SetIOResult(code);
     return 0;
   }
@@ -556,7 +579,7 @@ void DosDrive::Close(DosFile& f) {
   // Even a failing close gives the handle back, as DOS does. Records held back are
   // written first; their failure is the close's failure.
   const uint16_t fault = Hit(DosCall::Close);
-  const uint16_t flushed = Flush(*file);
+  const uint16_t flushed = SendHeldBack(*file);
   const uint16_t failedBefore = file->WriteFailed;
   // The handle is gone after the host's close whatever it says; a failure there is a
   // write-back the host could not finish (an interrupted close has closed).
@@ -572,10 +595,17 @@ void DosDrive::Commit(DosFile f) {
   OpenFile* file = Handle(f, false);
   if (!file) return SetIOResult(DosCode::FileNotOpen);
   if (uint16_t code = Hit(DosCall::Close)) return SetIOResult(code);
-  if (uint16_t code = Flush(*file)) return SetIOResult(code);
+  if (uint16_t code = SendHeldBack(*file)) return SetIOResult(code);
   if (file->WriteFailed) return SetIOResult(file->WriteFailed);
   const int rc = Retried([&] { return Host_->Sync(file->Host); });
   SetIOResult(rc < 0 ? MapErrno(-rc, true) : DosCode::Ok);
+}
+
+void DosDrive::Flush(DosFile f) {
+  OpenFile* file = Handle(f, false);
+  if (!file) return SetIOResult(DosCode::FileNotOpen);
+  if (uint16_t code = SendHeldBack(*file)) return SetIOResult(code);
+  SetIOResult(file->WriteFailed);
 }
 
 void DosDrive::CommitAsWritten(DosFile f) {
@@ -591,8 +621,9 @@ void DosDrive::CommitAsWritten(DosFile f) {
 void DosDrive::Reserve(DosFile f, uint32_t records) {
   OpenFile* file = Handle(f, false);
   if (!file) return SetIOResult(DosCode::FileNotOpen);
-  if (file->Writable && records > 0) {
-    Host_->Reserve(file->Host, 0, int64_t{records} * file->RecordSize);
+  const int64_t end = int64_t{records} * file->RecordSize;
+  if (file->Writable && end > file->ReservedTo && Host_->Reserve(file->Host, 0, end) == 0) {
+    file->ReservedTo = end;
   }
   SetIOResult(DosCode::Ok);
 }
@@ -602,9 +633,18 @@ void DosDrive::Truncate(DosFile f) {
   if (!file) return SetIOResult(DosCode::FileNotOpen);
   if (!file->Writable) return SetIOResult(DosCode::AccessDenied);
   if (uint16_t code = Hit(DosCall::Write)) return SetIOResult(code);
-  if (uint16_t code = Flush(*file)) return SetIOResult(code);
+  if (uint16_t code = SendHeldBack(*file)) return SetIOResult(code);
   DropReadAhead(*file);
   const int rc = Retried([&] { return Host_->Truncate(file->Host, file->Pos); });
+  if (rc >= 0) {
+    // The room reserved behind the cut is given back with it; bytes lost behind it no
+    // longer matter.
+    file->ReservedTo = std::min(file->ReservedTo, file->Pos);
+    if (file->Pos <= file->LostAt) {
+      file->WriteFailed = 0;
+      file->LostAt = INT64_MAX;
+    }
+  }
   SetIOResult(rc < 0 ? MapErrno(-rc, true) : DosCode::Ok);
 }
 

@@ -6,10 +6,12 @@
 //
 // Beneath the records, a drive made with a host block size reads ahead in blocks of
 // that size (a read-only file always, a writable one while it is read in order) and
-// collects small writes in such blocks (a failure of a held-back write is the failure
-// of the call that sends it out, and Commit and Close report it too). A file committed
-// as written goes on to the disk in steps while it is written. A host call interrupted
-// by a signal (EINTR) is made again.
+// collects in such blocks small writes, and large ones (pages) written one after
+// another into room reserved on the disk. A failure of a held-back write is the
+// failure of the call that sends it out; Commit and Close report it too, and reads of
+// the file fail from then on, until a truncation cuts off what was lost. A file
+// committed as written goes on to the disk in steps while it is written. A host call
+// interrupted by a signal (EINTR) is made again.
 //
 // Test seam: the Nth call of a kind can be made to fail with a DOS code, as a DOS
 // program would see it fail.
@@ -73,6 +75,7 @@ class DosDrive : public Dos {
   void Close(DosFile& f) override;
   DosFile OpenExclusive(const std::string& name, uint16_t recordSize, bool create) override;
   void Commit(DosFile f) override;
+  void Flush(DosFile f) override;
   void CommitAsWritten(DosFile f) override;
   void Reserve(DosFile f, uint32_t records) override;
   void Truncate(DosFile f) override;
@@ -147,7 +150,7 @@ class DosDrive : public Dos {
   // Writes `size` bytes at the file's position; a DOS code, 0 when all went out.
   uint16_t WriteDirect(OpenFile& file, const uint8_t* buffer, size_t size, size_t& done);
   // Write-behind: writes the bytes held back; a DOS code, 0 when all went out.
-  uint16_t Flush(OpenFile& file);
+  uint16_t SendHeldBack(OpenFile& file);
   // After `size` bytes went to the host at `at`: a file committed as written starts
   // them on to the disk, in steps of WriteBackStep.
   void WrittenOut(OpenFile& file, int64_t at, size_t size);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -393,12 +394,19 @@ void PosixFiles::StartWriteBack(int handle, int64_t offset, int64_t size) {
   ::sync_file_range(handle, off_t(offset), off_t(size), SYNC_FILE_RANGE_WRITE);
 }
 
-void PosixFiles::Reserve(int handle, int64_t offset, int64_t size) {
-  Injected(HostCall::Reserve);  // counted only, as StartWriteBack
+int PosixFiles::Reserve(int handle, int64_t offset, int64_t size) {
+  if (int e = Injected(HostCall::Reserve)) return -e;
+  // Room is a promise that writing there cannot fail; past the file size limit
+  // (ulimit -f) it would, whatever the disk holds.
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      uint64_t(offset + size) > uint64_t(limit.rlim_cur)) {
+    return -EFBIG;
+  }
   // Allocated blocks spare ext4 the delayed allocation of every block as it is
   // written. A file system without preallocation (or without the room) says no; the
   // writes then go on as without.
-  ::fallocate(handle, FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(size));
+  return ::fallocate(handle, FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(size)) != 0 ? Failed() : 0;
 }
 
 int PosixFiles::Close(int handle) {

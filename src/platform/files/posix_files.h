@@ -84,7 +84,7 @@ class PosixFiles : public HostFiles {
   int Truncate(int handle, int64_t size) override;
   int Sync(int handle) override;
   void StartWriteBack(int handle, int64_t offset, int64_t size) override;
-  void Reserve(int handle, int64_t offset, int64_t size) override;
+  int Reserve(int handle, int64_t offset, int64_t size) override;
   int Close(int handle) override;
   int Remove(const HostPath& path) override;
   int Rename(const HostPath& from, const HostPath& to, HostRename how) override;

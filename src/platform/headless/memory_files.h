@@ -5,6 +5,7 @@
 // limit of open files, and a clock for the dates of files.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -44,7 +45,7 @@ class MemoryFiles : public HostFiles {
   int Truncate(int handle, int64_t size) override;
   int Sync(int handle) override;
   void StartWriteBack(int, int64_t, int64_t) override {}  // memory has no disk behind it
-  void Reserve(int, int64_t, int64_t) override {}         // nor blocks to allocate
+  int Reserve(int, int64_t, int64_t) override { return -EOPNOTSUPP; }  // nor blocks
   int Close(int handle) override;
   int Remove(const HostPath& path) override;
   int Rename(const HostPath& from, const HostPath& to, HostRename how) override;

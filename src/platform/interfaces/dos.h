@@ -131,6 +131,10 @@ class Dos {
   // Puts what was written to the file on the disk (DOS "commit file"): 0, 101 (the
   // host could not write it back), 103.
   virtual void Commit(DosFile f) = 0;
+  // Sends what the drive holds back of the file's writes to the host, as Turbo
+  // Pascal's Flush does for a text file (not to the disk: that is Commit): 0, 101 (the
+  // host refused them), 103.
+  virtual void Flush(DosFile f) = 0;
   // For a file that is committed once it is complete (a saved file): from now on what
   // is written to it goes on to the disk while the program writes on, so that the
   // Commit finds little left to wait for. Changes nothing the program reads or is

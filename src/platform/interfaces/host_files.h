@@ -83,9 +83,10 @@ class HostFiles {
   // shows at that Sync. A host without such a call does nothing.
   virtual void StartWriteBack(int handle, int64_t offset, int64_t size) = 0;
   // Makes room on the disk for the range of the file without changing its size, so
-  // that writing it later needs no allocation of its own. A hint only: where the host
-  // cannot, the writes find (or fail to find) the room themselves.
-  virtual void Reserve(int handle, int64_t offset, int64_t size) = 0;
+  // that writing it later needs no allocation of its own and cannot fail for want of
+  // room: 0, or -errno where the host cannot (the writes then find, or fail to find,
+  // the room themselves).
+  virtual int Reserve(int handle, int64_t offset, int64_t size) = 0;
   // The handle is gone afterwards, whatever the result.
   virtual int Close(int handle) = 0;
   virtual int Remove(const HostPath& path) = 0;
