@@ -130,6 +130,8 @@ TEST(SaveWriteBack, TheSavedFileGoesToTheDiskWhileItIsWritten) {
   PosixFiles& host = dos.Files();
   EXPECT_EQ(host.Calls(HostCall::WriteBack), 0u);
   EXPECT_EQ(host.Calls(HostCall::Reserve), 3u);  // at pages 0, 64 and 128, 64 pages each
+  // The 160 pages went to the host 8 at a time, into the room reserved for them.
+  EXPECT_LT(host.Calls(HostCall::Write), 30u);
   p.Boxes.clear();
   p.Type("C:\\OUT.BIN\r");
   p.AnswerRange();

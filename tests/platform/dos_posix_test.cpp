@@ -632,6 +632,104 @@ TEST_F(DosPosixTest, ReservedRoomIsAllocatedWithoutChangingTheSize) {
   EXPECT_EQ(dos.IOResult(), 0);
 }
 
+// Pages written one after another into room reserved for them (the swap file during a
+// load) go to the host a block (8 pages) at a time; without the room each goes at once.
+TEST_F(DosPosixTest, PagesWrittenInOrderIntoReservedRoomGoOutInHostBlocks) {
+  constexpr uint32_t Page = 16384;
+  struct Case {
+    const char* note;
+    uint32_t reserve;  // pages
+    unsigned maxHostWrites;
+  };
+  const Case cases[] = {
+      {"room for all of them", 32, 5},  // the first page alone, then 3 blocks
+      {"room for the first 8", 8, 1 + 1 + 16},
+      {"no room reserved", 0, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    DosPosix& dos = Drive();
+    DosFile f = dos.Rewrite("C:\\SWAP.BIN", Page);
+    ASSERT_TRUE(f.IsOpen());
+    if (c.reserve) dos.Reserve(f, c.reserve);
+    ASSERT_EQ(dos.IOResult(), 0);
+    const unsigned writesBefore = dos.Files().Calls(HostCall::Write);
+    std::string expected;
+    for (uint32_t n = 0; n < 24; ++n) {
+      const std::string page(Page, char('a' + n));
+      dos.Seek(f, n);  // as the swap file is written: a Seek before every page
+      ASSERT_EQ(dos.BlockWrite(f, page.data(), 1), 1u);
+      ASSERT_EQ(dos.IOResult(), 0);
+      expected += page;
+    }
+    dos.Flush(f);
+    ASSERT_EQ(dos.IOResult(), 0);
+    const unsigned writes = dos.Files().Calls(HostCall::Write) - writesBefore;
+    EXPECT_LE(writes, c.maxHostWrites);
+    if (c.reserve == 0) EXPECT_EQ(writes, 24u);
+    EXPECT_TRUE(ReadHostFile(Root / "swap.bin") == expected) << "the file differs";
+    // Read back through the same handle, the first page after the held-back ones.
+    std::string back(Page, '\0');
+    dos.Seek(f, 0);
+    ASSERT_EQ(dos.BlockRead(f, back.data(), 1), 1u);
+    EXPECT_TRUE(back == expected.substr(0, Page));
+    dos.Close(f);
+    EXPECT_EQ(dos.IOResult(), 0);
+  }
+}
+
+// Pages held back that the host then refuses: the call that sends them out fails,
+// and the file cannot be read as if it held them until a truncation cuts them off.
+TEST_F(DosPosixTest, HeldBackPagesTheHostRefusesAreNeverReadAsWritten) {
+  constexpr uint32_t Page = 16384;
+  DosPosix& dos = Drive();
+  DosFile f = dos.Rewrite("C:\\SWAP.BIN", Page);
+  ASSERT_TRUE(f.IsOpen());
+  dos.Reserve(f, 16);
+  const std::string page(Page, 'p');
+  for (uint32_t n = 0; n < 3; ++n) ASSERT_EQ(dos.BlockWrite(f, page.data(), 1), 1u);
+  dos.Files().InjectFault({.Call = HostCall::Write, .Error = EIO, .Times = 0});
+  dos.Flush(f);
+  EXPECT_EQ(dos.IOResult(), DosCode::DiskWrite);
+  dos.Files().ClearFaults();
+  std::string back(Page, '\0');
+  dos.Seek(f, 0);
+  EXPECT_EQ(dos.BlockRead(f, back.data(), 1), 0u);
+  EXPECT_EQ(dos.IOResult(), DosCode::DiskWrite);
+  // Cut behind the first page, which went out alone: what was lost is gone, the rest
+  // reads again.
+  dos.Seek(f, 1);
+  dos.Truncate(f);
+  ASSERT_EQ(dos.IOResult(), 0);
+  dos.Seek(f, 0);
+  EXPECT_EQ(dos.BlockRead(f, back.data(), 1), 1u);
+  EXPECT_EQ(dos.IOResult(), 0);
+  EXPECT_TRUE(back == page);
+  dos.Close(f);
+  EXPECT_EQ(dos.IOResult(), 0);
+}
+
+// Room past the file size limit (ulimit -f) is not room: writes there would fail.
+TEST_F(DosPosixTest, NoRoomIsReservedPastTheFileSizeLimit) {
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit lower = before;
+  lower.rlim_cur = 1 << 20;
+  if (before.rlim_max != RLIM_INFINITY && before.rlim_max < lower.rlim_cur) GTEST_SKIP();
+  DosPosix& dos = Drive();
+  DosFile f = dos.Rewrite("C:\\SWAP.BIN", 16384);
+  ASSERT_TRUE(f.IsOpen());
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lower), 0);
+  const unsigned writesBefore = dos.Files().Calls(HostCall::Write);
+  dos.Reserve(f, 128);  // 2 MiB
+  const std::string page(16384, 'p');
+  for (int n = 0; n < 3; ++n) dos.BlockWrite(f, page.data(), 1);
+  const unsigned writes = dos.Files().Calls(HostCall::Write) - writesBefore;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+  EXPECT_EQ(writes, 3u) << "pages were held back in room that is not there";
+  dos.Close(f);
+}
+
 TEST_F(DosPosixTest, PagesGoToTheRecordSeekNamedAndPositionsFollow) {
   // Whole pages after a Seek go to the host at that record without moving its offset
   // first; every later call must still find the file where the records left it.
