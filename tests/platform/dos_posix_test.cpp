@@ -666,7 +666,9 @@ TEST_F(DosPosixTest, PagesWrittenInOrderIntoReservedRoomGoOutInHostBlocks) {
     ASSERT_EQ(dos.IOResult(), 0);
     const unsigned writes = dos.Files().Calls(HostCall::Write) - writesBefore;
     EXPECT_LE(writes, c.maxHostWrites);
-    if (c.reserve == 0) EXPECT_EQ(writes, 24u);
+    if (c.reserve == 0) {
+      EXPECT_EQ(writes, 24u);
+    }
     EXPECT_TRUE(ReadHostFile(Root / "swap.bin") == expected) << "the file differs";
     // Read back through the same handle, the first page after the held-back ones.
     std::string back(Page, '\0');
