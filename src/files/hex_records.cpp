@@ -11,37 +11,39 @@ namespace viradav {
 
 namespace {
 
-// Value of a hex digit of either case, 0xFF for any other byte.
-constexpr std::array<uint8_t, 256> MakeDigitTable() {
-  std::array<uint8_t, 256> t{};
-  for (auto& v : t) v = 0xFF;
-  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<uint8_t>(c - '0');
-  for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<uint8_t>(c - 'A' + 10);
-  for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<uint8_t>(c - 'a' + 10);
+// A hex digit of either case as the high and as the low half of a byte: its value
+// shifted (or not), 100h for any other character. A pair of characters reads as the or
+// of both, which is above FFh when either is no hex digit.
+constexpr std::array<uint16_t, 256> MakeDigitTable(unsigned shift) {
+  std::array<uint16_t, 256> t{};
+  for (auto& v : t) v = 0x100;
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<uint16_t>((c - '0') << shift);
+  for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<uint16_t>((c - 'A' + 10) << shift);
+  for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<uint16_t>((c - 'a' + 10) << shift);
   return t;
 }
-constexpr std::array<uint8_t, 256> DigitValue = MakeDigitTable();
+constexpr std::array<uint16_t, 256> HighDigit = MakeDigitTable(4);
+constexpr std::array<uint16_t, 256> LowDigit = MakeDigitTable(0);
 
-uint8_t Digit(std::string_view line, size_t index) {
-  return DigitValue[static_cast<uint8_t>(line[index])];
+// The two characters at p as a byte, above FFh when they are not both hex digits.
+[[gnu::always_inline]] inline unsigned Pair(const char* p) {
+  return unsigned{HighDigit[static_cast<uint8_t>(p[0])]} | LowDigit[static_cast<uint8_t>(p[1])];
 }
 
 // HexByteAt and HexWordAt, inlined into the decoders (as calls they were a tenth of a
-// record's time).
+// record's time). A pair at a time: digit by digit, the compiler kept a digit on the
+// stack and read it back wider, which stalled every record.
 [[gnu::always_inline]] inline uint8_t ByteAt(std::string_view line, size_t pos) {
   if (pos < 1 || pos + 1 > line.size()) return 0xFF;
-  const uint8_t hi = Digit(line, pos - 1);
-  const uint8_t lo = Digit(line, pos);
-  if ((hi | lo) > 15) return 0xFF;
-  return static_cast<uint8_t>(hi << 4 | lo);
+  const unsigned b = Pair(line.data() + pos - 1);
+  return b > 0xFF ? 0xFF : static_cast<uint8_t>(b);
 }
 
 [[gnu::always_inline]] inline uint16_t WordAt(std::string_view line, size_t pos) {
   if (pos < 1 || pos + 3 > line.size()) return 0;
-  const unsigned a = Digit(line, pos - 1), b = Digit(line, pos), c = Digit(line, pos + 1),
-                 d = Digit(line, pos + 2);
-  if ((a | b | c | d) > 15) return 0;
-  return static_cast<uint16_t>(a << 12 | b << 8 | c << 4 | d);
+  const unsigned hi = Pair(line.data() + pos - 1), lo = Pair(line.data() + pos + 1);
+  if ((hi | lo) > 0xFF) return 0;
+  return static_cast<uint16_t>(hi << 8 | lo);
 }
 
 uint8_t High(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
@@ -49,7 +51,7 @@ uint8_t Low(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
 
 #if defined(__SSE2__)
 // Sixteen hex digits of either case at p as eight 16-bit lanes of one byte value each;
-// a pair that is not two hex digits gives FFh, as DigitValue does. Always inlined: as a
+// a pair that is not two hex digits gives FFh, as ByteAt does. Always inlined: as a
 // call of its own it took a third of a record's time.
 [[gnu::always_inline]] inline __m128i DecodePairs(const char* p) {
   const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -116,9 +118,8 @@ unsigned DecodeData(std::string_view line, size_t pos, uint16_t count, uint8_t* 
     if (count >= 8) return DecodeWide(p, count, out);
 #endif
     for (uint16_t i = 0; i < count; ++i, p += 2) {
-      const uint8_t hi = DigitValue[static_cast<uint8_t>(p[0])];
-      const uint8_t lo = DigitValue[static_cast<uint8_t>(p[1])];
-      const uint8_t b = (hi | lo) > 15 ? 0xFF : static_cast<uint8_t>(hi << 4 | lo);
+      const unsigned pair = Pair(p);
+      const uint8_t b = pair > 0xFF ? 0xFF : static_cast<uint8_t>(pair);
       out[i] = b;
       sum += b;
     }

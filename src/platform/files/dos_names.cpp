@@ -193,17 +193,21 @@ namespace {
 
 // Index of the first CR, LF or Ctrl-Z in p[0 .. n), n when there is none: 16 bytes a
 // step where the processor has SSE2 (every x86-64 one does).
-size_t FindLineStop(const uint8_t* p, size_t n) {
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline unsigned LineStops16(const uint8_t* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hit = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+      _mm_cmpeq_epi8(v, _mm_set1_epi8(0x1A)));
+  return unsigned(_mm_movemask_epi8(hit));
+}
+#endif
+
+[[gnu::always_inline]] inline size_t FindLineStop(const uint8_t* p, size_t n) {
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i eof = _mm_set1_epi8(0x1A);
   for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                     _mm_cmpeq_epi8(v, eof));
-    if (const int mask = _mm_movemask_epi8(hit)) return i + size_t(__builtin_ctz(unsigned(mask)));
+    if (const unsigned mask = LineStops16(p + i)) return i + size_t(__builtin_ctz(mask));
   }
 #endif
   for (; i < n; ++i) {
@@ -265,7 +269,10 @@ void DosTextReader::ReadRest(std::string& line, const Fill& fill) {
 DosTextReader::Next DosTextReader::NextLine(std::string_view& line, const Fill& fill) {
   Failed_ = false;
   line = {};
-  if (Peek(fill) < 0) return Failed_ ? Next::Failed : Next::End;
+  // Peek only where a refill or the end may be due: most lines start inside the buffer.
+  if (AtEnd_ || Pos_ == Len_ || Buffer_[Pos_] == 0x1A) {
+    if (Peek(fill) < 0) return Failed_ ? Next::Failed : Next::End;
+  }
   // Where the line and the whole of its end lie in the buffer, the line is handed out
   // where it is and the reader moves past it as ReadLn would. A Ctrl-Z stays where it
   // is (the next call meets it as the end); a CR in the buffer's last byte needs the
