@@ -26,6 +26,28 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+// Puts the names of the folder that holds `path` on the disk. A file system that
+// cannot sync a folder (EINVAL) has nothing more to do.
+bool SyncFolderOf(const std::string& path, std::string& error) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "the new name may not be on the disk: " + Reason();
+    return false;
+  }
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  const bool ok = rc == 0 || errno == EINVAL;
+  if (!ok) error = "the new name may not be on the disk: " + Reason();
+  ::close(fd);
+  return ok;
+}
+
 }  // namespace
 
 bool ReadHostFile(const std::string& path, std::string& data, std::string& error) {
@@ -101,8 +123,13 @@ bool ReplaceHostFile(const std::string& path, std::string_view data, std::string
     ok = false;
     error = Reason();
   }
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // The new name on the disk too: without it a power cut could bring the old file
+  // back after a replacement that was reported done.
+  return SyncFolderOf(path, error);
 }
 
 }  // namespace viradav

@@ -108,7 +108,8 @@ class Dos {
   // Reads up to `count` records into `buffer` (count × record size bytes of room).
   // Returns the whole records read; a partial record at the end of the file is read
   // into the buffer too but not counted. Reaching the end is not an error (IOResult
-  // 0); a host read failure gives 100.
+  // 0); a host read failure gives 100, and a file whose held-back writes the host
+  // refused (see Flush) gives their code, 101, until a Truncate cuts them off.
   virtual uint32_t BlockRead(DosFile f, void* buffer, uint32_t count) = 0;
   // Writes `count` records. Returns the whole records written; when fewer than `count`
   // were written (disk full) IOResult is 101, never 0.
