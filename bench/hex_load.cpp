@@ -202,18 +202,8 @@ void BM_LoadS3_16MB(benchmark::State& state) {
 void BM_LoadMcs86_1MB(benchmark::State& state) {
   LoadBenchmark(state, "small.hex", FormatMcs86, 1000 * 1000, WriteMcs86);
 }
-// Several runs, the fastest beside the median: other work on the machine only ever adds.
-double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-BENCHMARK(BM_LoadS3_16MB)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
-    ->Repetitions(9)
-    ->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_LoadMcs86_1MB)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.2)
-    ->Repetitions(9)
-    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_LoadS3_16MB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadMcs86_1MB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The record decoder alone: every line of a 1 MB file, held in memory as the text
 // buffer holds it, through one HexDecoder, without the reader, the store or the
@@ -252,7 +242,6 @@ void DecodeBenchmark(benchmark::State& state, uint8_t format,
       return;
     }
   }
-  state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
   state.counters["time_per_line"] =
       benchmark::Counter(double(state.iterations() * lines.size()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -261,6 +250,8 @@ void DecodeBenchmark(benchmark::State& state, uint8_t format,
 
 void BM_DecodeS3(benchmark::State& state) { DecodeBenchmark(state, FormatMotorolaS3, WriteS3); }
 void BM_DecodeMcs86(benchmark::State& state) { DecodeBenchmark(state, FormatMcs86, WriteMcs86); }
+// Several runs, the fastest beside the median: other work on the machine only ever adds.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 BENCHMARK(BM_DecodeS3)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)
