@@ -569,8 +569,11 @@ bool BufferStore::Move(int32_t first, int32_t last, int32_t target) {
   }
   // The source is read as the swap file holds it, so the file must hold every byte.
   if (!WriteResident()) return false;
+  // From the top down only where the target overlaps the source from above; otherwise
+  // in the order the file is laid out, which the host reads and writes fastest.
+  const bool overlapsAbove = target > first && target <= last;
   const bool copied =
-      target > first ? CopyDescending(first, last, target) : CopyAscending(first, last, target);
+      overlapsAbove ? CopyDescending(first, last, target) : CopyAscending(first, last, target);
   return copied && SendPages();
 }
 

@@ -136,6 +136,8 @@ TEST_F(DataOpsTest, MoveCopiesAsThroughABufferOfItsOwnWhicheverWayTheRangesOverl
       {0x5555, 0x12345, 0x1234, "down, nothing aligned"},
       {0x100, 0x13FFF, 0x8123, "up, overlapping, on past the pages held"},
       {0x0, 0x3FFF, 0x20000, "far up into new pages behind a gap"},
+      {0x10, 0x5FFF, 0x6000, "up, just past the source, in its last page"},
+      {0x0, 0x7FFF, 0x8000, "up onto the pages right above, page-aligned"},
       {0x1000, 0x1FFF, 0x1000, "onto itself"},
   };
   for (const Case& c : cases) {
