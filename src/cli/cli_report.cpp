@@ -4,23 +4,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/target_match.h"
+#include "core/text.h"
 #include "files/hex_records.h"
 
 namespace viradav {
 
 namespace {
-
-std::string Hex6(int32_t address) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(address) & 0xFFFFFFu);
-  return text;
-}
-
-std::string Hex2(uint8_t b) {
-  char text[4];
-  std::snprintf(text, sizeof text, "%02X", b);
-  return text;
-}
 
 const char* VerdictWord(CliVerdict verdict) {
   switch (verdict) {
@@ -94,7 +83,8 @@ std::string OutcomeText(const CliOutcome& outcome) {
   if (outcome.DifferenceCount > 0) {
     text += "  address  device  expected\n";
     for (const Difference& d : outcome.Differences) {
-      text += "  " + Hex6(d.Address) + "   " + Hex2(d.Device) + "      " + Hex2(d.Expected) +
+      text += "  " + HexAddress(d.Address) + "   " + HexByte(d.Device) + "      " +
+              HexByte(d.Expected) +
               (d.NeedsErase() ? "        needs an erase (a bit would go from 0 to 1)" : "") + "\n";
     }
     if (outcome.DifferenceCount > outcome.Differences.size()) {
@@ -111,7 +101,7 @@ std::string OutcomeText(const CliOutcome& outcome) {
           text += "OK\n";
           break;
         case SocketLine::State::Failed:
-          text += line.Address < 0 ? "failed\n" : "failed at " + Hex6(line.Address) + "\n";
+          text += line.Address < 0 ? "failed\n" : "failed at " + HexAddress(line.Address) + "\n";
           break;
         case SocketLine::State::Empty:
           text += "empty\n";
@@ -138,8 +128,8 @@ std::string OutcomeJson(const DeviceJob& job, const CliOutcome& outcome) {
   o["device"] = device ? Trimmed(device->Name) : "";
   o["mode"] = mode ? Trimmed(FindAlgorithm(mode->Algorithm)->Name) : "";
   o["vpp"] = VppText(job.Chosen.VppIndex);
-  o["range"] = {{"start", Hex6(job.Start)}, {"end", Hex6(job.End)}};
-  o["offset"] = Hex6(job.Offset);
+  o["range"] = {{"start", HexAddress(job.Start)}, {"end", HexAddress(job.End)}};
+  o["offset"] = HexAddress(job.Offset);
   o["width"] = WidthWord(job.Width);
   if (TakesFile(job.Command)) {
     o["file"] = job.File;
@@ -150,9 +140,9 @@ std::string OutcomeJson(const DeviceJob& job, const CliOutcome& outcome) {
   o["message"] = outcome.Message;
   Json first = Json::array();
   for (const Difference& d : outcome.Differences) {
-    first.push_back({{"address", Hex6(d.Address)},
-                     {"device", Hex2(d.Device)},
-                     {"expected", Hex2(d.Expected)},
+    first.push_back({{"address", HexAddress(d.Address)},
+                     {"device", HexByte(d.Device)},
+                     {"expected", HexByte(d.Expected)},
                      {"needs_erase", d.NeedsErase()}});
   }
   o["differences"] = {{"count", outcome.DifferenceCount}, {"first", first}};
@@ -165,7 +155,7 @@ std::string OutcomeJson(const DeviceJob& job, const CliOutcome& outcome) {
                      : line.Is == SocketLine::State::Failed ? "failed"
                                                             : "empty";
       if (line.Is == SocketLine::State::Failed && line.Address >= 0) {
-        one["address"] = Hex6(line.Address);
+        one["address"] = HexAddress(line.Address);
       }
       sockets.push_back(one);
     }

@@ -1,13 +1,13 @@
 #include "cli/device_run.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <span>
 
 #include "buffer/buffer_store.h"
 #include "cli/target_match.h"
 #include "core/messages.h"
 #include "core/run_values.h"
+#include "core/text.h"
 #include "files/hex_records.h"
 #include "files/hex_writer.h"
 #include "platform/files/host_file.h"
@@ -20,12 +20,6 @@
 namespace viradav {
 
 namespace {
-
-std::string Hex6(int32_t address) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(address) & 0xFFFFFFu);
-  return text;
-}
 
 // The error that best tells what went wrong, by its number.
 bool Reported(const CliOperator& person, uint8_t error) {
@@ -214,7 +208,8 @@ CliOutcome RunDeviceJob(DeviceJob& job, EngineParts& engine, CliOperator& person
   if (person.Interrupted) {
     outcome.Verdict = CliVerdict::Interrupted;
     outcome.Message = what + ": stopped by Ctrl-C at " +
-                      Hex6(result.LastAddress < 0 ? 0 : result.LastAddress) + "; the socket is off";
+                      HexAddress(result.LastAddress < 0 ? 0 : result.LastAddress) +
+                      "; the socket is off";
     return outcome;
   }
   const bool wrongAdapter =
@@ -248,7 +243,7 @@ CliOutcome RunDeviceJob(DeviceJob& job, EngineParts& engine, CliOperator& person
   if (!person.Errors.empty()) {
     outcome.Message = what + ": " + ErrorLine(person.Errors.back());
     if (person.Errors.back().Number == ErrorProgramFailed && result.LastAddress >= 0) {
-      outcome.Message += " at " + Hex6(result.LastAddress);
+      outcome.Message += " at " + HexAddress(result.LastAddress);
     }
   } else if (!person.Notices.empty()) {
     const uint8_t notice = person.Notices.back();
@@ -269,7 +264,8 @@ CliOutcome RunDeviceJob(DeviceJob& job, EngineParts& engine, CliOperator& person
       return outcome;
     }
     outcome.File = job.File;
-    outcome.Message = "read: " + Hex6(job.Start) + " .. " + Hex6(job.End) + " into " + job.File;
+    outcome.Message =
+        "read: " + HexAddress(job.Start) + " .. " + HexAddress(job.End) + " into " + job.File;
   }
   return outcome;
 }

@@ -469,32 +469,24 @@ uint16_t DosDrive::SendHeldBack(OpenFile& file) {
 
 uint32_t DosDrive::BlockRead(DosFile f, void* buffer, uint32_t count) {
   OpenFile* file = Handle(f, false);
-  auto result = [this](uint16_t code, size_t records) {
-    SetIOResult(code);
-    return uint32_t(records);
-  };
-  if (!file) return result(DosCode::FileNotOpen, 0);
-  if (uint16_t code = Hit(DosCall::Read)) return result(code, 0);
-  if (uint16_t code = SendHeldBack(*file)) return result(code, 0);
+  if (!file) return Moved(DosCode::FileNotOpen, 0);
+  if (uint16_t code = Hit(DosCall::Read)) return Moved(code, 0);
+  if (uint16_t code = SendHeldBack(*file)) return Moved(code, 0);
   // Records the host refused after they were reported written: the file does not
   // hold what the program wrote, and reading it must not pretend it does.
-  if (file->WriteFailed) return result(file->WriteFailed, 0);
+  if (file->WriteFailed) return Moved(file->WriteFailed, 0);
   file->WriteEnd = -1;
   bool failed = false;
   const size_t done =
       ReadAhead(*file, static_cast<uint8_t*>(buffer), size_t(count) * file->RecordSize, failed);
-  return result(failed ? DosCode::DiskRead : DosCode::Ok, done / file->RecordSize);
+  return Moved(failed ? DosCode::DiskRead : DosCode::Ok, done / file->RecordSize);
 }
 
 uint32_t DosDrive::BlockWrite(DosFile f, const void* buffer, uint32_t count) {
   OpenFile* file = Handle(f, false);
-  auto result = [this](uint16_t code, size_t records) {
-    SetIOResult(code);
-    return uint32_t(records);
-  };
-  if (!file) return result(DosCode::FileNotOpen, 0);
-  if (!file->Writable) return result(DosCode::AccessDenied, 0);
-  if (uint16_t code = Hit(DosCall::Write)) return result(code, 0);
+  if (!file) return Moved(DosCode::FileNotOpen, 0);
+  if (!file->Writable) return Moved(DosCode::AccessDenied, 0);
+  if (uint16_t code = Hit(DosCall::Write)) return Moved(code, 0);
   const size_t want = size_t(count) * file->RecordSize;
   const auto* from = static_cast<const uint8_t*>(buffer);
   // Small writes are collected. A large one (a swap page) is collected too where it
@@ -510,7 +502,7 @@ uint32_t DosDrive::BlockWrite(DosFile f, const void* buffer, uint32_t count) {
     DropReadAhead(*file);  // the block is needed for the writes
     if (file->BlockLen > 0 && (file->BlockLen + want > HostBlockSize_ ||
                                file->BlockAt + int64_t(file->BlockLen) != file->Pos)) {
-      if (uint16_t code = SendHeldBack(*file)) return result(code, 0);
+      if (uint16_t code = SendHeldBack(*file)) return Moved(code, 0);
     }
     if (!file->Block) file->Block = std::make_unique<uint8_t[]>(HostBlockSize_);
     if (file->BlockLen == 0) file->BlockAt = file->Pos;
@@ -518,9 +510,9 @@ uint32_t DosDrive::BlockWrite(DosFile f, const void* buffer, uint32_t count) {
     file->BlockLen += want;
     file->Pos += int64_t(want);
     file->WriteEnd = file->Pos;
-    return result(DosCode::Ok, count);
+    return Moved(DosCode::Ok, count);
   }
-  if (uint16_t code = SendHeldBack(*file)) return result(code, 0);
+  if (uint16_t code = SendHeldBack(*file)) return Moved(code, 0);
   size_t done = 0;
   const int64_t at = file->Pos;
   const uint16_t code = WriteDirect(*file, from, want, done);
@@ -535,19 +527,20 @@ uint32_t DosDrive::BlockWrite(DosFile f, const void* buffer, uint32_t count) {
     Reposition(*file);
   }
   file->WriteEnd = file->Pos;
-  return result(code, done / file->RecordSize);
+  return Moved(code, done / file->RecordSize);
+}
+
+DosDrive::OpenFile* DosDrive::SentOut(DosFile f) {
+  OpenFile* file = Handle(f, false);
+  const uint16_t code = !file ? DosCode::FileNotOpen : SendHeldBack(*file);
+  if (code == DosCode::Ok) return file;
+  SetIOResult(code);
+  return nullptr;
 }
 
 uint32_t DosDrive::FileSize(DosFile f) {
-  OpenFile* file = Handle(f, false);
-  if (!file) {
-    SetIOResult(DosCode::FileNotOpen);
-    return 0;
-  }
-  if (uint16_t code = SendHeldBack(*file)) {
-    SetIOResult(code);
-    return 0;
-  }
+  OpenFile* file = SentOut(f);
+  if (!file) return 0;
   const int64_t size = Host_->Size(file->Host);
   if (size < 0) {
     SetIOResult(MapErrno(int(-size)));
@@ -558,15 +551,8 @@ uint32_t DosDrive::FileSize(DosFile f) {
 }
 
 uint32_t DosDrive::FilePos(DosFile f) {
-  OpenFile* file = Handle(f, false);
-  if (!file) {
-    SetIOResult(DosCode::FileNotOpen);
-    return 0;
-  }
-  if (uint16_t code = SendHeldBack(*file)) {
-    SetIOResult(code);
-    return 0;
-  }
+  OpenFile* file = SentOut(f);
+  if (!file) return 0;
   SetIOResult(DosCode::Ok);
   return uint32_t(std::min<int64_t>(file->Pos / file->RecordSize, UINT32_MAX));
 }
@@ -602,10 +588,7 @@ void DosDrive::Commit(DosFile f) {
 }
 
 void DosDrive::Flush(DosFile f) {
-  OpenFile* file = Handle(f, false);
-  if (!file) return SetIOResult(DosCode::FileNotOpen);
-  if (uint16_t code = SendHeldBack(*file)) return SetIOResult(code);
-  SetIOResult(file->WriteFailed);
+  if (OpenFile* file = SentOut(f)) SetIOResult(file->WriteFailed);
 }
 
 void DosDrive::CommitAsWritten(DosFile f) {

@@ -121,6 +121,11 @@ class DosDrive : public Dos {
     SetIOResult(code);
     return code;
   }
+  // Sets IOResult and gives back the count of records moved, for BlockRead and BlockWrite.
+  uint32_t Moved(uint16_t code, size_t records) {
+    SetIOResult(code);
+    return uint32_t(records);
+  }
   struct OpenFile;
   struct Fault {
     bool Armed = false;
@@ -151,6 +156,9 @@ class DosDrive : public Dos {
   uint16_t WriteDirect(OpenFile& file, const uint8_t* buffer, size_t size, size_t& done);
   // Write-behind: writes the bytes held back; a DOS code, 0 when all went out.
   uint16_t SendHeldBack(OpenFile& file);
+  // The open record file with what it held back sent out; nullptr with IOResult set
+  // (103, or the sending's code) where there is none or the sending failed.
+  OpenFile* SentOut(DosFile f);
   // After `size` bytes went to the host at `at`: a file committed as written starts
   // them on to the disk, in steps of WriteBackStep.
   void WrittenOut(OpenFile& file, int64_t at, size_t size);
