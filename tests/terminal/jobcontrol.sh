@@ -20,7 +20,7 @@ until_ok 50 screen_has "Konfiguration nicht geladen" || fail "the program did no
 pkill -TSTP -x -P "$(T list-panes -t job -F '#{pane_pid}')" viradav || fail "could not stop the program"
 until_ok 50 screen_has "Stopped" || fail "the shell did not report the stopped job"
 screen_lacks "KYR OMNIBRENNER" || fail "the program's screen stayed while it was stopped"
-key -l "stty -g >during; fg"
+key -l "stty -g >during.part && mv during.part during; fg"  # whole once it exists
 key Enter
 until_ok 50 exists "$WORK/during" || fail "the shell took no command"
 cmp -s "$WORK/before" "$WORK/during" || fail "the terminal modes were not given back while stopped"
